@@ -1,0 +1,35 @@
+# VELMORA front door. Everything the app needs is fixed at build time.
+VELMORA_API_ORIGIN ?= http://127.0.0.1:8787
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+export VELMORA_API_ORIGIN
+
+.PHONY: all deps page host build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+page: deps
+	@node scripts/check-origin.mjs
+	npm run --silent build
+
+host: page
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_API_ORIGIN=$(VELMORA_API_ORIGIN)
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+build: host
+
+run: build
+	scripts/run.sh $(BUILD_DIR)
+
+test: build
+	scripts/test.sh $(BUILD_DIR)
+
+bench: build
+	scripts/bench.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR) build-* dist

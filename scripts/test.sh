@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every test layer; exits non-zero if any layer fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+failed=()
+
+layer() {
+  local name=$1; shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+}
+
+layer "host unit tests" ctest --test-dir "$build_dir" -L unit --output-on-failure
+layer "host integration tests" scripts/desktop-session.sh ctest --test-dir "$build_dir" -L integration --output-on-failure
+layer "page unit and component tests" npx vitest run
+layer "end-to-end tests" node --test --test-concurrency=1 e2e/
+
+if ((${#failed[@]})); then
+  echo "Failed layers: ${failed[*]}"
+  exit 1
+fi
+echo "All test layers passed."

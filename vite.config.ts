@@ -1,0 +1,39 @@
+import { defineConfig } from 'vitest/config';
+import preact from '@preact/preset-vite';
+import { parseApiOrigin, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
+
+const { apiOrigin, liveOrigin } = parseApiOrigin(process.env.VELMORA_API_ORIGIN || DEFAULT_API_ORIGIN);
+
+// The host embeds exactly three files: the document, one stylesheet and one script module.
+export default defineConfig({
+  root: 'web',
+  publicDir: false,
+  plugins: [preact()],
+  define: {
+    __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
+    __VELMORA_LIVE_ORIGIN__: JSON.stringify(liveOrigin),
+  },
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    cssCodeSplit: false,
+    modulePreload: false,
+    assetsInlineLimit: () => true,
+    reportCompressedSize: false,
+    rollupOptions: {
+      output: {
+        inlineDynamicImports: true,
+        entryFileNames: 'assets/index-[hash].js',
+        assetFileNames: 'assets/index-[hash][extname]',
+      },
+    },
+  },
+  test: {
+    root: '.',
+    include: ['web/**/*.test.{ts,tsx}', 'sandbox/**/*.test.mjs'],
+    environment: 'jsdom',
+    globals: true,
+    setupFiles: ['web/test/setup.ts'],
+  },
+});
