@@ -1,0 +1,22 @@
+import type { ComponentChildren } from 'preact';
+
+export type ButtonVariant = 'primary' | 'secondary' | 'danger';
+
+export interface ButtonProps {
+  children?: ComponentChildren;
+  onClick?: () => void;
+  variant?: ButtonVariant;
+  disabled?: boolean;
+  // "button" by default so that a Button never submits a form by accident.
+  type?: 'button' | 'submit' | 'reset';
+  class?: string;
+}
+
+export function Button({ children, onClick, variant = 'primary', disabled = false, type = 'button', class: extra }: ButtonProps) {
+  const classes = ['button', `button-${variant}`, extra ?? ''].filter(Boolean).join(' ');
+  return (
+    <button type={type} class={classes} disabled={disabled} onClick={onClick && !disabled ? () => onClick() : undefined}>
+      {children}
+    </button>
+  );
+}
