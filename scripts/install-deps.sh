@@ -12,7 +12,7 @@ APT_PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring at-spi2-core
   chromium fonts-dejavu-core
   brotli xdotool imagemagick
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin icnsutils icoutils
 )
 
 missing=()
