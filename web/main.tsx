@@ -1,7 +1,4 @@
 import { render } from 'preact';
+import { AppRoot } from './screens/AppRoot';
 
-function Root() {
-  return <main class="boot">VELMORA</main>;
-}
-
-render(<Root />, document.getElementById('root')!);
+render(<AppRoot />, document.getElementById('root')!);

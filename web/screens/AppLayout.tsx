@@ -1,0 +1,106 @@
+import { Outlet, useLocation } from 'react-router-dom';
+import { useAuth } from '../core/auth';
+import {
+  BadgeCheckGlyph,
+  BellGlyph,
+  BuildingGlyph,
+  LogOutGlyph,
+  MapPinGlyph,
+  MoonGlyph,
+  PhoneCallGlyph,
+  RadioGlyph,
+  SettingsGlyph,
+  ShieldGlyph,
+  SirenGlyph,
+  SunGlyph,
+  useTheme,
+} from '../ui';
+import type { Glyph } from '../ui';
+import { ErrorBoundary } from './ErrorBoundary';
+
+export interface NavItem {
+  path: string;
+  label: string;
+  glyph: Glyph;
+}
+
+// Every signed-in user sees all ten entries; what a role may do is decided inside the screens.
+export const NavItems: readonly NavItem[] = [
+  { path: '/', label: 'Dashboard', glyph: ShieldGlyph },
+  { path: '/report', label: 'Report', glyph: SirenGlyph },
+  { path: '/incidents', label: 'Incidents', glyph: PhoneCallGlyph },
+  { path: '/dispatch', label: 'Dispatch', glyph: RadioGlyph },
+  { path: '/alerts', label: 'Alerts', glyph: BellGlyph },
+  { path: '/disasters', label: 'Disasters', glyph: BuildingGlyph },
+  { path: '/map', label: 'Map', glyph: MapPinGlyph },
+  { path: '/responder', label: 'Responder', glyph: BadgeCheckGlyph },
+  { path: '/notifications', label: 'Notifications', glyph: BellGlyph },
+  { path: '/settings', label: 'Settings', glyph: SettingsGlyph },
+];
+
+function UserBox() {
+  const { me } = useAuth();
+  const name = me?.user.fullName ?? '—';
+  const roles = me?.user.roles ?? [];
+  return (
+    <div class="user-box" data-testid="user-box">
+      <div class="user-name">{name}</div>
+      <div class="user-roles">{roles.length > 0 ? roles.join(', ') : 'citizen'}</div>
+    </div>
+  );
+}
+
+function SidebarActions() {
+  const { logout } = useAuth();
+  const { theme, toggle } = useTheme();
+  return (
+    <div class="sidebar-actions">
+      <button
+        type="button"
+        class="sidebar-button"
+        aria-label={theme === 'light' ? 'Switch to dark theme' : 'Switch to light theme'}
+        data-theme-glyph={theme === 'light' ? 'moon' : 'sun'}
+        onClick={toggle}
+      >
+        {theme === 'light' ? <MoonGlyph size={16} /> : <SunGlyph size={16} />}
+      </button>
+      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={() => void logout()}>
+        <LogOutGlyph size={16} />
+      </button>
+    </div>
+  );
+}
+
+export function AppLayout() {
+  const { pathname } = useLocation();
+  return (
+    <div class="app-frame">
+      <aside class="sidebar">
+        <div class="sidebar-brand">
+          <span class="brand-mark">
+            <ShieldGlyph size={18} />
+          </span>
+          <span class="sidebar-brand-name">VELMORA</span>
+        </div>
+        <nav class="sidebar-nav">
+          {NavItems.map(({ path, label, glyph: NavGlyph }) => (
+            <a key={path} class="nav-entry" href={`#${path}`}>
+              <NavGlyph size={16} />
+              <span>{label}</span>
+            </a>
+          ))}
+        </nav>
+        <div class="sidebar-footer">
+          <UserBox />
+          <SidebarActions />
+        </div>
+      </aside>
+      <main class="app-content">
+        {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
+        <ErrorBoundary key={pathname.toLowerCase()}>
+          <Outlet />
+        </ErrorBoundary>
+      </main>
+    </div>
+  );
+}

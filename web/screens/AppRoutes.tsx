@@ -1,0 +1,38 @@
+import { HashRouter, Route, Routes } from 'react-router-dom';
+import { AppLayout } from './AppLayout';
+import { AuthGate } from './AuthGate';
+import { screenRoutes } from './routes';
+import { SignInScreen } from './signin/SignInScreen';
+
+// "/login" stands outside the guard and the frame. The guard and the frame are path-less layout
+// routes: they match only through one of their children, so an unknown location renders nothing
+// at all and the document background shows. Matching ignores letter case and a trailing slash.
+export function RouteTable() {
+  return (
+    <Routes>
+      <Route path="/login" element={<SignInScreen />} />
+      <Route element={<AuthGate />}>
+        <Route element={<AppLayout />}>
+          {screenRoutes.map(({ path, element }) =>
+            path === null ? (
+              <Route key="index" index element={element} />
+            ) : (
+              <Route key={path} path={path} element={element} />
+            ),
+          )}
+        </Route>
+      </Route>
+    </Routes>
+  );
+}
+
+export function AppRoutes() {
+  const router = (
+    <HashRouter>
+      <RouteTable />
+    </HashRouter>
+  );
+  // Live channel seam: the channel encloses the router (token: the session's access token or null),
+  // so that every screen, the sign-in screen included, can read its counter.
+  return router;
+}
