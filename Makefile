@@ -2,10 +2,11 @@
 VELMORA_API_ORIGIN ?= http://127.0.0.1:8787
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 export VELMORA_API_ORIGIN
 
-.PHONY: all deps page host build run test bench clean
+.PHONY: all deps page host build run test bench clean install package
 
 all: build
 
@@ -21,6 +22,13 @@ host: page
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 build: host
+
+# DESTDIR, when given, is put in front of PREFIX (staged installs, packaging).
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 run: build
 	scripts/run.sh $(BUILD_DIR)

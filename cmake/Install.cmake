@@ -1,0 +1,56 @@
+# Install layout and the Debian package of velmora-desktop.
+# `cmake --install build [--prefix P]` honours CMAKE_INSTALL_PREFIX and DESTDIR;
+# `cpack -G DEB` in the build directory builds velmora-desktop_<version>_<arch>.deb.
+include(GNUInstallDirs)
+
+set(VELMORA_PACKAGE_NAME "velmora-desktop")
+set(VELMORA_APP_ID "com.velmora.desktop")
+get_filename_component(_velmora_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+install(TARGETS velmora-desktop RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+install(FILES "${_velmora_root}/packaging/${VELMORA_APP_ID}.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${_velmora_root}/packaging/${VELMORA_APP_ID}.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The desktop entry names the icon by the application id; desktop notifications name it by
+# the executable's file name. Both names are installed so each finds the product's icon.
+set(_velmora_hicolor "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
+set(_velmora_icon_sizes "32x32" "128x128" "256x256")
+set(_velmora_icon_files "32x32.png" "128x128.png" "128x128@2x.png")
+foreach(_size _file IN ZIP_LISTS _velmora_icon_sizes _velmora_icon_files)
+  foreach(_name IN ITEMS "${VELMORA_APP_ID}" "${VELMORA_PACKAGE_NAME}")
+    install(FILES "${_velmora_root}/icons/${_file}"
+            DESTINATION "${_velmora_hicolor}/${_size}/apps" RENAME "${_name}.png")
+  endforeach()
+endforeach()
+foreach(_name IN ITEMS "${VELMORA_APP_ID}" "${VELMORA_PACKAGE_NAME}")
+  install(FILES "${_velmora_root}/icons/icon.svg"
+          DESTINATION "${_velmora_hicolor}/scalable/apps" RENAME "${_name}.svg")
+endforeach()
+
+# Debian package. Depends lists the runtime libraries by name so the package states what it
+# needs even where dpkg-shlibdeps is missing; shlibdeps adds the exact versions it finds.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "${VELMORA_PACKAGE_NAME}")
+if(NOT PROJECT_VERSION)
+  message(FATAL_ERROR "project() must give the VERSION that the package carries")
+endif()
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "VELMORA")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VELMORA desktop application")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Desktop client for the public-safety network: incidents, map, alerts, dispatch and responders.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VELMORA developers <packaging@velmora.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "net")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libgtk-3-0 (>= 3.24), libwebkit2gtk-4.1-0 (>= 2.40), libsecret-1-0, libbrotli1")
+# Signing in needs a Secret Service provider on the session bus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+include(CPack)
