@@ -35,5 +35,13 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     setupFiles: ['web/test/setup.ts'],
+    // Tests load the router the way the build does: its ES module build, on preact/compat.
+    alias: [
+      { find: /^react$/, replacement: 'preact/compat' },
+      { find: /^react-dom$/, replacement: 'preact/compat' },
+      // Their "main" is CommonJS that requires react directly; take the ES module build instead.
+      { find: /^react-router$/, replacement: 'react-router/dist/index.js' },
+      { find: /^react-router-dom$/, replacement: 'react-router-dom/dist/index.js' },
+    ],
   },
 });

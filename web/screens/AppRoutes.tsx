@@ -1,6 +1,7 @@
 import { HashRouter, Route, Routes } from 'react-router-dom';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
+import { ROUTER_FUTURE } from './routerFuture';
 import { screenRoutes } from './routes';
 import { SignInScreen } from './signin/SignInScreen';
 
@@ -28,7 +29,7 @@ export function RouteTable() {
 
 export function AppRoutes() {
   const router = (
-    <HashRouter>
+    <HashRouter future={ROUTER_FUTURE}>
       <RouteTable />
     </HashRouter>
   );

@@ -1,0 +1,71 @@
+import { render } from '@testing-library/preact';
+import { act } from 'preact/test-utils';
+import type { ComponentChildren } from 'preact';
+import { useLocation, MemoryRouter, Route, Routes } from 'react-router-dom';
+import type { Location } from 'react-router-dom';
+import { vi } from 'vitest';
+import { AuthContext } from '../core/auth';
+import { ROUTER_FUTURE } from '../screens/routerFuture';
+import type { SessionValue } from '../core/auth';
+import type { Profile, TokenPair } from '../core/records';
+import { ThemeProvider } from '../ui';
+
+export interface RenderScreenOptions {
+  // Members given here replace those of a signed-in citizen session.
+  session?: Partial<SessionValue>;
+  // Where the router starts, "/" by default.
+  path?: string;
+  // The route pattern the screen is mounted under, so that `useParams` works ("/incidents/:id").
+  routePattern?: string;
+}
+
+export const testProfile: Profile = {
+  user: { fullName: 'Amina Otieno', phone: '+254700000001', email: 'amina@example.org', roles: [] },
+};
+
+export const testTokens: TokenPair = { accessToken: 'test-access-token', refreshToken: 'test-refresh-token' };
+
+export function signedInSession(overrides: Partial<SessionValue> = {}): SessionValue {
+  return {
+    status: 'authenticated',
+    me: testProfile,
+    tokens: testTokens,
+    loginWithOtp: vi.fn(async () => {}),
+    loginWithEmailOtp: vi.fn(async () => {}),
+    logout: vi.fn(async () => {}),
+    ...overrides,
+  };
+}
+
+function LocationProbe({ onChange }: { onChange: (location: Location) => void }) {
+  onChange(useLocation());
+  return null;
+}
+
+// Renders a screen with the providers the page gives it: theme, session and a router at `path`.
+// `location()` reports where the router is now, for checking navigation.
+export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions = {}) {
+  const session = signedInSession(options.session);
+  let current: Location | null = null;
+  const pattern = options.routePattern ?? '*';
+  const result = render(
+    <ThemeProvider>
+      <AuthContext.Provider value={session}>
+        <MemoryRouter initialEntries={[options.path ?? '/']} future={ROUTER_FUTURE}>
+          <LocationProbe onChange={(location) => (current = location)} />
+          <Routes>
+            <Route path={pattern} element={<>{ui}</>} />
+            {pattern !== '*' && <Route path="*" element={null} />}
+          </Routes>
+        </MemoryRouter>
+      </AuthContext.Provider>
+    </ThemeProvider>,
+  );
+  return {
+    ...result,
+    session,
+    location: (): Location => current!,
+  };
+}
+
+export { act };
