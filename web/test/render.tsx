@@ -1,8 +1,8 @@
 import { render } from '@testing-library/preact';
 import { act } from 'preact/test-utils';
 import type { ComponentChildren } from 'preact';
-import { useLocation, MemoryRouter, Route, Routes } from 'react-router-dom';
-import type { Location } from 'react-router-dom';
+import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
+import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
 import { AuthContext } from '../core/auth';
 import { ROUTER_FUTURE } from '../screens/routerFuture';
@@ -37,22 +37,28 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
   };
 }
 
-function LocationProbe({ onChange }: { onChange: (location: Location) => void }) {
-  onChange(useLocation());
+function LocationProbe({ onChange }: { onChange: (location: Location, type: NavigationType) => void }) {
+  onChange(useLocation(), useNavigationType());
   return null;
 }
 
 // Renders a screen with the providers the page gives it: theme, session and a router at `path`.
-// `location()` reports where the router is now, for checking navigation.
+// `location()` and `navigationType()` report where the router is now and how it got there.
 export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions = {}) {
   const session = signedInSession(options.session);
   let current: Location | null = null;
+  let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
   const result = render(
     <ThemeProvider>
       <AuthContext.Provider value={session}>
         <MemoryRouter initialEntries={[options.path ?? '/']} future={ROUTER_FUTURE}>
-          <LocationProbe onChange={(location) => (current = location)} />
+          <LocationProbe
+            onChange={(location, type) => {
+              current = location;
+              currentType = type;
+            }}
+          />
           <Routes>
             <Route path={pattern} element={<>{ui}</>} />
             {pattern !== '*' && <Route path="*" element={null} />}
@@ -65,6 +71,7 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     ...result,
     session,
     location: (): Location => current!,
+    navigationType: (): NavigationType => currentType!,
   };
 }
 
