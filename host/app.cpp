@@ -1,0 +1,39 @@
+#include "app.hpp"
+
+#include "config.hpp"
+#include "dialogs.hpp"
+#include "embedded.hpp"
+#include "notifications.hpp"
+
+namespace velmora {
+namespace {
+
+std::string page_script(const char* key) {
+  std::optional<std::vector<std::uint8_t>> bytes = decompress_entry(embedded_page_scripts(), key);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+}  // namespace
+
+HostApp::HostApp() : router_(granted_service_commands()) {
+  // The bridge script comes first: the other two use the bridge object.
+  scripts_.sources.push_back(page_script("/bridge.js"));
+  register_notification_service(router_);
+  scripts_.sources.push_back(page_script("/notification.js"));
+  register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? window_->window() : nullptr; });
+  scripts_.sources.push_back(page_script("/dialog.js"));
+  policy_ = build_content_security_policy(build_api_origin());
+}
+
+bool HostApp::create_main_window(std::string& error) {
+  for (const std::string& source : scripts_.sources) {
+    if (source.empty()) {
+      error = "a page script is missing from the executable";
+      return false;
+    }
+  }
+  window_ = std::make_unique<MainWindow>(router_, scripts_, embedded_bundle(), policy_);
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,125 @@
+#include "bridge.hpp"
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kServicePrefix = "plugin:";
+
+std::string describe_json_type(const nlohmann::json& value) {
+  using nlohmann::json;
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "unsupported value";
+  }
+}
+
+// Nesting depth of a JSON text, counted outside strings, stopping early once over the limit.
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandRouter::CommandRouter(std::vector<std::string_view> granted_service_commands) {
+  for (std::string_view name : granted_service_commands) granted_.emplace_back(name);
+}
+
+void CommandRouter::add_command(std::string name, CommandHandler handler) {
+  commands_.insert_or_assign(std::move(name), std::move(handler));
+}
+
+void CommandRouter::add_service_command(std::string_view service, std::string_view command, CommandHandler handler) {
+  std::string name = std::string(kServicePrefix) + std::string(service) + "|" + std::string(command);
+  service_commands_.insert_or_assign(std::move(name), std::move(handler));
+}
+
+void CommandRouter::invoke(std::string_view command, const nlohmann::json& args, const Reply& reply) const {
+  if (command.starts_with(kServicePrefix)) {
+    bool granted = std::find(granted_.begin(), granted_.end(), command) != granted_.end();
+    auto handler = service_commands_.find(command);
+    if (!granted || handler == service_commands_.end()) {
+      reply(CommandOutcome::failure("Command " + std::string(command) + " not allowed by ACL"));
+      return;
+    }
+    handler->second(args, reply);
+    return;
+  }
+  auto handler = commands_.find(command);
+  if (handler == commands_.end()) {
+    reply(CommandOutcome::failure("Command " + std::string(command) + " not found"));
+    return;
+  }
+  handler->second(args, reply);
+}
+
+void CommandRouter::handle_message(std::string_view message, const Reply& reply) const {
+  if (message.size() > kMaxMessageBytes) {
+    reply(CommandOutcome::failure("invoke message is too large"));
+    return;
+  }
+  if (!nesting_within(message, kMaxMessageDepth)) {
+    reply(CommandOutcome::failure("invoke message is nested too deeply"));
+    return;
+  }
+  nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    reply(CommandOutcome::failure("invoke message is not a JSON object"));
+    return;
+  }
+  auto cmd = parsed.find("cmd");
+  if (cmd == parsed.end() || !cmd->is_string()) {
+    reply(CommandOutcome::failure("invoke message has no command name"));
+    return;
+  }
+  static const nlohmann::json kNoArguments = nlohmann::json::object();
+  auto args = parsed.find("args");
+  invoke(cmd->get_ref<const std::string&>(), args == parsed.end() ? kNoArguments : *args, reply);
+}
+
+StringArgument string_argument(const nlohmann::json& args, std::string_view name, std::string_view command) {
+  const std::string head = "invalid args `" + std::string(name) + "` for command `" + std::string(command) + "`: ";
+  auto missing = [&] {
+    return StringArgument{std::nullopt,
+                          head + "command " + std::string(command) + " missing required key " + std::string(name)};
+  };
+  if (!args.is_object()) return missing();
+  auto found = args.find(name);
+  if (found == args.end()) return missing();
+  if (!found->is_string()) {
+    return StringArgument{std::nullopt, head + "invalid type: " + describe_json_type(*found) + ", expected a string"};
+  }
+  return StringArgument{found->get<std::string>(), {}};
+}
+
+std::string encode_reply(const CommandOutcome& outcome) {
+  // Replacement characters keep the reply valid even if a value holds invalid UTF-8.
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+  if (outcome.ok) return nlohmann::json{{"ok", outcome.value}}.dump(-1, ' ', false, kReplace);
+  return nlohmann::json{{"err", outcome.error}}.dump(-1, ' ', false, kReplace);
+}
+
+}  // namespace velmora

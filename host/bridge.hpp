@@ -1,0 +1,62 @@
+// Routing of the page's `invoke` calls: application commands from the command
+// table, service commands ("plugin:service|command") only as far as window
+// `main` is granted them, and the decoding of their arguments.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora {
+
+struct CommandOutcome {
+  bool ok = true;
+  nlohmann::json value;  // the answer when ok
+  std::string error;     // the error text otherwise
+
+  static CommandOutcome success(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
+  static CommandOutcome failure(std::string error) { return {false, nullptr, std::move(error)}; }
+};
+
+// Called exactly once per call, possibly later (a dialog waits for the user).
+using Reply = std::function<void(CommandOutcome)>;
+using CommandHandler = std::function<void(const nlohmann::json& args, Reply reply)>;
+
+class CommandRouter {
+ public:
+  explicit CommandRouter(std::vector<std::string_view> granted_service_commands);
+
+  void add_command(std::string name, CommandHandler handler);
+  void add_service_command(std::string_view service, std::string_view command, CommandHandler handler);
+
+  void invoke(std::string_view command, const nlohmann::json& args, const Reply& reply) const;
+
+  // Decodes one message of the page's bridge, {"cmd": text, "args": object}, and invokes it.
+  void handle_message(std::string_view message, const Reply& reply) const;
+
+ private:
+  std::vector<std::string> granted_;
+  std::map<std::string, CommandHandler, std::less<>> commands_;
+  std::map<std::string, CommandHandler, std::less<>> service_commands_;
+};
+
+// A string argument, or the error text for a missing argument or a type mismatch.
+struct StringArgument {
+  std::optional<std::string> value;
+  std::string error;
+};
+StringArgument string_argument(const nlohmann::json& args, std::string_view name, std::string_view command);
+
+// The reply text sent back to the page's bridge: {"ok": value} or {"err": text}.
+std::string encode_reply(const CommandOutcome& outcome);
+
+// Messages larger or deeper than this are refused before parsing.
+inline constexpr std::size_t kMaxMessageBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxMessageDepth = 64;
+
+}  // namespace velmora

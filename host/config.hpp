@@ -1,0 +1,72 @@
+// The host's build-time configuration: identity, the window, the content
+// security policy and the page's permissions. Nothing here is read at run time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+struct WindowConfig {
+  std::string_view label;
+  std::string_view title;
+  int width;
+  int height;
+  int min_width;
+  int min_height;
+};
+
+struct HostConfig {
+  std::string_view product_name;
+  std::string_view version;
+  std::string_view identifier;
+  std::string_view package_name;
+  std::string_view package_description;
+  WindowConfig window;
+};
+
+inline constexpr HostConfig kHostConfig{
+    .product_name = "VELMORA",
+    .version = "0.1.0",
+    .identifier = "com.velmora.desktop",
+    .package_name = "velmora-desktop",
+    .package_description = "VELMORA desktop application",
+    .window = {.label = "main", .title = "VELMORA", .width = 1280, .height = 800, .min_width = 960, .min_height = 640},
+};
+
+// The scheme and fixed host under which the page is served; its origin is 'self'.
+inline constexpr std::string_view kPageScheme = "velmora";
+inline constexpr std::string_view kPageOrigin = "velmora://localhost";
+
+// The map tiles come from every subdomain of this domain, over https only.
+inline constexpr std::string_view kTileDomain = "tile.openstreetmap.org";
+
+struct ApiOrigin {
+  std::string http_source;  // e.g. "https://api.example.org"
+  std::string live_source;  // the same host with wss (or ws for loopback http)
+};
+
+// Parses the build setting VELMORA_API_ORIGIN. https is accepted for any host,
+// http only for a loopback host; anything else (a path, query, fragment, user
+// information, another scheme) is refused with a message saying why.
+struct ApiOriginResult {
+  std::optional<ApiOrigin> origin;
+  std::string error;
+};
+ApiOriginResult parse_api_origin(std::string_view text);
+
+struct PolicyDirective {
+  std::string name;
+  std::vector<std::string> sources;
+};
+using ContentSecurityPolicy = std::vector<PolicyDirective>;
+
+ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api);
+std::string format_policy(const ContentSecurityPolicy& policy);
+
+// Service commands granted to window `main`, as "plugin:service|command".
+const std::vector<std::string_view>& granted_service_commands();
+
+}  // namespace velmora

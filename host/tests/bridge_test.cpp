@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "bridge.hpp"
+#include "config.hpp"
+
+namespace velmora {
+namespace {
+
+using nlohmann::json;
+
+class Router : public ::testing::Test {
+ protected:
+  Router() : router(granted_service_commands()) {
+    router.add_command("echo", [](const json& args, const Reply& reply) { reply(CommandOutcome::success(args)); });
+    router.add_service_command("notification", "notify",
+                               [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
+    // Provided by a service but not granted to the window.
+    router.add_service_command("shell", "open", [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
+  }
+
+  CommandOutcome send(std::string_view message) {
+    std::optional<CommandOutcome> outcome;
+    router.handle_message(message, [&](CommandOutcome o) { outcome = std::move(o); });
+    EXPECT_TRUE(outcome) << "no reply for " << message;
+    return outcome.value_or(CommandOutcome::failure("no reply"));
+  }
+
+  CommandRouter router;
+};
+
+TEST_F(Router, RoutesApplicationAndGrantedServiceCommands) {
+  CommandOutcome echo = send(R"({"cmd":"echo","args":{"user":"default"}})");
+  ASSERT_TRUE(echo.ok);
+  EXPECT_EQ(echo.value, json({{"user", "default"}}));
+  EXPECT_TRUE(send(R"({"cmd":"plugin:notification|notify","args":{}})").ok);
+  EXPECT_EQ(send(R"({"cmd":"echo"})").value, json::object());
+}
+
+TEST_F(Router, RefusesWithTheDocumentedTexts) {
+  struct Case {
+    const char* message;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"keychain_wipe","args":{}})", "Command keychain_wipe not found"},
+      {R"({"cmd":"plugin:shell|open","args":{}})", "Command plugin:shell|open not allowed by ACL"},
+      {R"({"cmd":"plugin:fs|read","args":{}})", "Command plugin:fs|read not allowed by ACL"},
+      {R"({"cmd":"plugin:dialog|message","args":{}})", "Command plugin:dialog|message not allowed by ACL"},
+      {R"({"cmd":"plugin:notification|notify ","args":{}})", "Command plugin:notification|notify  not allowed by ACL"},
+      {R"({"cmd":"","args":{}})", "Command  not found"},
+      {R"({"cmd":5})", "invoke message has no command name"},
+      {R"({"args":{}})", "invoke message has no command name"},
+      {R"([1,2])", "invoke message is not a JSON object"},
+      {R"({"cmd":"echo",)", "invoke message is not a JSON object"},
+      {"", "invoke message is not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CommandOutcome outcome = send(c.message);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
+TEST_F(Router, RefusesMessagesTooDeepOrTooLargeBeforeParsing) {
+  std::string deep = R"({"cmd":"echo","args":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_EQ(send(deep).error, "invoke message is nested too deeply");
+  std::string brackets_in_text = R"({"cmd":"echo","args":{"v":")" + std::string(1000, '[') + R"("}})";
+  EXPECT_TRUE(send(brackets_in_text).ok);
+  std::string huge(kMaxMessageBytes + 1, ' ');
+  EXPECT_EQ(send(huge).error, "invoke message is too large");
+}
+
+TEST(StringArgument, MissingAndMistypedArgumentsGetTheArgumentError) {
+  struct Case {
+    const char* args;
+    const char* error;  // nullptr when decoded
+  };
+  const Case cases[] = {
+      {R"({"user":"default"})", nullptr},
+      {R"({"user":""})", nullptr},
+      {R"({})", "invalid args `user` for command `keychain_get`: command keychain_get missing required key user"},
+      {R"(null)", "invalid args `user` for command `keychain_get`: command keychain_get missing required key user"},
+      {R"({"user":5})", "invalid args `user` for command `keychain_get`: invalid type: integer `5`, expected a string"},
+      {R"({"user":1.5})",
+       "invalid args `user` for command `keychain_get`: invalid type: floating point `1.5`, expected a string"},
+      {R"({"user":true})",
+       "invalid args `user` for command `keychain_get`: invalid type: boolean `true`, expected a string"},
+      {R"({"user":null})", "invalid args `user` for command `keychain_get`: invalid type: null, expected a string"},
+      {R"({"user":[]})", "invalid args `user` for command `keychain_get`: invalid type: sequence, expected a string"},
+      {R"({"user":{}})", "invalid args `user` for command `keychain_get`: invalid type: map, expected a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    StringArgument arg = string_argument(json::parse(c.args), "user", "keychain_get");
+    if (c.error == nullptr) {
+      EXPECT_TRUE(arg.value);
+    } else {
+      EXPECT_FALSE(arg.value);
+      EXPECT_EQ(arg.error, c.error);
+    }
+  }
+}
+
+TEST(Reply, EncodesAnswersAndErrorsForThePage) {
+  EXPECT_EQ(encode_reply(CommandOutcome::success()), R"({"ok":null})");
+  EXPECT_EQ(encode_reply(CommandOutcome::success("granted")), R"({"ok":"granted"})");
+  EXPECT_EQ(encode_reply(CommandOutcome::failure("Command x not found")), R"({"err":"Command x not found"})");
+  EXPECT_EQ(encode_reply(CommandOutcome::success(std::string("a\xff"))), "{\"ok\":\"a\xEF\xBF\xBD\"}");
+}
+
+}  // namespace
+}  // namespace velmora
