@@ -1,0 +1,207 @@
+// End-to-end harness: the built page served on loopback, the sandbox API on loopback, and a
+// headless Chromium with a fresh profile for each browser. Every server and browser it starts is
+// stopped by `close()`; every wait is bounded.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdtemp, mkdir, readFile, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startSandbox } from '../sandbox/server.mjs';
+
+const REPO = resolve(fileURLToPath(new URL('..', import.meta.url)));
+export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots');
+
+const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+const BUILD_TIMEOUT_MS = 120_000;
+const LAUNCH_TIMEOUT_MS = 30_000;
+const STEP_TIMEOUT_MS = 10_000;
+
+// Seeded sandbox accounts used by the journeys.
+export const Accounts = {
+  citizen: { name: 'Amina Wanjiru', phone: '+254700100001', email: 'amina.wanjiru@example.ke', roles: [] },
+  dispatcher: { name: 'Brian Otieno', phone: '+254700100002', email: 'brian.otieno@velmora.example', roles: ['dispatcher'] },
+  agencyAdmin: { name: 'Carol Njeri', phone: '+254700100003', email: 'carol.njeri@velmora.example', roles: ['agency-admin'] },
+  governmentOfficer: { name: 'David Kiptoo', phone: '+254700100004', email: 'david.kiptoo@interior.example.ke', roles: ['government-officer'] },
+  responder: { name: 'Esther Achieng', phone: '+254700100005', email: 'esther.achieng@redcross.example.ke', roles: ['responder'] },
+  superAdmin: { name: 'Faith Mutua', phone: '+254700100006', email: 'faith.mutua@velmora.example', roles: ['super-admin'] },
+};
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolvePort(port));
+    });
+  });
+}
+
+function run(command, args, options, timeoutMs) {
+  return new Promise((resolveRun, reject) => {
+    const child = spawn(command, args, { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (chunk) => (output += chunk));
+    child.stderr.on('data', (chunk) => (output += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.once('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      if (code === 0) resolveRun(output);
+      else reject(new Error(`${command} ${args.join(' ')} failed (${signal ?? code}):\n${output}`));
+    });
+  });
+}
+
+// The page learns the API origin at build time, so each test process builds it once, for one
+// API port that its sandbox then takes.
+let pageBuild = null;
+function buildPageOnce() {
+  pageBuild ??= (async () => {
+    const apiPort = await freePort();
+    const workDir = await mkdtemp(join(tmpdir(), 'velmora-e2e-'));
+    const outDir = join(workDir, 'dist');
+    await run(
+      process.execPath,
+      [join(REPO, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'],
+      { cwd: REPO, env: { ...process.env, VELMORA_API_ORIGIN: `http://127.0.0.1:${apiPort}` } },
+      BUILD_TIMEOUT_MS,
+    );
+    process.once('exit', () => void rm(workDir, { recursive: true, force: true }));
+    return { apiPort, outDir };
+  })();
+  return pageBuild;
+}
+
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+async function serveStatic(root) {
+  const server = createServer(async (req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://page').pathname);
+    const file = normalize(join(root, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(root + sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () =>
+      new Promise((done) => {
+        server.close(() => done());
+        server.closeAllConnections();
+      }),
+  };
+}
+
+/**
+ * Starts the sandbox and the page server. `openBrowser()` gives a Chromium with a fresh profile
+ * (no stored session, no stored theme) and one page; `close()` stops everything still running.
+ */
+export async function startHarness(sandboxOptions = {}) {
+  const { apiPort, outDir } = await buildPageOnce();
+  const sandbox = await startSandbox({ ...sandboxOptions, port: apiPort, host: '127.0.0.1' });
+  const web = await serveStatic(outDir);
+  const browsers = new Set();
+
+  async function openBrowser({ width = 1280, height = 800 } = {}) {
+    const profile = await mkdtemp(join(tmpdir(), 'velmora-chromium-'));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: CHROMIUM_ARGS,
+      viewport: { width, height },
+      timeout: LAUNCH_TIMEOUT_MS,
+    });
+    context.setDefaultTimeout(STEP_TIMEOUT_MS);
+    context.setDefaultNavigationTimeout(STEP_TIMEOUT_MS);
+    const page = context.pages()[0] ?? (await context.newPage());
+    const pageErrors = [];
+    page.on('pageerror', (error) => pageErrors.push(error));
+    const browser = {
+      context,
+      page,
+      pageErrors,
+      async close() {
+        browsers.delete(browser);
+        await context.close().catch(() => {});
+        await rm(profile, { recursive: true, force: true });
+      },
+    };
+    browsers.add(browser);
+    return browser;
+  }
+
+  return {
+    sandbox,
+    pageUrl: web.url,
+    openBrowser,
+    async close() {
+      for (const browser of [...browsers]) await browser.close();
+      await web.close();
+      await sandbox.close();
+    },
+  };
+}
+
+// The hash part of the page's location, "#/login" and the like.
+export function locationHash(page) {
+  return page.evaluate(() => window.location.hash);
+}
+
+export async function waitForHash(page, hash) {
+  await page.waitForFunction((expected) => window.location.hash === expected, hash, { timeout: STEP_TIMEOUT_MS });
+}
+
+/**
+ * Signs in through the sign-in screen with the sandbox's `devCode`, by phone unless `by` is "email",
+ * and waits for the frame. The page must be on the harness's page URL.
+ */
+export async function signIn(page, account, { by = 'phone' } = {}) {
+  if ((await locationHash(page)) !== '#/login') await waitForHash(page, '#/login');
+  if (by === 'email') await page.getByRole('button', { name: 'Email', exact: true }).click();
+  await page.locator('#signin-identifier').fill(by === 'email' ? account.email : account.phone);
+  await page.getByRole('button', { name: 'Send code' }).click();
+  const sandboxLine = page.getByText(/^Sandbox code: /);
+  const devCode = (await sandboxLine.textContent()).replace('Sandbox code: ', '').trim();
+  await page.locator('#signin-code').fill(devCode);
+  await page.getByRole('button', { name: 'Verify & sign in' }).click();
+  await page.locator('.app-frame').waitFor();
+}
+
+export async function screenshot(page, name) {
+  await mkdir(SCREENSHOT_DIR, { recursive: true });
+  const path = join(SCREENSHOT_DIR, `${name}.png`);
+  await page.screenshot({ path });
+  return path;
+}
