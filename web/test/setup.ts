@@ -3,5 +3,6 @@ import { afterEach } from 'vitest';
 
 afterEach(() => {
   cleanup();
-  localStorage.clear();
+  // Transport tests run in the node environment, which has no local storage.
+  globalThis.localStorage?.clear();
 });
