@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Debian package end to end: builds it with cpack from a configured build
-# directory, unpacks it into a throwaway root, checks its metadata and files, validates the
-# desktop entry and the AppStream metainfo, then starts the unpacked executable in a private
-# desktop session, closes its window and expects exit status 0.
+# Checks the application icons against their SVG source, then the Debian package end to
+# end: builds it with cpack from a configured build directory, unpacks it into a throwaway
+# root, checks its metadata and files, validates the desktop entry and the AppStream
+# metainfo, then starts the unpacked executable in a private desktop session, closes its
+# window and expects exit status 0.
 #   packaging/test-package.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,13 +31,20 @@ check() { # description command...
   fi
 }
 
+# The committed icons must be the ones the SVG source draws today.
+scripts/make-icons.sh "$work/icons"
+for icon in 32x32.png 128x128.png 128x128@2x.png icon.icns icon.ico; do
+  check "icons/$icon is generated from icons/icon.svg" cmp -s "icons/$icon" "$work/icons/$icon"
+done
+
 # Build into the temp dir so the check leaves the build directory as it found it.
 (cd "$build_dir" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || {
-  cat "$work/cpack.log"; echo "FAIL cpack could not build the package"; exit 1
+  cat "$work/cpack.log"; echo "FAIL cpack could not build the package"
+  echo "$passes passed, $((failures + 1)) failed"; exit 1
 }
 deb=$work/out/$deb_name
 check "package file is named $deb_name" test -f "$deb"
-[ -f "$deb" ] || { ls "$work/out"; echo "0 passed, 1 failed"; exit 1; }
+[ -f "$deb" ] || { ls "$work/out"; echo "$passes passed, $failures failed"; exit 1; }
 
 field() { dpkg-deb --field "$deb" "$1"; }
 check "Package is $name" test "$(field Package)" = "$name"
