@@ -135,6 +135,26 @@ describe('application frame and sign-in', { timeout: 180_000 }, () => {
     }
   });
 
+  it("shows the server's refusal of a wrong code and stays in the verify step", async () => {
+    const { page, close } = await harness.openBrowser();
+    try {
+      await page.goto(`${harness.pageUrl}#/login`);
+      await page.locator('#signin-identifier').fill(Accounts.citizen.phone);
+      await page.getByRole('button', { name: 'Send code' }).click();
+      const devCode = (await page.getByText(/^Sandbox code: /).textContent()).replace('Sandbox code: ', '');
+      const wrong = devCode === '000000' ? '111111' : '000000';
+      await page.locator('#signin-code').fill(wrong);
+      await page.getByRole('button', { name: 'Verify & sign in' }).click();
+      const message = await page.getByRole('alert').textContent();
+      assert.match(message, /\S/);
+      assert.equal(await page.locator('#signin-code').inputValue(), wrong);
+      assert.equal(await locationHash(page), '#/login');
+      await screenshot(page, 'signin-wrong-code');
+    } finally {
+      await close();
+    }
+  });
+
   it('shows a user with roles in the user box', async () => {
     const { page, close } = await harness.openBrowser();
     try {

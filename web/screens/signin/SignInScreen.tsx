@@ -100,7 +100,9 @@ export function SignInScreen() {
         <input
           id="signin-identifier"
           class="field"
-          type={mode === 'phone' ? 'tel' : 'email'}
+          // Not type="email": the engine would trim that value, and the identifier goes out as typed.
+          type={mode === 'phone' ? 'tel' : 'text'}
+          inputMode={mode === 'phone' ? 'tel' : 'email'}
           placeholder={MODE_TEXTS[mode].placeholder}
           value={identifier}
           disabled={verifying}
