@@ -1,0 +1,315 @@
+// @vitest-environment node
+// Smoke test of the sandbox through the client's own catalogue: every seeded role signs in, and
+// every operation is called at least once against the real server.
+import { createHash } from 'node:crypto';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { io as connect } from 'socket.io-client';
+import { startSandbox } from './server.mjs';
+import { OPERATION_COUNT } from './routes.mjs';
+import { createApi } from '../web/core/api';
+import { ApiError, createApiClient } from '../web/core/apiClient';
+
+let sandbox;
+let api;
+const tokens = {};
+
+const ACCOUNTS = [
+  ['citizen', 'phone', '+254700100001', []],
+  ['dispatcher', 'email', 'brian.otieno@velmora.example', ['dispatcher']],
+  ['agency-admin', 'phone', '+254700100003', ['agency-admin']],
+  ['government-officer', 'email', 'david.kiptoo@interior.example.ke', ['government-officer']],
+  ['responder', 'phone', '+254 700 100 005', ['responder']],
+  ['super-admin', 'email', 'faith.mutua@velmora.example', ['super-admin']],
+];
+
+async function signIn(channel, address) {
+  if (channel === 'phone') {
+    const { devCode } = await api.requestOtp(address, 'login');
+    return (await api.verifyOtp(address, devCode, 'login')).tokens.accessToken;
+  }
+  const { devCode } = await api.requestEmailOtp(address, 'login');
+  return (await api.verifyEmailOtp(address, devCode, 'login')).tokens.accessToken;
+}
+
+async function refusal(call) {
+  try {
+    await call;
+  } catch (error) {
+    return error;
+  }
+  throw new Error('the call succeeded');
+}
+
+function liveClient(token) {
+  return connect(sandbox.url, { path: '/socket.io/', transports: ['websocket'], auth: { token }, reconnection: false, timeout: 5000 });
+}
+
+beforeAll(async () => {
+  sandbox = await startSandbox({ port: 0 });
+  api = createApi(createApiClient(sandbox.url));
+  for (const [key, channel, address] of ACCOUNTS) tokens[key] = await signIn(channel, address);
+});
+afterAll(() => sandbox.close());
+
+describe('sign-in', () => {
+  it.each(ACCOUNTS)('%s signs in by %s code and has the seeded roles', async (key, _channel, _address, roles) => {
+    const { user } = await api.me(tokens[key]);
+    expect(user.roles).toEqual(roles);
+    expect(user.phone).toMatch(/^\+2547/);
+    expect(user.email).toContain('@');
+  });
+
+  it.each([
+    ['a wrong code', () => api.verifyOtp('+254700100001', '000000x', 'login'), 401, 'invalid_code'],
+    ['a bad phone number', () => api.requestOtp('call me', 'login'), 400, 'validation_error'],
+    ['a bad e-mail address', () => api.requestEmailOtp('nobody', 'login'), 400, 'validation_error'],
+    ['an unknown token', () => api.me('not-a-token'), 401, 'invalid_token'],
+  ])('refuses %s with the envelope', async (_name, call, status, code) => {
+    const error = await refusal(call());
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toMatchObject({ status, code });
+    expect(error.message).not.toMatch(/at .*\.mjs/);
+  });
+
+  it('a code is good once', async () => {
+    const { devCode } = await api.requestOtp('+254700100008', 'login');
+    await api.verifyOtp('+254700100008', devCode, 'login');
+    expect(await refusal(api.verifyOtp('+254700100008', devCode, 'login'))).toMatchObject({ status: 401 });
+  });
+});
+
+describe('every operation', () => {
+  it('the route table holds all 35 operations', () => {
+    expect(OPERATION_COUNT).toBe(35);
+  });
+
+  it('citizen: profile, reference data, report with evidence, alerts, applications, notifications, devices, sessions', async () => {
+    const t = tokens.citizen;
+    await expect(api.updateProfile(t, { fullName: 'Amina W. Wanjiru' })).resolves.toMatchObject({ user: { fullName: 'Amina W. Wanjiru' } });
+    const categories = await api.categories();
+    expect(categories.map((c) => c.slug)).toContain('fire');
+    expect((await api.counties(t)).length).toBeGreaterThan(20);
+
+    const created = await api.createIncident(t, { category: 'fire', severity: 'high', title: '', description: '', lat: -1.2921, lng: 36.8219 });
+    expect(created).toMatchObject({ status: 'received', title: null, description: '' });
+    expect((await api.myIncidents(t)).map((i) => i.id)).toContain(created.id);
+    const bytes = Buffer.from('\x89PNG fake image bytes for the smoke test');
+    await api.uploadEvidence(t, created.id, new File([bytes], 'scene.png', { type: 'image/png' }));
+    const [evidence] = await api.incidentEvidence(t, created.id);
+    expect(evidence).toMatchObject({ fileName: 'scene.png', sizeBytes: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex'), kind: 'image' });
+    expect((await api.incident(t, created.id)).updates.map((u) => u.toStatus)).toEqual(['received']);
+
+    const alerts = await api.activeAlerts(t);
+    expect(new Set(alerts.map((a) => a.severity))).toEqual(new Set(['informational', 'advisory', 'warning', 'critical', 'national_emergency']));
+    expect((await api.disasters(t)).length).toBeGreaterThan(0);
+    expect(await api.disasterDashboard(t)).toMatchObject({ activeDisasters: expect.any(Number), byType: expect.any(Array) });
+
+    const { items: orgs } = await api.organizations(t);
+    await api.submitResponderApplication(t, { organizationId: orgs[0].id, category: 'paramedic' });
+    expect((await api.myResponderApplications(t)).some((a) => a.organizationName === orgs[0].name && a.state === 'submitted')).toBe(true);
+    expect(await refusal(api.submitResponderApplication(t, { organizationId: orgs[0].id, category: 'paramedic' }))).toMatchObject({ status: 409 });
+
+    const page = await api.notifications(t);
+    const unread = page.items.find((n) => n.status !== 'read');
+    await api.markNotificationRead(t, unread.id);
+    expect((await api.notifications(t)).items.find((n) => n.id === unread.id).status).toBe('read');
+    await api.markAllNotificationsRead(t);
+    expect((await api.notifications(t)).items.every((n) => n.status === 'read')).toBe(true);
+
+    const [device] = await api.devices(t);
+    await api.revokeDevice(t, device.id);
+    expect((await api.devices(t)).map((d) => d.id)).not.toContain(device.id);
+    const other = (await api.sessions(t)).find((s) => !s.current);
+    await api.revokeSession(t, other.id);
+    expect((await api.sessions(t)).map((s) => s.id)).not.toContain(other.id);
+  });
+
+  it.each(['dispatcher', 'agency-admin', 'government-officer', 'super-admin'])('%s reads the command centre', async (key) => {
+    const t = tokens[key];
+    expect(await api.commandDashboard(t)).toEqual({
+      activeEmergencies: expect.any(Number), unassignedIncidents: expect.any(Number), dispatchesInProgress: expect.any(Number), resolvedToday: expect.any(Number),
+    });
+    const { items } = await api.commandIncidents(t);
+    expect(new Set(items.map((i) => i.status)).size).toBe(12);
+    for (const i of items) {
+      expect(i.lat).toBeGreaterThanOrEqual(-4.7);
+      expect(i.lat).toBeLessThanOrEqual(4.6);
+      expect(i.lng).toBeGreaterThanOrEqual(33.9);
+      expect(i.lng).toBeLessThanOrEqual(41.9);
+    }
+    const { items: verified } = await api.commandIncidents(t, { status: 'verified' });
+    expect(verified.length).toBeGreaterThan(0);
+    expect(verified.every((i) => i.status === 'verified')).toBe(true);
+  });
+
+  it('dispatcher assigns, responder accepts and reports progress to resolved, all on the timeline', async () => {
+    const incident = (await api.commandIncidents(tokens.dispatcher, { status: 'verified' })).items.find((i) => i.categorySlug === 'medical');
+    const eligible = await api.eligibleOrganizations(tokens.dispatcher, incident.id);
+    const redCross = eligible.find((o) => o.id === 'org-krcs-nbi');
+    expect(redCross).toBeDefined();
+    await api.assignIncident(tokens.dispatcher, incident.id, { organizationId: redCross.id });
+    expect(await refusal(api.assignIncident(tokens.dispatcher, incident.id, { organizationId: redCross.id }))).toMatchObject({ status: 409 });
+
+    const mine = await api.myAssignments(tokens.responder);
+    const statuses = new Set(mine.map((a) => a.status));
+    for (const s of ['assigned', 'accepted', 'en_route', 'arrived', 'assistance_in_progress', 'resolved']) expect(statuses).toContain(s);
+    const assignment = mine.find((a) => a.incident.ref === incident.ref);
+    expect(assignment).toMatchObject({ status: 'assigned', organization: { name: redCross.name } });
+
+    await api.respondAssignment(tokens.responder, assignment.id, true);
+    for (const status of ['en_route', 'arrived', 'assistance_in_progress', 'resolved']) {
+      await api.updateAssignmentStatus(tokens.responder, assignment.id, status);
+    }
+    expect(await refusal(api.updateAssignmentStatus(tokens.responder, assignment.id, 'en_route'))).toMatchObject({ status: 409 });
+    const timeline = (await api.incident(tokens.dispatcher, incident.id)).updates.map((u) => u.toStatus);
+    expect(timeline.slice(-6)).toEqual(['assigned', 'accepted', 'en_route', 'arrived', 'assistance_in_progress', 'resolved']);
+    expect((await api.incident(tokens.dispatcher, incident.id)).status).toBe('resolved');
+  });
+
+  it('a declined assignment puts the incident back to verified', async () => {
+    const pending = (await api.myAssignments(tokens.responder)).find((a) => a.status === 'assigned');
+    await api.respondAssignment(tokens.responder, pending.id, false, 'No ambulance free');
+    expect((await api.myAssignments(tokens.responder)).find((a) => a.id === pending.id).status).toBe('declined');
+    expect((await api.incident(tokens.dispatcher, pending.incident.id)).status).toBe('verified');
+  });
+
+  it('agency admin reviews applications: approve makes a responder, decided ones are final', async () => {
+    const { items } = await api.listResponderApplications(tokens['agency-admin']);
+    const open = items.filter((a) => ['submitted', 'under_review'].includes(a.state));
+    expect(open.length).toBeGreaterThanOrEqual(2);
+    expect(open[0].applicant.fullName).toEqual(expect.any(String));
+    await api.reviewResponderApplication(tokens['agency-admin'], open[0].id, { decision: 'approve' });
+    await api.reviewResponderApplication(tokens['super-admin'], open[1].id, { decision: 'reject' });
+    expect(await refusal(api.reviewResponderApplication(tokens['agency-admin'], open[0].id, { decision: 'reject' }))).toMatchObject({ status: 409 });
+  });
+});
+
+describe('refusals', () => {
+  it.each([
+    ['citizen', (t) => api.commandDashboard(t), 403],
+    ['citizen', (t) => api.commandIncidents(t), 403],
+    ['citizen', (t) => api.assignIncident(t, 'inc-0007', { organizationId: 'org-nbi-fire' }), 403],
+    ['citizen', (t) => api.eligibleOrganizations(t, 'inc-0007'), 403],
+    ['dispatcher', (t) => api.listResponderApplications(t), 403],
+    ['government-officer', (t) => api.reviewResponderApplication(t, 'app-0001', { decision: 'approve' }), 403],
+    ['citizen', (t) => api.incident(t, 'inc-9999'), 404],
+    ['citizen', (t) => api.incident(t, 'inc-0001/evidence'), 404],
+    ['citizen', (t) => api.incident(t, 'inc-0003'), 403],
+    ['dispatcher', (t) => api.assignIncident(t, 'inc-0007', { organizationId: 'org-none' }), 404],
+    ['citizen', (t) => api.markNotificationRead(t, 'ntf-none'), 404],
+    ['citizen', (t) => api.revokeDevice(t, 'dev-dispatcher-1'), 404],
+    ['citizen', (t) => api.createIncident(t, { category: 'volcano', severity: 'high', description: '', lat: 0, lng: 37 }), 400],
+    ['citizen', (t) => api.createIncident(t, { category: 'fire', severity: 'extreme', description: '', lat: 0, lng: 37 }), 400],
+    ['responder', (t) => api.updateAssignmentStatus(t, 'asg-0002', 'flying'), 400],
+    ['dispatcher', (t) => api.respondAssignment(t, 'asg-0002', true), 403],
+  ])('%s → %#', async (key, call, status) => {
+    const error = await refusal(call(tokens[key]));
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error.status).toBe(status);
+    expect(error.code).not.toBe('http_error');
+  });
+
+  it('answers malformed JSON, unknown paths and wrong methods with the envelope', async () => {
+    const post = await fetch(`${sandbox.url}/api/v1/incidents`, { method: 'POST', headers: { authorization: `Bearer ${tokens.citizen}` }, body: '{oops' });
+    expect(post.status).toBe(400);
+    expect(await post.json()).toEqual({ error: { code: 'invalid_json', message: expect.any(String) } });
+    const missing = await fetch(`${sandbox.url}/api/v1/nowhere`);
+    expect(missing.status).toBe(404);
+    expect((await missing.json()).error.code).toBe('not_found');
+    const wrong = await fetch(`${sandbox.url}/api/v1/users/me`, { method: 'DELETE', headers: { authorization: `Bearer ${tokens.citizen}` } });
+    expect(wrong.status).toBe(405);
+  });
+
+  it('answers CORS preflight for the host page origin', async () => {
+    const reply = await fetch(`${sandbox.url}/api/v1/users/me`, {
+      method: 'OPTIONS',
+      headers: { origin: 'velmora://localhost', 'access-control-request-method': 'GET', 'access-control-request-headers': 'authorization, content-type' },
+    });
+    expect(reply.status).toBe(204);
+    expect(reply.headers.get('access-control-allow-origin')).toBe('velmora://localhost');
+    expect(reply.headers.get('access-control-allow-headers')).toContain('authorization');
+    expect(reply.headers.get('access-control-allow-methods')).toContain('DELETE');
+  });
+});
+
+describe('live channel', () => {
+  it('refuses an unknown token with CONNECT_ERROR', async () => {
+    const socket = liveClient('forged');
+    const error = await new Promise((resolve) => socket.on('connect_error', resolve));
+    socket.close();
+    expect(error.message).toMatch(/not valid/);
+  });
+
+  it('a change pushes title and body to the users concerned and stores their notification', async () => {
+    const token = await signIn('phone', '+254700100001');
+    const socket = liveClient(token);
+    await new Promise((resolve, reject) => { socket.on('connect', resolve); socket.on('connect_error', reject); });
+    const received = new Promise((resolve) => socket.onAny((event, payload) => resolve({ event, payload })));
+    const created = await api.createIncident(token, { category: 'medical', severity: 'critical', description: 'Collapsed', lat: -0.1, lng: 34.75 });
+    const { event, payload } = await received;
+    socket.close();
+    expect(event).toBe('incident.created');
+    expect(payload).toMatchObject({ title: 'Report received', body: expect.stringContaining(created.ref) });
+    expect((await api.notifications(token)).items[0]).toMatchObject({ id: payload.notificationId, status: 'unread' });
+  });
+
+  it('revoking a session refuses its token and disconnects its live connection from the server', async () => {
+    const token = await signIn('email', 'halima.abdi@example.ke');
+    const socket = liveClient(token);
+    await new Promise((resolve) => socket.on('connect', resolve));
+    const reason = new Promise((resolve) => socket.on('disconnect', resolve));
+    const current = (await api.sessions(token)).find((s) => s.current);
+    await api.revokeSession(token, current.id);
+    expect(await reason).toBe('io server disconnect');
+    expect(await refusal(api.me(token))).toMatchObject({ status: 401 });
+  });
+
+  it('push and dropClients reach the user by id or phone', async () => {
+    const socket = liveClient('sandbox-token-government-officer');
+    await new Promise((resolve) => socket.on('connect', resolve));
+    const received = new Promise((resolve) => socket.on('drill', resolve));
+    expect(await sandbox.push('+254700100004', 'drill', { title: 'T', body: 'B' })).toBe(1);
+    expect(await received).toEqual({ title: 'T', body: 'B' });
+    const reason = new Promise((resolve) => socket.on('disconnect', resolve));
+    expect(await sandbox.dropClients('usr-government-officer')).toBe(1);
+    expect(await reason).toBe('transport close');
+    socket.close();
+  });
+});
+
+describe('options', () => {
+  it('seeds extra incidents inside Kenya for load measurements', async () => {
+    const big = await startSandbox({ port: 0, extraIncidents: 5000 });
+    try {
+      const bigApi = createApi(createApiClient(big.url));
+      const { items } = await bigApi.commandIncidents('sandbox-token-dispatcher');
+      expect(items.length).toBe(5038);
+      expect(items.every((i) => i.lat >= -4.7 && i.lat <= 4.6 && i.lng >= 33.9 && i.lng <= 41.9)).toBe(true);
+    } finally {
+      await big.close();
+    }
+  });
+
+  it('test controls answer only when enabled', async () => {
+    const reply = await fetch(`${sandbox.url}/__sandbox/push`, { method: 'POST', body: '{}' });
+    expect(reply.status).toBe(404);
+    const controlled = await startSandbox({ port: 0, testControls: true });
+    try {
+      const socket = connect(controlled.url, { transports: ['websocket'], auth: { token: 'sandbox-token-citizen' }, reconnection: false });
+      await new Promise((resolve) => socket.on('connect', resolve));
+      const received = new Promise((resolve) => socket.on('incident.updated', resolve));
+      const push = await fetch(`${controlled.url}/__sandbox/push`, {
+        method: 'POST',
+        body: JSON.stringify({ user: 'amina.wanjiru@example.ke', event: 'incident.updated', payload: { title: 'Hi', body: 'There' } }),
+      });
+      expect(await push.json()).toEqual({ delivered: 1 });
+      expect(await received).toEqual({ title: 'Hi', body: 'There' });
+      expect(await (await fetch(`${controlled.url}/__sandbox/clients?user=usr-citizen`)).json()).toEqual({ connected: 1 });
+      const drop = await fetch(`${controlled.url}/__sandbox/drop`, { method: 'POST', body: '{}' });
+      expect(await drop.json()).toEqual({ dropped: 1 });
+      socket.close();
+    } finally {
+      await controlled.close();
+    }
+  });
+});
