@@ -1,0 +1,132 @@
+#include "host_fixture.hpp"
+
+#include <chrono>
+
+namespace velmora::testing {
+
+bool spin_until(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool reached = done();
+  while (!reached && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    reached = done();
+  }
+  g_source_remove(tick);
+  return reached;
+}
+
+void spin_for(int ms) { spin_until([] { return false; }, ms); }
+
+namespace {
+
+constexpr const char* kNotificationsXml = R"(
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+  </interface>
+</node>)";
+
+}  // namespace
+
+RecordingNotificationServer::RecordingNotificationServer() {
+  bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus_ == nullptr) return;
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr);
+  static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
+  registration_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", node->interfaces[0],
+                                                    &vtable, this, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+  owner_ = g_bus_own_name_on_connection(
+      bus_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_REPLACE,
+      [](GDBusConnection*, const gchar*, gpointer self) { static_cast<RecordingNotificationServer*>(self)->owned_ = true; },
+      nullptr, this, nullptr);
+  spin_until([this] { return owned_; }, 5000);
+}
+
+RecordingNotificationServer::~RecordingNotificationServer() {
+  if (owner_) g_bus_unown_name(owner_);
+  if (registration_) g_dbus_connection_unregister_object(bus_, registration_);
+  if (bus_) g_object_unref(bus_);
+}
+
+void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                                 const gchar* method, GVariant* parameters,
+                                                 GDBusMethodInvocation* invocation, gpointer self) {
+  auto* server = static_cast<RecordingNotificationServer*>(self);
+  if (g_strcmp0(method, "Notify") == 0) {
+    const gchar *app_name, *app_icon, *summary, *body;
+    guint32 replaces;
+    g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app_name, &replaces, &app_icon, &summary, &body, nullptr,
+                  nullptr, nullptr);
+    server->received_.push_back({app_name, app_icon, summary, body});
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", static_cast<guint32>(server->received_.size())));
+    return;
+  }
+  g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+}
+
+void HostFixture::SetUp() {
+  app_ = std::make_unique<HostApp>();
+  std::string error;
+  ASSERT_TRUE(app_->create_main_window(error)) << error;
+  bool loaded = false;
+  g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                     if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                   }),
+                   &loaded);
+  ASSERT_TRUE(spin_until([&] { return loaded; }, 20000)) << "the document did not load";
+  g_signal_handlers_disconnect_matched(view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &loaded);
+}
+
+void HostFixture::TearDown() {
+  if (app_ && app_->main_window()) gtk_widget_destroy(GTK_WIDGET(window()));
+  app_.reset();
+  spin_for(50);
+}
+
+ScriptResult HostFixture::run(const std::string& body, int timeout_ms) {
+  const std::string wrapped =
+      "try { const value = await (async () => { " + body +
+      " })(); return JSON.stringify({ ok: value === undefined ? null : value }); }"
+      " catch (e) { return JSON.stringify({ err: typeof e === 'string' ? e : String(e && e.message || e) }); }";
+  struct Pending {
+    bool done = false;
+    std::string text;
+    std::string error;
+  } pending;
+  webkit_web_view_call_async_javascript_function(
+      view(), wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value != nullptr) {
+          gchar* text = jsc_value_to_string(value);
+          p->text = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          p->error = error ? error->message : "script failed";
+          if (error) g_error_free(error);
+        }
+        p->done = true;
+      },
+      &pending);
+  if (!spin_until([&] { return pending.done; }, timeout_ms)) return {false, nullptr, "timed out"};
+  if (!pending.error.empty()) return {false, nullptr, pending.error};
+  nlohmann::json reply = nlohmann::json::parse(pending.text, nullptr, false);
+  if (reply.is_discarded()) return {false, nullptr, "unreadable result: " + pending.text};
+  if (reply.contains("err")) return {false, nullptr, reply["err"].get<std::string>()};
+  return {true, reply["ok"], {}};
+}
+
+ScriptResult HostFixture::invoke(const std::string& command, const nlohmann::json& args) {
+  return run("return await window.__VELMORA_HOST__.invoke(" + nlohmann::json(command).dump() + ", " + args.dump() + ");");
+}
+
+}  // namespace velmora::testing

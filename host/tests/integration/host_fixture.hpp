@@ -1,0 +1,64 @@
+// Runs the real host in the test process: the window `main`, its web view and
+// the embedded page, with helpers to run script in the page and to wait.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app.hpp"
+
+namespace velmora::testing {
+
+// Iterates the main loop until `done` holds or `timeout_ms` passes.
+bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000);
+void spin_for(int ms);
+
+struct ScriptResult {
+  bool ok = false;
+  nlohmann::json value;  // the awaited result when ok
+  std::string error;     // the rejection, as text, otherwise
+};
+
+// Owns org.freedesktop.Notifications on the session bus and records every Notify.
+class RecordingNotificationServer {
+ public:
+  struct Notification {
+    std::string app_name, app_icon, summary, body;
+  };
+  RecordingNotificationServer();
+  ~RecordingNotificationServer();
+  const std::vector<Notification>& received() const { return received_; }
+
+ private:
+  static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  std::vector<Notification> received_;
+  GDBusConnection* bus_ = nullptr;
+  guint registration_ = 0;
+  guint owner_ = 0;
+  bool owned_ = false;
+};
+
+class HostFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs `body` as the body of an async function in the page and awaits it.
+  ScriptResult run(const std::string& body, int timeout_ms = 10000);
+  // Calls the host bridge object's invoke from the page.
+  ScriptResult invoke(const std::string& command, const nlohmann::json& args);
+
+  WebKitWebView* view() const { return app_->main_window()->view(); }
+  GtkWindow* window() const { return app_->main_window()->window(); }
+
+  std::unique_ptr<HostApp> app_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "browser_stub.hpp"
+#include "host_fixture.hpp"
+
+namespace velmora::testing {
+namespace {
+
+using nlohmann::json;
+
+class HostWindow : public HostFixture {};
+
+TEST_F(HostWindow, OpensAt1280By800TitledAndNeverSmallerThan960By640) {
+  EXPECT_STREQ(gtk_window_get_title(window()), "VELMORA");
+  EXPECT_TRUE(gtk_window_get_resizable(window()));
+  EXPECT_TRUE(gtk_window_get_decorated(window()));
+  int width = 0, height = 0;
+  gtk_window_get_size(window(), &width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_NE(gtk_window_get_icon(window()), nullptr);
+
+  gtk_window_resize(window(), 400, 300);
+  spin_for(300);
+  gtk_window_get_size(window(), &width, &height);
+  EXPECT_GE(width, 960);
+  EXPECT_GE(height, 640);
+}
+
+TEST_F(HostWindow, ShowsTheEmbeddedDocumentUnderItsOwnOrigin) {
+  ScriptResult page = run(
+      "return { title: document.title, origin: location.origin, lang: document.documentElement.lang,"
+      " mounted: document.getElementById('root').childElementCount > 0,"
+      " bridge: typeof window.__VELMORA_HOST__.invoke };");
+  ASSERT_TRUE(page.ok) << page.error;
+  EXPECT_EQ(page.value["title"], "VELMORA");
+  EXPECT_EQ(page.value["origin"], "velmora://localhost");
+  EXPECT_EQ(page.value["lang"], "en");
+  EXPECT_EQ(page.value["mounted"], true);
+  EXPECT_EQ(page.value["bridge"], "function");
+}
+
+TEST_F(HostWindow, NotificationInterfaceReachesTheDesktopNotificationServer) {
+  RecordingNotificationServer server;
+  ScriptResult permission = run(
+      "for (let i = 0; i < 100 && Notification.permission !== 'granted'; i++) await new Promise(r => setTimeout(r, 20));"
+      "return Notification.permission;");
+  ASSERT_TRUE(permission.ok) << permission.error;
+  EXPECT_EQ(permission.value, "granted");
+
+  ScriptResult assign = run("Notification.permission = 'denied'; return Notification.permission;");
+  EXPECT_FALSE(assign.ok);
+  EXPECT_EQ(assign.error, "Readonly property");
+
+  ASSERT_TRUE(run("new Notification('A', { body: 'B' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }));
+  EXPECT_EQ(server.received()[0].summary, "A");
+  EXPECT_EQ(server.received()[0].body, "B");
+  EXPECT_EQ(server.received()[0].app_name, server.received()[0].app_icon);
+  EXPECT_FALSE(server.received()[0].app_name.empty());
+
+  ScriptResult requested = run("return [await Notification.requestPermission(), Notification.permission];");
+  ASSERT_TRUE(requested.ok) << requested.error;
+  EXPECT_EQ(requested.value, json({"granted", "granted"}));
+}
+
+TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
+  ScriptResult refused = invoke("plugin:shell|open", {{"path", "https://example.org"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "Command plugin:shell|open not allowed by ACL");
+  ScriptResult unknown = invoke("format_disk", json::object());
+  EXPECT_EQ(unknown.error, "Command format_disk not found");
+  ScriptResult bad_args = invoke("plugin:dialog|message", json::object());
+  EXPECT_EQ(bad_args.error,
+            "invalid args `message` for command `message`: command message missing required key message");
+  ScriptResult after = invoke("plugin:notification|is_permission_granted", json::object());
+  ASSERT_TRUE(after.ok) << after.error;
+  EXPECT_EQ(after.value, true);
+}
+
+GtkDialog* open_message_dialog() {
+  GtkDialog* found = nullptr;
+  spin_until([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        found = GTK_DIALOG(item->data);
+      }
+    }
+    g_list_free(windows);
+    return found != nullptr;
+  });
+  return found;
+}
+
+TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
+  struct Case {
+    GtkResponseType response;
+    bool expected;
+  };
+  for (Case c : {Case{GTK_RESPONSE_OK, true}, Case{GTK_RESPONSE_CANCEL, false}, Case{GTK_RESPONSE_DELETE_EVENT, false}}) {
+    ScriptResult started = run(
+        "const answer = window.confirm('Send SOS?');"
+        "window.__answer = undefined; answer.then(v => { window.__answer = v; });"
+        "return answer instanceof Promise;");
+    ASSERT_TRUE(started.ok) << started.error;
+    EXPECT_EQ(started.value, true);
+    GtkDialog* dialog = open_message_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window());
+    EXPECT_EQ(run("return window.__answer === undefined;").value, true) << "answered before the user did";
+    gtk_dialog_response(dialog, c.response);
+    ScriptResult answer = run(
+        "for (let i = 0; i < 100 && window.__answer === undefined; i++) await new Promise(r => setTimeout(r, 10));"
+        "return window.__answer;");
+    ASSERT_TRUE(answer.ok) << answer.error;
+    EXPECT_EQ(answer.value, c.expected);
+  }
+}
+
+// A real pointer click, so the engine sees a user gesture as with a person's click.
+void click_at(GtkWidget* widget, double x, double y) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 1;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    spin_for(50);
+  }
+}
+
+TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
+  const std::string before = webkit_web_view_get_uri(view());
+  ASSERT_TRUE(run("const a = document.createElement('a'); a.href = 'https://www.openstreetmap.org/copyright';"
+                  "a.textContent = 'OSM'; document.body.appendChild(a); a.click(); return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([] { return urls_opened_in_browser().size() == 1; }, 10000));
+  EXPECT_EQ(urls_opened_in_browser()[0], "https://www.openstreetmap.org/copyright");
+
+  // A link meant for a new window, clicked by the user.
+  ASSERT_TRUE(run("const a = document.createElement('a'); a.href = 'https://example.org/new'; a.target = '_blank';"
+                  "a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;z-index:99999;"
+                  "background:red'; document.body.appendChild(a); return null;")
+                  .ok);
+  spin_for(200);
+  click_at(GTK_WIDGET(view()), 50, 30);
+  ASSERT_TRUE(spin_until([] { return urls_opened_in_browser().size() == 2; }, 10000));
+  EXPECT_EQ(urls_opened_in_browser()[1], "https://example.org/new");
+
+  // A script can neither take the view elsewhere nor open windows on its own.
+  ASSERT_TRUE(run("window.open('https://example.org/popup'); location.href = 'https://example.org/away'; return null;").ok);
+  spin_for(500);
+  EXPECT_EQ(webkit_web_view_get_uri(view()), before);
+  EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
+}
+
+}  // namespace
+}  // namespace velmora::testing
