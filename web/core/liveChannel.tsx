@@ -1,0 +1,51 @@
+import { createContext, type ComponentChildren } from 'preact';
+import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { LIVE_ORIGIN } from './origin';
+import { openLiveSocket } from './liveSocket';
+
+export interface LiveValue {
+  /** Events received since the channel was created; only ever grows. */
+  bump: number;
+}
+
+export type LiveEventHandler = (event: string, payload: unknown) => void;
+
+export const LiveContext = createContext<LiveValue>({ bump: 0 });
+
+export function useLiveChannel(): LiveValue {
+  return useContext(LiveContext);
+}
+
+interface LiveChannelProps {
+  /** The session's access token; null when nobody is signed in. */
+  token: string | null;
+  onEvent?: LiveEventHandler;
+  /** The live server; the build's origin unless a test points elsewhere. */
+  origin?: string;
+  children?: ComponentChildren;
+}
+
+export function LiveChannel({ token, onEvent, origin = LIVE_ORIGIN, children }: LiveChannelProps) {
+  const [bump, setBump] = useState(0);
+  // The newest handler takes the next event without touching the connection.
+  const handler = useRef(onEvent);
+  handler.current = onEvent;
+
+  // The connection depends on the token alone: redraws and new handlers never remake it.
+  useEffect(() => {
+    if (!token) return undefined;
+    const socket = openLiveSocket(origin, token);
+    socket.onAny((event: string, ...args: unknown[]) => {
+      // The payload is the first argument; an acknowledgement callback is never called.
+      const payload = typeof args[0] === 'function' ? undefined : args[0];
+      setBump((count) => count + 1);
+      handler.current?.(event, payload);
+    });
+    return () => {
+      socket.offAny();
+      socket.disconnect();
+    };
+  }, [token, origin]);
+
+  return <LiveContext.Provider value={{ bump }}>{children}</LiveContext.Provider>;
+}
