@@ -1,4 +1,7 @@
 import { HashRouter, Route, Routes } from 'react-router-dom';
+import { useAuth } from '../core/auth';
+import { LiveChannel } from '../core/liveChannel';
+import { raiseLiveAlert } from '../core/liveAlert';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
 import { ROUTER_FUTURE } from './routerFuture';
@@ -28,12 +31,14 @@ export function RouteTable() {
 }
 
 export function AppRoutes() {
-  const router = (
-    <HashRouter future={ROUTER_FUTURE}>
-      <RouteTable />
-    </HashRouter>
+  const { tokens } = useAuth();
+  // The channel encloses the router (token: the session's access token or null), so that every
+  // screen, the sign-in screen included, can read its counter; signing in connects it.
+  return (
+    <LiveChannel token={tokens?.accessToken ?? null} onEvent={raiseLiveAlert}>
+      <HashRouter future={ROUTER_FUTURE}>
+        <RouteTable />
+      </HashRouter>
+    </LiveChannel>
   );
-  // Live channel seam: the channel encloses the router (token: the session's access token or null),
-  // so that every screen, the sign-in screen included, can read its counter.
-  return router;
 }
