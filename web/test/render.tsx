@@ -1,18 +1,22 @@
 import { render } from '@testing-library/preact';
 import { act } from 'preact/test-utils';
 import type { ComponentChildren } from 'preact';
+import { useState } from 'preact/hooks';
 import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
 import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
 import { AuthContext } from '../core/auth';
 import { ROUTER_FUTURE } from '../screens/routerFuture';
 import type { SessionValue } from '../core/auth';
+import { LiveContext } from '../core/liveChannel';
 import type { Profile, TokenPair } from '../core/records';
 import { ThemeProvider } from '../ui';
 
 export interface RenderScreenOptions {
   // Members given here replace those of a signed-in citizen session.
   session?: Partial<SessionValue>;
+  // The live channel's event counter, 0 by default; `setBump` changes it after mounting.
+  bump?: number;
   // Where the router starts, "/" by default.
   path?: string;
   // The route pattern the screen is mounted under, so that `useParams` works ("/incidents/:id").
@@ -42,28 +46,36 @@ function LocationProbe({ onChange }: { onChange: (location: Location, type: Navi
   return null;
 }
 
-// Renders a screen with the providers the page gives it: theme, session and a router at `path`.
+// Renders a screen with the providers the page gives it: theme, session, live counter and a router at `path`.
 // `location()` and `navigationType()` report where the router is now and how it got there.
 export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions = {}) {
   const session = signedInSession(options.session);
   let current: Location | null = null;
   let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
+  let changeBump: (bump: number) => void = () => {};
+  function LiveCounter({ children }: { children: ComponentChildren }) {
+    const [bump, setBump] = useState(options.bump ?? 0);
+    changeBump = setBump;
+    return <LiveContext.Provider value={{ bump }}>{children}</LiveContext.Provider>;
+  }
   const result = render(
     <ThemeProvider>
       <AuthContext.Provider value={session}>
-        <MemoryRouter initialEntries={[options.path ?? '/']} future={ROUTER_FUTURE}>
-          <LocationProbe
-            onChange={(location, type) => {
-              current = location;
-              currentType = type;
-            }}
-          />
-          <Routes>
-            <Route path={pattern} element={<>{ui}</>} />
-            {pattern !== '*' && <Route path="*" element={null} />}
-          </Routes>
-        </MemoryRouter>
+        <LiveCounter>
+          <MemoryRouter initialEntries={[options.path ?? '/']} future={ROUTER_FUTURE}>
+            <LocationProbe
+              onChange={(location, type) => {
+                current = location;
+                currentType = type;
+              }}
+            />
+            <Routes>
+              <Route path={pattern} element={<>{ui}</>} />
+              {pattern !== '*' && <Route path="*" element={null} />}
+            </Routes>
+          </MemoryRouter>
+        </LiveCounter>
       </AuthContext.Provider>
     </ThemeProvider>,
   );
@@ -72,6 +84,7 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     session,
     location: (): Location => current!,
     navigationType: (): NavigationType => currentType!,
+    setBump: (bump: number) => act(() => changeBump(bump)),
   };
 }
 

@@ -1,0 +1,23 @@
+import { screen } from '@testing-library/preact';
+import { useParams } from 'react-router-dom';
+import { useAuth } from '../core/auth';
+import { useLiveChannel } from '../core/liveChannel';
+import { useTheme } from '../ui';
+import { renderScreen } from './render';
+
+function Probe() {
+  const { bump } = useLiveChannel();
+  const { me } = useAuth();
+  const { theme } = useTheme();
+  const { id } = useParams();
+  return <p>{`${me?.user.fullName} ${theme} ${id} ${bump}`}</p>;
+}
+
+describe('renderScreen', () => {
+  it('gives a screen its providers, route parameters and a live counter that can move', () => {
+    const { setBump } = renderScreen(<Probe />, { path: '/incidents/42', routePattern: '/incidents/:id', bump: 3 });
+    expect(screen.getByText('Amina Otieno light 42 3')).toBeTruthy();
+    setBump(4);
+    expect(screen.getByText('Amina Otieno light 42 4')).toBeTruthy();
+  });
+});
