@@ -1,4 +1,6 @@
 import type { JSX } from 'preact';
+import { NotificationsScreen } from './notifications/NotificationsScreen';
+import { SettingsScreen } from './settings/SettingsScreen';
 
 export interface ScreenRoute {
   // Relative to the frame; the dashboard is the index route.
@@ -18,6 +20,6 @@ export const screenRoutes: readonly ScreenRoute[] = [
   { path: 'disasters', element: null },
   { path: 'map', element: null },
   { path: 'responder', element: null },
-  { path: 'notifications', element: null },
-  { path: 'settings', element: null },
+  { path: 'notifications', element: <NotificationsScreen /> },
+  { path: 'settings', element: <SettingsScreen /> },
 ];
