@@ -1,5 +1,7 @@
 import type { JSX } from 'preact';
+import { DispatchScreen } from './dispatch/DispatchScreen';
 import { NotificationsScreen } from './notifications/NotificationsScreen';
+import { ResponderScreen } from './responder/ResponderScreen';
 import { SettingsScreen } from './settings/SettingsScreen';
 
 export interface ScreenRoute {
@@ -15,11 +17,11 @@ export const screenRoutes: readonly ScreenRoute[] = [
   { path: 'report', element: null },
   { path: 'incidents', element: null },
   { path: 'incidents/:id', element: null },
-  { path: 'dispatch', element: null },
+  { path: 'dispatch', element: <DispatchScreen /> },
   { path: 'alerts', element: null },
   { path: 'disasters', element: null },
   { path: 'map', element: null },
-  { path: 'responder', element: null },
+  { path: 'responder', element: <ResponderScreen /> },
   { path: 'notifications', element: <NotificationsScreen /> },
   { path: 'settings', element: <SettingsScreen /> },
 ];

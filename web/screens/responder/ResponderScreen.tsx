@@ -1,0 +1,19 @@
+import { useAuth } from '../../core/auth';
+import { hasReviewerRole } from '../../core/roles';
+import { PageHeader } from '../../ui';
+import { ApplicationForm } from './ApplicationForm';
+import { ApplicationReview } from './ApplicationReview';
+import './responder.css';
+
+// Reviewers decide on applications and never see the form; everyone else applies. Decided on every
+// render so that a changed profile changes the view at once.
+export function ResponderScreen() {
+  const { me } = useAuth();
+  const reviewer = hasReviewerRole(me?.user?.roles);
+  return (
+    <div class="screen">
+      <PageHeader title="Responder" subtitle={reviewer ? 'Review onboarding applications' : 'Responder onboarding'} />
+      {reviewer ? <ApplicationReview /> : <ApplicationForm />}
+    </div>
+  );
+}
