@@ -1,8 +1,17 @@
 // End-to-end harness: the built page served on loopback, the sandbox API on loopback, and a
 // headless Chromium with a fresh profile for each browser. Every server and browser it starts is
 // stopped by `close()`; every wait is bounded.
+//
+//   const harness = await startHarness();            // in before()
+//   const { page, close } = await harness.openBrowser();
+//   await page.goto(harness.pageUrl);
+//   await signIn(page, Accounts.dispatcher);
+//   harness.sandbox.push(Accounts.citizen.phone, 'incident.updated', { title, body });
+//   await screenshot(page, 'dispatch');
+//   await close(); await harness.close();            // in finally / after()
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { rmSync } from 'node:fs';
 import { mkdtemp, mkdir, readFile, rm } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -82,7 +91,7 @@ function buildPageOnce() {
       { cwd: REPO, env: { ...process.env, VELMORA_API_ORIGIN: `http://127.0.0.1:${apiPort}` } },
       BUILD_TIMEOUT_MS,
     );
-    process.once('exit', () => void rm(workDir, { recursive: true, force: true }));
+    process.once('exit', () => rmSync(workDir, { recursive: true, force: true }));
     return { apiPort, outDir };
   })();
   return pageBuild;
