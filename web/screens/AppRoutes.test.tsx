@@ -5,6 +5,9 @@ import type { SessionValue } from '../core/auth';
 import { signedInSession } from '../test/render';
 import { ThemeProvider } from '../ui';
 import { RouteTable } from './AppRoutes';
+
+// The screens inside the frame load their data; here every call simply stays pending.
+vi.mock('../core/api', () => ({ Api: new Proxy({}, { get: () => () => new Promise(() => {}) }) }));
 import { ROUTER_FUTURE } from './routerFuture';
 
 function renderAt(path: string, session: SessionValue) {
@@ -42,10 +45,10 @@ describe('the guard', () => {
     expect(screen.getByRole('button', { name: 'Send code' })).toBeTruthy();
   });
 
-  it('lets a signed-in user into the frame', () => {
+  it('lets a signed-in user into the frame, with the dashboard in its content area', () => {
     const { container } = renderAt('/', signedInSession());
     expect(container.querySelector('.sidebar')).not.toBeNull();
-    expect(container.querySelector('.app-content')?.textContent).toBe('');
+    expect(container.querySelector('.app-content h1')?.textContent).toBe('Dashboard');
   });
 
   it('never guards the sign-in screen, not even while loading', () => {
