@@ -1,0 +1,218 @@
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { ItemsPage, NotificationItem } from '../../core/records';
+import { act, renderScreen, testTokens } from '../../test/render';
+import { NotificationsScreen } from './NotificationsScreen';
+
+vi.mock('../../core/api', () => ({
+  Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
+}));
+
+const notifications = vi.mocked(Api.notifications);
+const markNotificationRead = vi.mocked(Api.markNotificationRead);
+const markAllNotificationsRead = vi.mocked(Api.markAllNotificationsRead);
+
+const item = (id: string, status: string, title = `Title ${id}`): NotificationItem => ({
+  id,
+  title,
+  body: `Body ${id}`,
+  status,
+  createdAt: '2024-05-01T08:30:00Z',
+});
+
+const page = (...items: NotificationItem[]): ItemsPage<NotificationItem> => ({ items });
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const loading = () => screen.queryByText('Loading…');
+const markAllButton = () => screen.getByRole('button', { name: 'Mark all read' }) as HTMLButtonElement;
+const cardOf = (title: string) => screen.getByText(title).closest('.card') as HTMLElement;
+const badgeOf = (title: string) => cardOf(title).querySelector('.badge') as HTMLElement;
+
+function renderNotifications() {
+  return renderScreen(<NotificationsScreen />, { path: '/notifications' });
+}
+
+describe('notification centre', () => {
+  beforeEach(() => {
+    notifications.mockReset();
+    markNotificationRead.mockReset();
+    markAllNotificationsRead.mockReset();
+  });
+
+  it('lists the first page in reply order: raw status badges, read cards dimmed', async () => {
+    notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'read'), item('n3', 'sent')));
+    renderNotifications();
+    expect(loading()).not.toBeNull();
+    await screen.findByText('Title n1');
+    expect(notifications).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(['Title n1', 'Title n2', 'Title n3']);
+    expect(badgeOf('Title n1').textContent).toBe('unread');
+    expect(badgeOf('Title n1').className).toContain('badge-accent');
+    expect(badgeOf('Title n2').className).toContain('badge-muted');
+    expect(badgeOf('Title n3').textContent).toBe('sent');
+    expect(badgeOf('Title n3').className).toContain('badge-accent');
+    expect(cardOf('Title n2').className).toContain('notification-read');
+    expect(cardOf('Title n3').className).not.toContain('notification-read');
+    expect(screen.getByText('Body n1')).toBeTruthy();
+    expect(screen.getAllByText(new Date('2024-05-01T08:30:00Z').toLocaleString())).toHaveLength(3);
+  });
+
+  it.each([
+    ['an ApiError', new ApiError(500, 'internal', 'Server exploded'), 'Server exploded'],
+    ['a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['something that is not an error', 'boom', 'Failed to load notifications'],
+  ])('shows %s of the load, with Mark all read still offered', async (_case, failure, message) => {
+    notifications.mockRejectedValue(failure);
+    markAllNotificationsRead.mockResolvedValue(undefined);
+    renderNotifications();
+    await screen.findByText(message);
+    fireEvent.click(markAllButton());
+    expect(markAllNotificationsRead).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows no error for a failure with an empty message', async () => {
+    notifications.mockRejectedValue(new Error(''));
+    renderNotifications();
+    await screen.findByText('No notifications');
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('with no notifications still offers Mark all read, enabled, which sends the request', async () => {
+    notifications.mockResolvedValue(page());
+    markAllNotificationsRead.mockResolvedValue(undefined);
+    renderNotifications();
+    expect(markAllButton().disabled).toBe(false);
+    await screen.findByText('No notifications');
+    fireEvent.click(markAllButton());
+    expect(markAllNotificationsRead).toHaveBeenCalledWith(testTokens.accessToken);
+  });
+
+  it.each([
+    ['succeeds', () => markNotificationRead.mockResolvedValue(undefined)],
+    ['fails', () => markNotificationRead.mockRejectedValue(new ApiError(404, 'not_found', 'Notification not found.'))],
+  ])('marking one card that %s: one request, dimmed and badged read, no reload, no error', async (_case, arrange) => {
+    arrange();
+    notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'unread')));
+    renderNotifications();
+    await screen.findByText('Title n1');
+    fireEvent.click(cardOf('Title n1'));
+    await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('read'));
+    expect(markNotificationRead).toHaveBeenCalledTimes(1);
+    expect(markNotificationRead).toHaveBeenCalledWith(testTokens.accessToken, 'n1');
+    expect(cardOf('Title n1').className).toContain('notification-read');
+    expect(badgeOf('Title n2').textContent).toBe('unread');
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(notifications).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(cardOf('Title n1'));
+    await act(async () => {});
+    expect(markNotificationRead).toHaveBeenCalledTimes(1);
+  });
+
+  it('sends nothing for a card that arrived already read', async () => {
+    notifications.mockResolvedValue(page(item('n1', 'read')));
+    renderNotifications();
+    await screen.findByText('Title n1');
+    fireEvent.click(cardOf('Title n1'));
+    await act(async () => {});
+    expect(markNotificationRead).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['succeeds', () => markAllNotificationsRead.mockResolvedValue(undefined)],
+    ['fails', () => markAllNotificationsRead.mockRejectedValue(new TypeError('Failed to fetch'))],
+  ])('Mark all read that %s shows every card read without a reload', async (_case, arrange) => {
+    arrange();
+    notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'delivered'), item('n3', 'read')));
+    renderNotifications();
+    await screen.findByText('Title n1');
+    fireEvent.click(markAllButton());
+    await waitFor(() => expect(screen.getAllByText('read')).toHaveLength(3));
+    expect(document.querySelectorAll('.notification-read')).toHaveLength(3);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(notifications).toHaveBeenCalledTimes(1);
+  });
+
+  it('reloads on every live event, with the placeholder meanwhile, and the server state replaces local marks', async () => {
+    notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
+    markNotificationRead.mockRejectedValue(new Error('offline'));
+    const view = renderNotifications();
+    await screen.findByText('Title n1');
+    fireEvent.click(cardOf('Title n1'));
+    await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('read'));
+
+    const reply = deferred<ItemsPage<NotificationItem>>();
+    notifications.mockReturnValueOnce(reply.promise);
+    view.setBump(1);
+    expect(notifications).toHaveBeenCalledTimes(2);
+    expect(loading()).not.toBeNull();
+    expect(screen.queryByText('Title n1')).toBeNull();
+    await act(async () => reply.resolve(page(item('n0', 'unread'), item('n1', 'unread'))));
+    expect(loading()).toBeNull();
+    expect(badgeOf('Title n1').textContent).toBe('unread');
+    expect(screen.getByText('Title n0')).toBeTruthy();
+  });
+
+  it('keeps the first load error over later successful loads', async () => {
+    notifications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try again later'));
+    const view = renderNotifications();
+    await screen.findByText('Try again later');
+    notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
+    view.setBump(1);
+    await waitFor(() => expect(notifications).toHaveBeenCalledTimes(2));
+    await act(async () => {});
+    expect(loading()).toBeNull();
+    expect(screen.getByText('Try again later')).toBeTruthy();
+    expect(screen.queryByText('Title n1')).toBeNull();
+  });
+
+  it('never lets an older reply replace a newer one, and shows the placeholder until the newest ends', async () => {
+    const first = deferred<ItemsPage<NotificationItem>>();
+    const second = deferred<ItemsPage<NotificationItem>>();
+    const third = deferred<ItemsPage<NotificationItem>>();
+    notifications.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
+    const view = renderNotifications();
+    view.setBump(1);
+    view.setBump(2);
+    expect(notifications).toHaveBeenCalledTimes(3);
+
+    await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));
+    expect(loading()).not.toBeNull();
+    await act(async () => third.resolve(page(item('n3', 'unread', 'Third'))));
+    expect(loading()).toBeNull();
+    expect(screen.getByText('Third')).toBeTruthy();
+
+    await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
+    expect(screen.getByText('Third')).toBeTruthy();
+    expect(screen.queryByText('First')).toBeNull();
+    expect(screen.queryByText('Second')).toBeNull();
+  });
+
+  it('ignores a stale failure that arrives after a newer list', async () => {
+    const first = deferred<ItemsPage<NotificationItem>>();
+    notifications.mockReturnValueOnce(first.promise).mockResolvedValueOnce(page(item('n1', 'unread', 'Fresh')));
+    const view = renderNotifications();
+    view.setBump(1);
+    await screen.findByText('Fresh');
+    await act(async () => first.reject(new ApiError(500, 'internal', 'Stale failure')));
+    expect(screen.queryByText('Stale failure')).toBeNull();
+    expect(screen.getByText('Fresh')).toBeTruthy();
+  });
+
+  it('loads nothing without a token', async () => {
+    renderScreen(<NotificationsScreen />, { session: { tokens: null, me: null, status: 'unauthenticated' } });
+    await act(async () => {});
+    expect(notifications).not.toHaveBeenCalled();
+    expect(markAllButton()).toBeTruthy();
+  });
+});
