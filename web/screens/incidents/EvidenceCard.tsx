@@ -1,0 +1,45 @@
+import { useRef } from 'preact/hooks';
+import type { EvidenceItem } from '../../core/records';
+import { Button, Card } from '../../ui';
+import { evidenceSummary } from './incidentFormat';
+
+interface EvidenceCardProps {
+  evidence: EvidenceItem[];
+  uploading: boolean;
+  onFile: (file: File) => void;
+}
+
+// The incident's evidence files and the button that adds one through a hidden file picker.
+export function EvidenceCard({ evidence, uploading, onFile }: EvidenceCardProps) {
+  const picker = useRef<HTMLInputElement>(null);
+  const picked = () => {
+    const input = picker.current;
+    const file = input?.files?.[0];
+    // Cleared so that choosing the same file again is reported again.
+    if (input) input.value = '';
+    if (file) onFile(file);
+  };
+  return (
+    <Card class="incident-panel">
+      <div class="evidence-heading">
+        <h2 class="section-heading evidence-title">Evidence ({evidence.length})</h2>
+        <input ref={picker} type="file" class="evidence-picker" hidden onChange={picked} data-testid="evidence-picker" />
+        <Button variant="secondary" disabled={uploading} onClick={() => picker.current?.click()}>
+          {uploading ? 'Uploading…' : 'Add file'}
+        </Button>
+      </div>
+      {evidence.length === 0 ? (
+        <p class="text-sm text-muted">No evidence uploaded.</p>
+      ) : (
+        <ul class="evidence-list">
+          {evidence.map((item) => (
+            <li key={item.id} class="evidence-row">
+              <span class="evidence-name">{item.fileName}</span>
+              <span class="evidence-meta">{evidenceSummary(item)}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,43 @@
+import { useParams } from 'react-router-dom';
+import { useAuth } from '../../core/auth';
+import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
+import { EvidenceCard } from './EvidenceCard';
+import { TimelineCard } from './TimelineCard';
+import { coordinatesText, detailHeading } from './incidentFormat';
+import { useIncidentDetail } from './useIncidentDetail';
+import './incidents.css';
+
+// One incident: badges, description, position, evidence (with uploads) and the status timeline.
+// It does not follow live events.
+export function IncidentDetailScreen() {
+  const { id } = useParams();
+  const { tokens } = useAuth();
+  const { incident, evidence, error, uploading, upload } = useIncidentDetail(tokens?.accessToken ?? null, id);
+
+  if (!incident) {
+    return <div class="screen">{error ? <ErrorState message={error} /> : <LoadingState />}</div>;
+  }
+  const severity = SeverityPalette(incident.severity);
+  const status = StatusPalette(incident.status);
+  return (
+    <div class="screen">
+      <PageHeader title={detailHeading(incident)} subtitle={incident.ref} />
+      {error && <ErrorState message={error} />}
+      <div class="badge-row incident-badges">
+        <Badge tone={severity.tone}>{severity.label}</Badge>
+        <Badge tone={status.tone}>{status.label}</Badge>
+        <Badge tone="muted">{incident.categorySlug}</Badge>
+      </div>
+      {incident.description && <p class="incident-description">{incident.description}</p>}
+      <div class="incident-panels">
+        <Card class="incident-panel">
+          <h2 class="section-heading">Location</h2>
+          <p class="text-sm text-muted">{coordinatesText(incident.lat, incident.lng)}</p>
+          <p class="text-sm text-muted incident-reported">Reported {formatDateTime(incident.createdAt)}</p>
+        </Card>
+        <EvidenceCard evidence={evidence} uploading={uploading} onFile={(file) => void upload(file)} />
+      </div>
+      <TimelineCard updates={incident.updates} />
+    </div>
+  );
+}

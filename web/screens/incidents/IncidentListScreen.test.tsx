@@ -1,0 +1,152 @@
+import { screen, waitFor } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { Incident, Profile } from '../../core/records';
+import { act, renderScreen } from '../../test/render';
+import { IncidentListScreen } from './IncidentListScreen';
+
+vi.mock('../../core/api', () => ({ Api: { commandIncidents: vi.fn(), myIncidents: vi.fn() } }));
+
+const commandIncidents = vi.mocked(Api.commandIncidents);
+const myIncidents = vi.mocked(Api.myIncidents);
+
+const incident = (id: string, changes: Partial<Incident> = {}): Incident => ({
+  id,
+  ref: `VLM-24-${id}`,
+  title: `Incident ${id}`,
+  categorySlug: 'fire',
+  severity: 'high',
+  status: 'en_route',
+  lat: -1.2864,
+  lng: 36.8172,
+  createdAt: '2024-05-01T10:00:00Z',
+  ...changes,
+});
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+const asDispatcher: Profile = { user: { fullName: 'Brian Otieno', roles: ['dispatcher'] } as Profile['user'] };
+const asCitizen: Profile = { user: { fullName: 'Amina Wanjiru', roles: [] } as Profile['user'] };
+
+const renderList = (me: Profile) => renderScreen(<IncidentListScreen />, { session: { me }, path: '/incidents' });
+const titles = () => [...document.querySelectorAll('.incident-card-title')].map((title) => title.textContent);
+const loading = () => screen.queryByText('Loading…');
+// Lets every reply already given run its handlers, then redraws.
+const settle = () => act(() => new Promise<void>((done) => setTimeout(done, 0)));
+
+describe('incident list', () => {
+  beforeEach(() => {
+    commandIncidents.mockReset();
+    myIncidents.mockReset();
+  });
+
+  it('shows a command user every incident in the network, from the command list without filters', async () => {
+    commandIncidents.mockResolvedValue({ items: [incident('1'), incident('2')] });
+    renderList(asDispatcher);
+    expect(screen.getByText('All incidents across the network (live)')).toBeTruthy();
+    expect(loading()).not.toBeNull();
+    await waitFor(() => expect(titles()).toEqual(['Incident 1', 'Incident 2']));
+    expect(commandIncidents).toHaveBeenCalledExactlyOnceWith('test-access-token');
+    expect(myIncidents).not.toHaveBeenCalled();
+  });
+
+  it('shows anyone else their own reports', async () => {
+    myIncidents.mockResolvedValue([incident('7')]);
+    renderList(asCitizen);
+    expect(screen.getByText('Your reported incidents')).toBeTruthy();
+    await waitFor(() => expect(titles()).toEqual(['Incident 7']));
+    expect(myIncidents).toHaveBeenCalledExactlyOnceWith('test-access-token');
+    expect(commandIncidents).not.toHaveBeenCalled();
+  });
+
+  it('draws each card as a link with the reference, badges, title (else category) and time', async () => {
+    myIncidents.mockResolvedValue([incident('1', { title: '', categorySlug: 'flood', severity: 'extreme' as never })]);
+    renderList(asCitizen);
+    await waitFor(() => expect(titles()).toEqual(['flood']));
+    const card = document.querySelector('a.incident-card-link') as HTMLAnchorElement;
+    expect(card.getAttribute('href')).toBe('/incidents/1');
+    expect(card.querySelector('.incident-ref')!.textContent).toBe('VLM-24-1');
+    const badges = [...card.querySelectorAll('.badge')].map((badge) => [badge.textContent, badge.className]);
+    expect(badges).toEqual([
+      ['extreme', 'badge badge-muted'],
+      ['En route', 'badge badge-warning'],
+    ]);
+    expect(card.querySelector('.incident-card-time')!.textContent).toBe(new Date('2024-05-01T10:00:00Z').toLocaleString());
+    expect(screen.getByRole('link', { name: 'Report emergency' }).getAttribute('href')).toBe('/report');
+  });
+
+  it.each([
+    ['an empty list', () => myIncidents.mockResolvedValue([]), 'No incidents yet'],
+    ['a refusal with the server message', () => myIncidents.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
+    ['a failure that is not an error object', () => myIncidents.mockRejectedValue('boom'), 'Failed to load incidents'],
+  ])('shows %s in place of the list', async (_case, arrange, text) => {
+    arrange();
+    renderList(asCitizen);
+    await screen.findByText(text);
+    expect(loading()).toBeNull();
+    expect(titles()).toEqual([]);
+  });
+
+  it('reloads on every live event, showing Loading… while the reload runs', async () => {
+    const reload = deferred<{ items: Incident[] }>();
+    commandIncidents.mockResolvedValueOnce({ items: [incident('1')] }).mockReturnValueOnce(reload.promise);
+    const view = renderList(asDispatcher);
+    await waitFor(() => expect(titles()).toEqual(['Incident 1']));
+    view.setBump(1);
+    expect(loading()).not.toBeNull();
+    expect(titles()).toEqual([]);
+    reload.resolve({ items: [incident('2'), incident('1')] });
+    await settle();
+    expect(titles()).toEqual(['Incident 2', 'Incident 1']);
+    expect(commandIncidents).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps a load error through later reloads, showing Loading… while each runs', async () => {
+    const reload = deferred<{ items: Incident[] }>();
+    commandIncidents.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Service unavailable')).mockReturnValueOnce(reload.promise);
+    const view = renderList(asDispatcher);
+    await screen.findByText('Service unavailable');
+    view.setBump(1);
+    expect(loading()).not.toBeNull();
+    reload.resolve({ items: [incident('1')] });
+    await settle();
+    expect(screen.getByText('Service unavailable')).toBeTruthy();
+    expect(titles()).toEqual([]);
+  });
+
+  it.each([
+    ['stale incidents', (late: ReturnType<typeof deferred<{ items: Incident[] }>>) => late.resolve({ items: [incident('oldest')] })],
+    ['a failure', (late: ReturnType<typeof deferred<{ items: Incident[] }>>) => late.reject(new ApiError(500, 'internal', 'Stale failure'))],
+  ])('never lets an older reply (%s) arriving last replace a newer one, and loads until the newest ends', async (_case, answerLate) => {
+    const first = deferred<{ items: Incident[] }>();
+    const second = deferred<{ items: Incident[] }>();
+    const third = deferred<{ items: Incident[] }>();
+    commandIncidents.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
+    const view = renderList(asDispatcher);
+    view.setBump(1);
+    view.setBump(2);
+    expect(commandIncidents).toHaveBeenCalledTimes(3);
+
+    // The middle load ends first; the newest is still running, so Loading… stays.
+    second.resolve({ items: [incident('middle')] });
+    await settle();
+    expect(loading()).not.toBeNull();
+    third.resolve({ items: [incident('newest')] });
+    await settle();
+    expect(loading()).toBeNull();
+    expect(titles()).toEqual(['Incident newest']);
+
+    answerLate(first);
+    await settle();
+    expect(titles()).toEqual(['Incident newest']);
+    expect(screen.queryByText('Stale failure')).toBeNull();
+  });
+});

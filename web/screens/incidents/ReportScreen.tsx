@@ -1,0 +1,181 @@
+import { useEffect, useState } from 'preact/hooks';
+import { useNavigate } from 'react-router-dom';
+import { Api } from '../../core/api';
+import { useAuth } from '../../core/auth';
+import { failureMessage } from '../../core/failure';
+import type { Category, IncidentSeverity } from '../../core/records';
+import { Button, Card, PageHeader } from '../../ui';
+import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
+import './incidents.css';
+
+const EMPTY_FORM: ReportFields = {
+  category: '',
+  severity: 'moderate',
+  title: '',
+  description: '',
+  latitude: '',
+  longitude: '',
+};
+
+// The browser's confirm answers at once; the host's dialog answers with a promise. Both are awaited.
+async function confirmSos(): Promise<boolean> {
+  const answer: boolean | Promise<boolean> = window.confirm(SOS_QUESTION);
+  return (await answer) === true;
+}
+
+// Reports an emergency at a typed position (the desktop has no position sensor), or sends a
+// confirmed SOS; on success the user is taken to the new incident.
+export function ReportScreen() {
+  const { tokens } = useAuth();
+  const token = tokens?.accessToken ?? null;
+  const navigate = useNavigate();
+  const [categories, setCategories] = useState<Category[]>([]);
+  const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  // Without categories every attempt stops at the category check, so a failure here stays silent.
+  useEffect(() => {
+    let current = true;
+    Api.categories(token).then(
+      (list) => current && setCategories(list ?? []),
+      () => current && setCategories([]),
+    );
+    return () => {
+      current = false;
+    };
+  }, [token]);
+
+  const change = (name: keyof ReportFields) => (event: Event) => {
+    const value = (event.currentTarget as HTMLInputElement).value;
+    setFields((form) => ({ ...form, [name]: value }));
+  };
+
+  const submit = async (sos: boolean) => {
+    if (sos && !(await confirmSos())) return;
+    const check = checkReport(fields, sos);
+    if (!check.ok) {
+      setError(check.error);
+      return;
+    }
+    if (!token) return;
+    setBusy(true);
+    setError(null);
+    try {
+      const created = await Api.createIncident(token, check.body);
+      navigate(`/incidents/${encodeURIComponent(created.id)}`);
+    } catch (failure) {
+      setError(failureMessage(failure, 'Failed to report incident'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div class="screen">
+      <PageHeader
+        title="Report emergency"
+        subtitle="Desktop has no GPS — provide coordinates manually (or use the map page)."
+      />
+      <Card class="report-card">
+        <label class="field-label" for="report-category">
+          Category
+        </label>
+        <select id="report-category" class="field" value={fields.category} onChange={change('category')}>
+          <option value="">Select category…</option>
+          {categories.map((category) => (
+            <option key={category.slug} value={category.slug}>
+              {category.labelEn}
+            </option>
+          ))}
+        </select>
+
+        <label class="field-label" for="report-severity">
+          Severity
+        </label>
+        <select
+          id="report-severity"
+          class="field"
+          value={fields.severity}
+          onChange={(event) => {
+            const severity = event.currentTarget.value as IncidentSeverity;
+            setFields((form) => ({ ...form, severity }));
+          }}
+        >
+          {SEVERITY_CHOICES.map((key) => (
+            <option key={key} value={key}>
+              {key}
+            </option>
+          ))}
+        </select>
+
+        <label class="field-label" for="report-title">
+          Title (optional)
+        </label>
+        <input
+          id="report-title"
+          class="field"
+          type="text"
+          placeholder="e.g. Fire at the market"
+          value={fields.title}
+          onInput={change('title')}
+        />
+
+        <label class="field-label" for="report-description">
+          Description
+        </label>
+        <textarea
+          id="report-description"
+          class="field"
+          rows={4}
+          placeholder="What is happening?"
+          value={fields.description}
+          onInput={change('description')}
+        />
+
+        <div class="report-position">
+          <div>
+            <label class="field-label" for="report-latitude">
+              Latitude
+            </label>
+            <input
+              id="report-latitude"
+              class="field"
+              type="text"
+              placeholder="-1.2864"
+              value={fields.latitude}
+              onInput={change('latitude')}
+            />
+          </div>
+          <div>
+            <label class="field-label" for="report-longitude">
+              Longitude
+            </label>
+            <input
+              id="report-longitude"
+              class="field"
+              type="text"
+              placeholder="36.8172"
+              value={fields.longitude}
+              onInput={change('longitude')}
+            />
+          </div>
+        </div>
+
+        {error && (
+          <p class="report-error" role="alert">
+            {error}
+          </p>
+        )}
+        <div class="report-actions">
+          <Button variant="primary" disabled={busy} onClick={() => void submit(false)}>
+            {busy ? 'Submitting…' : 'Submit report'}
+          </Button>
+          <Button variant="danger" disabled={busy} onClick={() => void submit(true)}>
+            SOS
+          </Button>
+        </div>
+      </Card>
+    </div>
+  );
+}

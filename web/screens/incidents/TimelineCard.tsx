@@ -1,0 +1,27 @@
+import type { IncidentUpdate } from '../../core/records';
+import { Card, StatusPalette, formatDateTime } from '../../ui';
+
+// The incident's status changes in the order the server sent them.
+export function TimelineCard({ updates }: { updates: IncidentUpdate[] | null | undefined }) {
+  return (
+    <Card class="incident-panel">
+      <h2 class="section-heading">Timeline</h2>
+      {!updates || updates.length === 0 ? (
+        <p class="text-sm text-muted">No status updates yet.</p>
+      ) : (
+        <ol class="timeline">
+          {updates.map((update) => (
+            <li key={update.id} class="timeline-entry">
+              <span class="timeline-dot" aria-hidden="true" />
+              <div>
+                <div class="timeline-status">{StatusPalette(update.toStatus).label}</div>
+                {update.note && <div class="text-muted">{update.note}</div>}
+                <div class="text-xs text-muted">{formatDateTime(update.createdAt)}</div>
+              </div>
+            </li>
+          ))}
+        </ol>
+      )}
+    </Card>
+  );
+}

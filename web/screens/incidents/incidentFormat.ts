@@ -1,0 +1,26 @@
+import type { EvidenceItem, Incident } from '../../core/records';
+
+// The list names an incident by its title, else its category.
+export function listHeading(incident: Pick<Incident, 'title' | 'categorySlug'>): string {
+  return incident.title ? incident.title : incident.categorySlug;
+}
+
+// The detail names an incident by its title, else its reference number.
+export function detailHeading(incident: Pick<Incident, 'title' | 'ref'>): string {
+  return incident.title ? incident.title : incident.ref;
+}
+
+// Coordinates may arrive as numbers or numeric text; both are written with exactly five decimals.
+export function coordinatesText(lat: number | string, lng: number | string): string {
+  return `${Number(lat).toFixed(5)}, ${Number(lng).toFixed(5)}`;
+}
+
+// Whole kilobytes, halves rounded up: 511 bytes → 0, 512 → 1, 1536 → 2.
+export function kilobytes(sizeBytes: number): number {
+  return Math.round(sizeBytes / 1024);
+}
+
+// A short digest and the size: "3f9a0c1b2d4e… · 2 KB".
+export function evidenceSummary(item: Pick<EvidenceItem, 'sha256' | 'sizeBytes'>): string {
+  return `${(item.sha256 ?? '').slice(0, 12)}… · ${kilobytes(item.sizeBytes)} KB`;
+}

@@ -1,0 +1,63 @@
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { Api } from '../../core/api';
+import { failureMessage } from '../../core/failure';
+import type { EvidenceItem, Incident } from '../../core/records';
+import { useNewestReply } from './newestReply';
+
+export interface IncidentDetailState {
+  incident: Incident | null;
+  evidence: EvidenceItem[];
+  error: string | null;
+  uploading: boolean;
+  upload: (file: File) => Promise<void>;
+}
+
+// One incident and its evidence, loaded together; an upload reloads both once it has been stored.
+export function useIncidentDetail(token: string | null, id: string | undefined): IncidentDetailState {
+  const [incident, setIncident] = useState<Incident | null>(null);
+  const [evidence, setEvidence] = useState<EvidenceItem[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [uploading, setUploading] = useState(false);
+  const newest = useNewestReply();
+  const mounted = useRef(true);
+  useEffect(
+    () => () => {
+      mounted.current = false;
+    },
+    [],
+  );
+
+  const load = useCallback(async () => {
+    if (!token || !id) return;
+    const ticket = newest.begin();
+    try {
+      const [record, files] = await Promise.all([Api.incident(token, id), Api.incidentEvidence(token, id)]);
+      if (!mounted.current || !newest.accept(ticket)) return;
+      setIncident(record);
+      setEvidence(files);
+    } catch (failure) {
+      if (!mounted.current || !newest.accept(ticket)) return;
+      setError(failureMessage(failure, 'Failed to load incident'));
+    }
+  }, [token, id]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const upload = async (file: File) => {
+    if (!token || !id) return;
+    setUploading(true);
+    setError(null);
+    try {
+      await Api.uploadEvidence(token, id, file);
+      void load();
+    } catch (failure) {
+      if (mounted.current) setError(failureMessage(failure, 'Upload failed'));
+    } finally {
+      if (mounted.current) setUploading(false);
+    }
+  };
+
+  return { incident, evidence, error, uploading, upload };
+}
