@@ -162,6 +162,11 @@ describe('application frame and sign-in', { timeout: 180_000 }, () => {
       await signIn(page, Accounts.dispatcher);
       assert.equal(await page.locator('.user-name').textContent(), Accounts.dispatcher.name);
       assert.equal(await page.locator('.user-roles').innerText(), 'DISPATCHER');
+      // Badges drawn by a real screen inside the frame, for a look at tones and spacing.
+      await page.locator('.nav-entry', { hasText: 'Incidents' }).click();
+      await page.locator('.app-content .badge').first().waitFor();
+      await page.mouse.move(900, 10); // no hover on the entry: the current location is not marked
+      await screenshot(page, 'frame-incidents-badges');
     } finally {
       await close();
     }
