@@ -1,0 +1,244 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { Incident, Organization } from '../../core/records';
+import { act, renderScreen } from '../../test/render';
+import { DispatchBoard } from './DispatchBoard';
+
+vi.mock('../../core/api', () => ({
+  Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
+}));
+
+const commandIncidents = vi.mocked(Api.commandIncidents);
+const eligibleOrganizations = vi.mocked(Api.eligibleOrganizations);
+const assignIncident = vi.mocked(Api.assignIncident);
+
+const incident = (id: string, ref: string, title: string | null, severity = 'high', categorySlug = 'fire'): Incident => ({
+  id,
+  ref,
+  title,
+  categorySlug,
+  severity: severity as Incident['severity'],
+  status: 'verified',
+  lat: -1.28,
+  lng: 36.82,
+  createdAt: '2024-05-01T10:00:00Z',
+});
+
+const FIRE = incident('inc-1', 'VLM-24-0001', 'Warehouse fire', 'critical');
+const MEDICAL = incident('inc-2', 'VLM-24-0002', null, 'extreme', 'medical');
+const FIRE_BRIGADE: Organization = { id: 'org-fire', name: 'City Fire Brigade', type: 'fire_service' };
+const RED_CROSS: Organization = { id: 'org-rc', name: 'Red Cross', type: 'humanitarian' };
+const AMBULANCE: Organization = { id: 'org-ems', name: 'Medical Services', type: 'ambulance' };
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const card = (ref: string) => screen.getByText(ref).closest('.card') as HTMLElement;
+const rowButton = (ref: string, name: 'Assign' | 'Close') => within(card(ref)).getByRole('button', { name });
+const choice = () => screen.getByRole('combobox', { name: 'Organisation' }) as HTMLSelectElement;
+const optionLabels = () => Array.from(choice().options).map((option) => option.textContent);
+const dispatchButton = () => screen.getByRole('button', { name: 'Dispatch' }) as HTMLButtonElement;
+const pick = (value: string) => fireEvent.change(choice(), { target: { value } });
+
+async function renderBoard() {
+  const view = renderScreen(<DispatchBoard />);
+  await screen.findByText(FIRE.ref);
+  return view;
+}
+
+async function openPanel(ref: string, organizations: Organization[]) {
+  eligibleOrganizations.mockResolvedValueOnce(organizations);
+  fireEvent.click(rowButton(ref, 'Assign'));
+  if (organizations.length > 0) await waitFor(() => expect(optionLabels()).toHaveLength(organizations.length + 1));
+}
+
+describe('dispatch board', () => {
+  beforeEach(() => {
+    commandIncidents.mockReset().mockResolvedValue({ items: [FIRE, MEDICAL] });
+    eligibleOrganizations.mockReset();
+    assignIncident.mockReset();
+  });
+
+  it('lists verified incidents with ref, severity badge and title, or the category without one', async () => {
+    await renderBoard();
+    expect(commandIncidents).toHaveBeenCalledWith('test-access-token', { status: 'verified' });
+    expect(within(card(FIRE.ref)).getByText('Critical').className).toBe('badge badge-danger-solid');
+    expect(within(card(FIRE.ref)).getByText('Warehouse fire')).toBeTruthy();
+    expect(within(card(MEDICAL.ref)).getByText('extreme').className).toBe('badge badge-muted');
+    expect(within(card(MEDICAL.ref)).getByText('medical')).toBeTruthy();
+    expect(screen.queryByRole('combobox')).toBeNull();
+  });
+
+  it.each([
+    ['fails', () => commandIncidents.mockRejectedValueOnce(new ApiError(403, 'forbidden', 'This needs a command-centre role.'))],
+    ['is empty', () => commandIncidents.mockResolvedValueOnce({ items: [] })],
+  ])('shows the empty state without a message when the list %s', async (_name, arrange) => {
+    arrange();
+    renderScreen(<DispatchBoard />);
+    await waitFor(() => expect(commandIncidents).toHaveBeenCalled());
+    expect(await screen.findByText('No incidents to dispatch')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('opens a panel with the eligible organisations and keeps Dispatch disabled until one is chosen', async () => {
+    await renderBoard();
+    await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
+    expect(eligibleOrganizations).toHaveBeenCalledWith('test-access-token', FIRE.id);
+    expect(rowButton(FIRE.ref, 'Close')).toBeTruthy();
+    expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)', 'Red Cross (humanitarian)']);
+    expect(choice().value).toBe('');
+    expect(dispatchButton().disabled).toBe(true);
+    pick(RED_CROSS.id);
+    expect(dispatchButton().disabled).toBe(false);
+    pick('');
+    expect(dispatchButton().disabled).toBe(true);
+  });
+
+  it('offers only the placeholder when the eligible organisations fail to load', async () => {
+    await renderBoard();
+    eligibleOrganizations.mockRejectedValueOnce(new ApiError(500, 'server_error', 'Boom'));
+    fireEvent.click(rowButton(FIRE.ref, 'Assign'));
+    await waitFor(() => expect(eligibleOrganizations).toHaveBeenCalled());
+    await act(async () => {});
+    expect(optionLabels()).toEqual(['Select organisation…']);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('dispatches the chosen organisation, closes the panel and keeps the incident listed without reloading', async () => {
+    await renderBoard();
+    await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
+    pick(FIRE_BRIGADE.id);
+    assignIncident.mockResolvedValueOnce({});
+    fireEvent.click(dispatchButton());
+    await waitFor(() => expect(screen.queryByRole('combobox')).toBeNull());
+    expect(assignIncident).toHaveBeenCalledWith('test-access-token', FIRE.id, { organizationId: FIRE_BRIGADE.id });
+    expect(rowButton(FIRE.ref, 'Assign')).toBeTruthy();
+    expect(commandIncidents).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['an API refusal by its message', new ApiError(409, 'invalid_state', 'VLM-24-0001 is assigned and cannot be assigned.'), 'VLM-24-0001 is assigned and cannot be assigned.'],
+    ['a network failure by its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a failure that is not an error object by the fixed text', 'nope', 'Assign failed'],
+    ['an error with an empty message by nothing', new Error(''), null],
+  ])('shows %s and keeps the panel open with its choice', async (_name, failure, message) => {
+    await renderBoard();
+    await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
+    pick(RED_CROSS.id);
+    assignIncident.mockRejectedValueOnce(failure);
+    fireEvent.click(dispatchButton());
+    await waitFor(() => expect(assignIncident).toHaveBeenCalled());
+    await act(async () => {});
+    if (message === null) expect(screen.queryByRole('alert')).toBeNull();
+    else expect(screen.getByRole('alert').textContent).toBe(message);
+    expect(choice().value).toBe(RED_CROSS.id);
+    expect(rowButton(FIRE.ref, 'Close')).toBeTruthy();
+  });
+
+  it('keeps a shown error on Close and clears it when another panel opens, with nothing chosen there', async () => {
+    await renderBoard();
+    await openPanel(FIRE.ref, [FIRE_BRIGADE]);
+    pick(FIRE_BRIGADE.id);
+    assignIncident.mockRejectedValueOnce(new ApiError(409, 'invalid_state', 'Already assigned'));
+    fireEvent.click(dispatchButton());
+    await screen.findByRole('alert');
+
+    fireEvent.click(rowButton(FIRE.ref, 'Close'));
+    expect(screen.queryByRole('combobox')).toBeNull();
+    expect(screen.getByRole('alert').textContent).toBe('Already assigned');
+
+    await openPanel(FIRE.ref, [FIRE_BRIGADE]);
+    expect(screen.queryByRole('alert')).toBeNull();
+    pick(FIRE_BRIGADE.id);
+    assignIncident.mockRejectedValueOnce(new ApiError(409, 'invalid_state', 'Already assigned'));
+    fireEvent.click(dispatchButton());
+    await screen.findByRole('alert');
+
+    await openPanel(MEDICAL.ref, [RED_CROSS, AMBULANCE]);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getAllByRole('combobox')).toHaveLength(1);
+    expect(rowButton(FIRE.ref, 'Assign')).toBeTruthy();
+    expect(rowButton(MEDICAL.ref, 'Close')).toBeTruthy();
+    expect(choice().value).toBe('');
+    expect(dispatchButton().disabled).toBe(true);
+  });
+
+  it('clears a shown error when Dispatch is pressed again', async () => {
+    await renderBoard();
+    await openPanel(FIRE.ref, [FIRE_BRIGADE]);
+    pick(FIRE_BRIGADE.id);
+    assignIncident.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try later'));
+    fireEvent.click(dispatchButton());
+    await screen.findByRole('alert');
+    const pending = deferred<unknown>();
+    assignIncident.mockReturnValueOnce(pending.promise);
+    fireEvent.click(dispatchButton());
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    await act(async () => pending.resolve({}));
+  });
+
+  describe('late replies of the eligible organisations', () => {
+    it('a reply for a replaced panel never fills the open one', async () => {
+      await renderBoard();
+      const first = deferred<Organization[]>();
+      const second = deferred<Organization[]>();
+      eligibleOrganizations.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+      fireEvent.click(rowButton(FIRE.ref, 'Assign'));
+      fireEvent.click(rowButton(MEDICAL.ref, 'Assign'));
+      expect(optionLabels()).toEqual(['Select organisation…']);
+
+      await act(async () => second.resolve([RED_CROSS]));
+      expect(optionLabels()).toEqual(['Select organisation…', 'Red Cross (humanitarian)']);
+      await act(async () => first.resolve([FIRE_BRIGADE]));
+      expect(optionLabels()).toEqual(['Select organisation…', 'Red Cross (humanitarian)']);
+    });
+
+    it('a reply arriving after the next panel opened, before its own reply, is dropped', async () => {
+      await renderBoard();
+      const first = deferred<Organization[]>();
+      const second = deferred<Organization[]>();
+      eligibleOrganizations.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+      fireEvent.click(rowButton(FIRE.ref, 'Assign'));
+      fireEvent.click(rowButton(MEDICAL.ref, 'Assign'));
+      await act(async () => first.resolve([FIRE_BRIGADE]));
+      expect(optionLabels()).toEqual(['Select organisation…']);
+      await act(async () => second.reject(new ApiError(500, 'server_error', 'Boom')));
+      expect(optionLabels()).toEqual(['Select organisation…']);
+    });
+
+    it('a reply for a closed panel never fills the same row opened again', async () => {
+      await renderBoard();
+      const stale = deferred<Organization[]>();
+      const fresh = deferred<Organization[]>();
+      eligibleOrganizations.mockReturnValueOnce(stale.promise).mockReturnValueOnce(fresh.promise);
+      fireEvent.click(rowButton(FIRE.ref, 'Assign'));
+      fireEvent.click(rowButton(FIRE.ref, 'Close'));
+      fireEvent.click(rowButton(FIRE.ref, 'Assign'));
+      await act(async () => stale.resolve([RED_CROSS]));
+      expect(optionLabels()).toEqual(['Select organisation…']);
+      await act(async () => fresh.resolve([FIRE_BRIGADE]));
+      expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)']);
+    });
+  });
+
+  it('a dispatch that succeeds after another panel was opened leaves that panel open', async () => {
+    await renderBoard();
+    await openPanel(FIRE.ref, [FIRE_BRIGADE]);
+    pick(FIRE_BRIGADE.id);
+    const pending = deferred<unknown>();
+    assignIncident.mockReturnValueOnce(pending.promise);
+    fireEvent.click(dispatchButton());
+    await openPanel(MEDICAL.ref, [AMBULANCE]);
+    await act(async () => pending.resolve({}));
+    expect(rowButton(MEDICAL.ref, 'Close')).toBeTruthy();
+    expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance)']);
+  });
+});

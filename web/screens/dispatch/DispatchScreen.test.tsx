@@ -1,0 +1,42 @@
+import { screen, waitFor } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import type { Profile } from '../../core/records';
+import { renderScreen } from '../../test/render';
+import { DispatchScreen } from './DispatchScreen';
+
+vi.mock('../../core/api', () => ({
+  Api: { commandIncidents: vi.fn(), myAssignments: vi.fn() },
+}));
+
+const profileWith = (roles: string[] | undefined): Profile => ({ user: { fullName: 'Test User', roles } as Profile['user'] });
+
+describe('dispatch screen view choice', () => {
+  beforeEach(() => {
+    vi.mocked(Api.commandIncidents).mockReset().mockResolvedValue({ items: [] });
+    vi.mocked(Api.myAssignments).mockReset().mockResolvedValue([]);
+  });
+
+  it.each([
+    ['dispatcher', 'board', profileWith(['dispatcher'])],
+    ['dispatcher with another role', 'board', profileWith(['responder', 'dispatcher'])],
+    ['agency administrator', 'board', profileWith(['agency-admin'])],
+    ['government officer', 'board', profileWith(['government-officer'])],
+    ['super administrator', 'board', profileWith(['super-admin'])],
+    ['no roles', 'assignments', profileWith([])],
+    ['only roles outside the command group', 'assignments', profileWith(['responder', 'citizen'])],
+    ['roles absent', 'assignments', profileWith(undefined)],
+    ['no profile', 'assignments', null],
+  ] as const)('%s sees the %s view', async (_name, view, me) => {
+    renderScreen(<DispatchScreen />, { session: { me } });
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Dispatch');
+    if (view === 'board') {
+      expect(screen.getByText('Assign verified incidents to responder organisations')).toBeTruthy();
+      await waitFor(() => expect(Api.commandIncidents).toHaveBeenCalledWith('test-access-token', { status: 'verified' }));
+      expect(Api.myAssignments).not.toHaveBeenCalled();
+    } else {
+      expect(screen.getByText('Your responder assignments')).toBeTruthy();
+      await waitFor(() => expect(Api.myAssignments).toHaveBeenCalledWith('test-access-token'));
+      expect(Api.commandIncidents).not.toHaveBeenCalled();
+    }
+  });
+});

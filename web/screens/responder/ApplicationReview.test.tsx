@@ -1,0 +1,101 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { ResponderApplication } from '../../core/records';
+import { act, renderScreen } from '../../test/render';
+import { ApplicationReview } from './ApplicationReview';
+
+vi.mock('../../core/api', () => ({
+  Api: { listResponderApplications: vi.fn(), reviewResponderApplication: vi.fn() },
+}));
+
+const listResponderApplications = vi.mocked(Api.listResponderApplications);
+const reviewResponderApplication = vi.mocked(Api.reviewResponderApplication);
+
+const application = (id: string, state: string, fullName = 'Halima Abdi'): ResponderApplication => ({
+  id,
+  organizationName: 'Kenya Red Cross',
+  category: 'community_volunteer',
+  state,
+  applicant: { fullName },
+});
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((res) => (resolve = res));
+  return { promise, resolve };
+}
+
+async function renderReview(...pages: ResponderApplication[][]) {
+  for (const items of pages) listResponderApplications.mockResolvedValueOnce({ items });
+  const view = renderScreen(<ApplicationReview />);
+  await waitFor(() => expect(screen.queryByText('Loading…')).toBeNull());
+  return view;
+}
+
+const cardOf = (name: string) => screen.getByText(name).closest('.card') as HTMLElement;
+
+describe('responder application review', () => {
+  beforeEach(() => {
+    listResponderApplications.mockReset();
+    reviewResponderApplication.mockReset();
+  });
+
+  it('shows the loading state until the list arrives, then one card per application', async () => {
+    const pending = deferred<{ items: ResponderApplication[] }>();
+    listResponderApplications.mockReturnValueOnce(pending.promise);
+    renderScreen(<ApplicationReview />);
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    await act(async () => pending.resolve({ items: [application('app-1', 'submitted')] }));
+    expect(listResponderApplications).toHaveBeenCalledWith('test-access-token');
+    expect(within(cardOf('Halima Abdi')).getByText('Kenya Red Cross · community_volunteer')).toBeTruthy();
+  });
+
+  it.each([
+    ['submitted', ['Approve', 'Reject']],
+    ['under_review', ['Approve', 'Reject']],
+    ['approved', []],
+    ['rejected', []],
+    ['Submitted', []],
+  ])('an application in state %s offers %j', async (state, expected) => {
+    await renderReview([application('app-1', state)]);
+    const card = cardOf('Halima Abdi');
+    expect(within(card).getByText(state).className).toBe('badge badge-muted');
+    expect(within(card).queryAllByRole('button').map((button) => button.textContent)).toEqual(expected);
+  });
+
+  it.each([
+    ['fails', () => listResponderApplications.mockRejectedValueOnce(new ApiError(403, 'forbidden', 'Only agency administrators review.'))],
+    ['is empty', () => listResponderApplications.mockResolvedValueOnce({ items: [] })],
+  ])('shows the empty state when the list %s', async (_name, arrange) => {
+    arrange();
+    renderScreen(<ApplicationReview />);
+    expect(await screen.findByText('No applications to review')).toBeTruthy();
+    expect(screen.queryByText('Only agency administrators review.')).toBeNull();
+  });
+
+  it.each([
+    ['Approve', 'approve', 'approved'],
+    ['Reject', 'reject', 'rejected'],
+  ] as const)('"%s" sends the decision and reloads with the loading state meanwhile', async (label, decision, decided) => {
+    await renderReview([application('app-1', 'submitted'), application('app-2', 'approved', 'Esther Achieng')]);
+    const reload = deferred<{ items: ResponderApplication[] }>();
+    listResponderApplications.mockReturnValueOnce(reload.promise);
+    reviewResponderApplication.mockResolvedValueOnce({});
+    fireEvent.click(within(cardOf('Halima Abdi')).getByRole('button', { name: label }));
+    await screen.findByText('Loading…');
+    expect(reviewResponderApplication).toHaveBeenCalledWith('test-access-token', 'app-1', { decision });
+    await act(async () => reload.resolve({ items: [application('app-1', decided)] }));
+    expect(within(cardOf('Halima Abdi')).queryAllByRole('button')).toEqual([]);
+  });
+
+  it('a refused decision shows nothing and reloads; the buttons stay if the server kept the state', async () => {
+    await renderReview([application('app-1', 'under_review')], [application('app-1', 'under_review')]);
+    reviewResponderApplication.mockRejectedValueOnce(new ApiError(409, 'invalid_state', 'This application was already approved.'));
+    fireEvent.click(screen.getByRole('button', { name: 'Approve' }));
+    await waitFor(() => expect(listResponderApplications).toHaveBeenCalledTimes(2));
+    await waitFor(() => expect(screen.queryByText('Loading…')).toBeNull());
+    expect(screen.queryByText('This application was already approved.')).toBeNull();
+    expect(within(cardOf('Halima Abdi')).queryAllByRole('button').map((button) => button.textContent)).toEqual(['Approve', 'Reject']);
+  });
+});
