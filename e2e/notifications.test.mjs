@@ -1,0 +1,85 @@
+// The notification centre in Chromium against the sandbox: live reloads, marking one and all read.
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, describe, it } from 'node:test';
+import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+
+const LIVE_TIMEOUT_MS = 10_000;
+
+// The live channel connects after sign-in; an event sent before that would reach nobody.
+async function waitForLiveConnection(sandbox, userId) {
+  const deadline = Date.now() + LIVE_TIMEOUT_MS;
+  while ((await sandbox.connectedCount(userId)) === 0) {
+    if (Date.now() > deadline) throw new Error(`no live connection for ${userId}`);
+    await sleep(50);
+  }
+}
+
+const cards = (page) => page.locator('.notification-card');
+const cardTitled = (page, title) => page.locator('.notification-card', { hasText: title });
+
+describe('notification centre', { timeout: 180_000 }, () => {
+  let harness;
+  before(async () => {
+    harness = await startHarness();
+  });
+  after(async () => {
+    await harness?.close();
+  });
+
+  it('shows a notification pushed while open, marks one and then all read, and the server keeps it', async () => {
+    const { sandbox } = harness;
+    const { page, pageErrors, close } = await harness.openBrowser();
+    const citizen = sandbox.state.findUser(Accounts.citizen.phone);
+    const serverStatuses = () => sandbox.state.notifications.filter((n) => n.userId === citizen.id).map((n) => n.status);
+    try {
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.citizen);
+      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
+      await waitForHash(page, '#/notifications');
+      await cards(page).first().waitFor();
+      assert.equal(await page.locator('.page-title').textContent(), 'Notifications');
+      assert.equal(await page.getByRole('button', { name: 'Mark all read' }).isEnabled(), true);
+      const seeded = await cards(page).count();
+      assert.equal(await page.locator('.notification-read').count(), 2, 'the seeded read ones are dimmed');
+      await screenshot(page, 'notifications-light');
+
+      await waitForLiveConnection(sandbox, citizen.id);
+      sandbox.state.announce([citizen.id], 'incident.updated', 'Responders arrived', 'VLM-24-0016: the ambulance is on scene');
+      await cardTitled(page, 'Responders arrived').waitFor();
+      assert.equal(await cards(page).count(), seeded + 1);
+      const fresh = cardTitled(page, 'Responders arrived');
+      assert.equal(await fresh.locator('.badge').textContent(), 'unread');
+      assert.match(await fresh.textContent(), /the ambulance is on scene/);
+      await screenshot(page, 'notifications-live');
+
+      await fresh.click();
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('.notification-card')].some(
+          (card) => card.textContent.includes('Responders arrived') && card.classList.contains('notification-read'),
+        ),
+      );
+      assert.equal(await fresh.locator('.badge').textContent(), 'read');
+      assert.equal(sandbox.state.notifications.find((n) => n.title === 'Responders arrived').status, 'read');
+
+      await page.getByRole('button', { name: 'Mark all read' }).click();
+      await page.waitForFunction((count) => document.querySelectorAll('.notification-read').length === count, seeded + 1);
+      assert.deepEqual(await page.locator('.notification-card .badge').allTextContents(), Array(seeded + 1).fill('read'));
+      assert.ok(serverStatuses().every((status) => status === 'read'));
+      await screenshot(page, 'notifications-all-read');
+
+      // Coming back loads the server's state again.
+      await page.locator('.nav-entry', { hasText: 'Settings' }).click();
+      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
+      await cards(page).first().waitFor();
+      assert.equal(await page.locator('.notification-read').count(), seeded + 1);
+
+      await page.getByRole('button', { name: 'Switch to dark theme' }).click();
+      await page.waitForTimeout(300); // let the colour transition end
+      await screenshot(page, 'notifications-dark');
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await close();
+    }
+  });
+});
