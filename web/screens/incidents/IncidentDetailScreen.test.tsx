@@ -1,0 +1,183 @@
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { EvidenceItem, Incident } from '../../core/records';
+import { act, renderScreen } from '../../test/render';
+import { IncidentDetailScreen } from './IncidentDetailScreen';
+import { coordinatesText, evidenceSummary } from './incidentFormat';
+
+vi.mock('../../core/api', () => ({
+  Api: { incident: vi.fn(), incidentEvidence: vi.fn(), uploadEvidence: vi.fn() },
+}));
+
+const getIncident = vi.mocked(Api.incident);
+const getEvidence = vi.mocked(Api.incidentEvidence);
+const uploadEvidence = vi.mocked(Api.uploadEvidence);
+
+const DIGEST = '3f9a0c1b2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8';
+
+const baseIncident: Incident = {
+  id: 'inc-1',
+  ref: 'VLM-24-0001',
+  title: 'Fire at the market',
+  description: 'Smoke over the stalls.',
+  categorySlug: 'fire',
+  severity: 'critical',
+  status: 'assigned',
+  lat: -1.2864,
+  lng: '36.8172',
+  createdAt: '2024-05-01T10:00:00Z',
+  updates: [
+    { id: 'u1', toStatus: 'received', note: 'Report received', createdAt: '2024-05-01T10:00:00Z' },
+    { id: 'u2', toStatus: 'en_route', note: null, createdAt: '2024-05-01T10:05:00Z' },
+    { id: 'u3', toStatus: 'on_hold' as never, createdAt: '2024-05-01T10:06:00Z' },
+  ],
+};
+
+const evidence = (id: string, sizeBytes: number, fileName = `${id}.jpg`): EvidenceItem => ({ id, fileName, sha256: DIGEST, sizeBytes });
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+const renderDetail = () =>
+  renderScreen(<IncidentDetailScreen />, { path: '/incidents/inc-1', routePattern: '/incidents/:id' });
+
+const addFileButton = () => screen.getByRole('button', { name: /Add file|Uploading…/ }) as HTMLButtonElement;
+const evidenceNames = () => [...document.querySelectorAll('.evidence-name')].map((name) => name.textContent);
+
+function chooseFile(file: File) {
+  const picker = screen.getByTestId('evidence-picker') as HTMLInputElement;
+  Object.defineProperty(picker, 'files', { value: [file], configurable: true });
+  fireEvent.change(picker);
+}
+
+describe('incident detail formatting', () => {
+  it.each([
+    [1536, `${DIGEST.slice(0, 12)}… · 2 KB`],
+    [511, `${DIGEST.slice(0, 12)}… · 0 KB`],
+    [512, `${DIGEST.slice(0, 12)}… · 1 KB`],
+    [0, `${DIGEST.slice(0, 12)}… · 0 KB`],
+    [1024 * 1024, `${DIGEST.slice(0, 12)}… · 1024 KB`],
+  ])('an evidence file of %i bytes reads %s', (sizeBytes, text) => {
+    expect(evidenceSummary({ sha256: DIGEST, sizeBytes })).toBe(text);
+  });
+
+  it.each([
+    [-1.2864, 36.8172, '-1.28640, 36.81720'],
+    ['-1.2864', '36.8172', '-1.28640, 36.81720'],
+    [0, 0, '0.00000, 0.00000'],
+    [4.123456, -0.000004, '4.12346, -0.00000'],
+  ])('a position %s, %s reads %s', (lat, lng, text) => {
+    expect(coordinatesText(lat, lng)).toBe(text);
+  });
+});
+
+describe('incident detail', () => {
+  beforeEach(() => {
+    getIncident.mockReset();
+    getEvidence.mockReset();
+    uploadEvidence.mockReset();
+  });
+
+  it('loads the incident and its evidence together and shows every section', async () => {
+    getIncident.mockResolvedValue(baseIncident);
+    getEvidence.mockResolvedValue([evidence('a', 1536, 'photo.jpg'), evidence('b', 511, 'notes.txt')]);
+    renderDetail();
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
+    expect(getIncident).toHaveBeenCalledWith('test-access-token', 'inc-1');
+    expect(getEvidence).toHaveBeenCalledWith('test-access-token', 'inc-1');
+    expect(screen.getByText('VLM-24-0001')).toBeTruthy();
+    const badges = [...document.querySelectorAll('.incident-badges .badge')].map((badge) => [badge.textContent, badge.className]);
+    expect(badges).toEqual([
+      ['Critical', 'badge badge-danger-solid'],
+      ['Assigned', 'badge badge-warning'],
+      ['fire', 'badge badge-muted'],
+    ]);
+    expect(screen.getByText('Smoke over the stalls.')).toBeTruthy();
+    expect(screen.getByText('-1.28640, 36.81720')).toBeTruthy();
+    expect(screen.getByText(`Reported ${new Date('2024-05-01T10:00:00Z').toLocaleString()}`)).toBeTruthy();
+    expect(screen.getByText('Evidence (2)')).toBeTruthy();
+    expect(evidenceNames()).toEqual(['photo.jpg', 'notes.txt']);
+    const sizes = [...document.querySelectorAll('.evidence-meta')].map((meta) => meta.textContent);
+    expect(sizes).toEqual([`${DIGEST.slice(0, 12)}… · 2 KB`, `${DIGEST.slice(0, 12)}… · 0 KB`]);
+    const timeline = [...document.querySelectorAll('.timeline-status')].map((status) => status.textContent);
+    expect(timeline).toEqual(['Received', 'En route', 'on_hold']);
+    expect(screen.getByText('Report received')).toBeTruthy();
+  });
+
+  it('names an untitled incident by its reference and says when there is no evidence or timeline', async () => {
+    getIncident.mockResolvedValue({ ...baseIncident, title: null, description: '', updates: undefined });
+    getEvidence.mockResolvedValue([]);
+    renderDetail();
+    await screen.findByRole('heading', { level: 1, name: 'VLM-24-0001' });
+    expect(screen.getByText('Evidence (0)')).toBeTruthy();
+    expect(screen.getByText('No evidence uploaded.')).toBeTruthy();
+    expect(screen.getByText('No status updates yet.')).toBeTruthy();
+    expect(document.querySelector('.incident-description')).toBeNull();
+  });
+
+  it.each([
+    ['the server message', new ApiError(404, 'not_found', 'Incident not found'), 'Incident not found'],
+    ['the fixed text', 'boom', 'Failed to load incident'],
+  ])('shows a failed first load as %s in place of the view', async (_case, failure, text) => {
+    getIncident.mockResolvedValue(baseIncident);
+    getEvidence.mockRejectedValue(failure);
+    renderDetail();
+    expect((await screen.findByRole('alert')).textContent).toBe(text);
+    expect(screen.queryByRole('heading', { level: 1 })).toBeNull();
+  });
+
+  it('uploads a chosen file without a kind, shows Uploading… meanwhile, then reloads incident and evidence', async () => {
+    getIncident.mockResolvedValue(baseIncident);
+    getEvidence.mockResolvedValueOnce([]).mockResolvedValueOnce([evidence('a', 2048, 'scene.png')]);
+    const upload = deferred<unknown>();
+    uploadEvidence.mockReturnValue(upload.promise);
+    renderDetail();
+    await screen.findByText('Evidence (0)');
+
+    const picker = screen.getByTestId('evidence-picker') as HTMLInputElement;
+    const openPicker = vi.spyOn(picker, 'click').mockImplementation(() => {});
+    fireEvent.click(addFileButton());
+    expect(openPicker).toHaveBeenCalledOnce();
+
+    const file = new File(['%PDF'], 'report.pdf', { type: 'application/pdf' });
+    chooseFile(file);
+    expect(uploadEvidence).toHaveBeenCalledWith('test-access-token', 'inc-1', file);
+    expect(uploadEvidence.mock.calls[0]).toHaveLength(3);
+    expect(addFileButton().textContent).toBe('Uploading…');
+    expect(addFileButton().disabled).toBe(true);
+
+    await act(async () => upload.resolve({}));
+    await waitFor(() => expect(evidenceNames()).toEqual(['scene.png']));
+    expect(screen.getByText('Evidence (1)')).toBeTruthy();
+    expect(addFileButton().textContent).toBe('Add file');
+    expect(getIncident).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps the incident on screen after a failed upload, shows the message, and clears it at the next attempt', async () => {
+    getIncident.mockResolvedValue(baseIncident);
+    getEvidence.mockResolvedValue([evidence('a', 1536, 'photo.jpg')]);
+    uploadEvidence.mockRejectedValueOnce(new ApiError(413, 'too_large', 'File too large')).mockReturnValueOnce(new Promise(() => {}));
+    renderDetail();
+    await screen.findByText('Evidence (1)');
+
+    chooseFile(new File(['x'], 'huge.mov'));
+    expect((await screen.findByRole('alert')).textContent).toBe('File too large');
+    expect(screen.getByRole('heading', { level: 1, name: 'Fire at the market' })).toBeTruthy();
+    expect(evidenceNames()).toEqual(['photo.jpg']);
+    expect(addFileButton().disabled).toBe(false);
+    expect(getIncident).toHaveBeenCalledOnce();
+
+    chooseFile(new File(['y'], 'small.jpg'));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    expect(addFileButton().textContent).toBe('Uploading…');
+  });
+});

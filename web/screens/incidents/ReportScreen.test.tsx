@@ -1,0 +1,216 @@
+import type { MockInstance } from 'vitest';
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { Incident } from '../../core/records';
+import { act, renderScreen } from '../../test/render';
+import { ReportScreen } from './ReportScreen';
+
+vi.mock('../../core/api', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn() } }));
+
+const categories = vi.mocked(Api.categories);
+const createIncident = vi.mocked(Api.createIncident);
+
+const CATEGORIES = [
+  { slug: 'fire', labelEn: 'Fire' },
+  { slug: 'medical', labelEn: 'Medical emergency' },
+];
+const created = { id: 'inc-new' } as Incident;
+const POSITION_MESSAGE = 'Provide a valid location (latitude and longitude).';
+const SOS_QUESTION = 'Send an SOS? This reports a critical emergency at the given location.';
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((yes) => (resolve = yes));
+  return { promise, resolve };
+}
+
+async function renderReport() {
+  const view = renderScreen(<ReportScreen />, { path: '/report', routePattern: '/report' });
+  await waitFor(() => expect(categories).toHaveBeenCalled());
+  return view;
+}
+
+const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const fill = (label: string, value: string) => fireEvent.input(field(label), { target: { value } });
+const choose = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
+const submitButton = () => screen.getByRole('button', { name: /Submit report|Submitting…/ }) as HTMLButtonElement;
+const sosButton = () => screen.getByRole('button', { name: 'SOS' }) as HTMLButtonElement;
+const errorLine = () => screen.queryByRole('alert')?.textContent ?? null;
+
+async function fillForm(values: { category?: string; severity?: string; title?: string; description?: string; lat?: string; lng?: string }) {
+  if (values.category !== undefined) {
+    await screen.findByRole('option', { name: 'Fire' });
+    choose('Category', values.category);
+  }
+  if (values.severity !== undefined) choose('Severity', values.severity);
+  if (values.title !== undefined) fill('Title (optional)', values.title);
+  if (values.description !== undefined) fill('Description', values.description);
+  if (values.lat !== undefined) fill('Latitude', values.lat);
+  if (values.lng !== undefined) fill('Longitude', values.lng);
+}
+
+describe('report form', () => {
+  let confirm: MockInstance<(message?: string) => boolean>;
+  beforeEach(() => {
+    categories.mockReset().mockResolvedValue(CATEGORIES);
+    createIncident.mockReset();
+    confirm = vi.spyOn(window, 'confirm');
+  });
+  afterEach(() => confirm.mockRestore());
+
+  it('offers the categories in the order received after a placeholder, and the four severities with moderate chosen', async () => {
+    await renderReport();
+    await screen.findByRole('option', { name: 'Fire' });
+    const options = (label: string) => [...(field(label) as unknown as HTMLSelectElement).options].map((o) => [o.value, o.text]);
+    expect(options('Category')).toEqual([
+      ['', 'Select category…'],
+      ['fire', 'Fire'],
+      ['medical', 'Medical emergency'],
+    ]);
+    expect(options('Severity').map(([value]) => value)).toEqual(['low', 'moderate', 'high', 'critical']);
+    expect(field('Severity').value).toBe('moderate');
+    expect(field('Latitude').placeholder).toBe('-1.2864');
+    expect(field('Longitude').placeholder).toBe('36.8172');
+    expect(categories).toHaveBeenCalledWith('test-access-token');
+  });
+
+  it('leaves only the placeholder when the categories fail to load, silently', async () => {
+    categories.mockReset().mockRejectedValue(new ApiError(500, 'internal', 'Database offline'));
+    await renderReport();
+    await fillForm({ lat: '1', lng: '2' });
+    fireEvent.click(submitButton());
+    expect(errorLine()).toBe('Choose an emergency category.');
+    expect(screen.queryByText('Database offline')).toBeNull();
+    expect((field('Category') as unknown as HTMLSelectElement).options).toHaveLength(1);
+  });
+
+  it.each([
+    ['no category and no position', {}, 'Choose an emergency category.'],
+    ['no category with a good position', { lat: '-1.2864', lng: '36.8172' }, 'Choose an emergency category.'],
+    ['a decimal comma', { category: 'fire', lat: '-1,2864', lng: '36.8172' }, POSITION_MESSAGE],
+    ['a blank latitude', { category: 'fire', lat: '', lng: '36.8172' }, POSITION_MESSAGE],
+    ['a longitude of blanks only', { category: 'fire', lat: '-1.2864', lng: '   ' }, POSITION_MESSAGE],
+    ['both fields blank', { category: 'fire' }, POSITION_MESSAGE],
+    ['infinity', { category: 'fire', lat: 'Infinity', lng: '36.8' }, POSITION_MESSAGE],
+    ['words', { category: 'fire', lat: 'north', lng: '36.8' }, POSITION_MESSAGE],
+  ])('refuses %s before sending anything', async (_case, values, message) => {
+    await renderReport();
+    await fillForm(values);
+    fireEvent.click(submitButton());
+    expect(errorLine()).toBe(message);
+    expect(createIncident).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['out-of-range numbers', '95', '200', 95, 200],
+    ['blanks around the numbers', ' -1.2864 ', '\t36.8172 ', -1.2864, 36.8172],
+    ['exponent notation', '1e-1', '3.6e1', 0.1, 36],
+    ['zero typed on purpose', '0', '0', 0, 0],
+  ])('sends %s as numbers', async (_case, lat, lng, latValue, lngValue) => {
+    createIncident.mockResolvedValue(created);
+    await renderReport();
+    await fillForm({ category: 'fire', lat, lng });
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(createIncident).toHaveBeenCalledOnce());
+    expect(createIncident.mock.calls[0][1]).toMatchObject({ lat: latValue, lng: lngValue });
+  });
+
+  it('sends a report without an empty title, with an empty description, and moves to the new incident by a push', async () => {
+    createIncident.mockResolvedValue(created);
+    const view = await renderReport();
+    await fillForm({ category: 'medical', severity: 'high', lat: '-1.2864', lng: '36.8172' });
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(view.location().pathname).toBe('/incidents/inc-new'));
+    expect(view.navigationType()).toBe('PUSH');
+    expect(createIncident).toHaveBeenCalledWith('test-access-token', {
+      category: 'medical',
+      severity: 'high',
+      description: '',
+      lat: -1.2864,
+      lng: 36.8172,
+    });
+    expect(confirm).not.toHaveBeenCalled();
+  });
+
+  it('disables both buttons while submitting, then shows the refusal and keeps every field', async () => {
+    let refuse!: (reason: unknown) => void;
+    createIncident.mockReturnValue(new Promise((_, no) => (refuse = no)));
+    await renderReport();
+    await fillForm({ category: 'fire', title: 'Market fire', description: 'Smoke', lat: '-1.28', lng: '36.81' });
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(submitButton().textContent).toBe('Submitting…'));
+    expect(submitButton().disabled).toBe(true);
+    expect(sosButton().disabled).toBe(true);
+    expect(sosButton().textContent).toBe('SOS');
+
+    await act(async () => refuse(new ApiError(400, 'validation_error', 'Unknown category')));
+    await waitFor(() => expect(errorLine()).toBe('Unknown category'));
+    expect(submitButton().textContent).toBe('Submit report');
+    expect(submitButton().disabled).toBe(false);
+    expect([field('Category').value, field('Title (optional)').value, field('Description').value]).toEqual(['fire', 'Market fire', 'Smoke']);
+    expect([field('Latitude').value, field('Longitude').value]).toEqual(['-1.28', '36.81']);
+  });
+
+  it('shows the fixed text for a refusal that is not an error object', async () => {
+    createIncident.mockRejectedValue('boom');
+    await renderReport();
+    await fillForm({ category: 'fire', lat: '1', lng: '2' });
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(errorLine()).toBe('Failed to report incident'));
+  });
+
+  it('sends nothing and changes nothing when the SOS is cancelled', async () => {
+    confirm.mockReturnValue(false);
+    await renderReport();
+    await fillForm({ lat: '1', lng: '2' });
+    fireEvent.click(submitButton());
+    expect(errorLine()).toBe('Choose an emergency category.');
+    fireEvent.click(sosButton());
+    await act(async () => {});
+    expect(confirm).toHaveBeenCalledWith(SOS_QUESTION);
+    expect(createIncident).not.toHaveBeenCalled();
+    expect(errorLine()).toBe('Choose an emergency category.');
+  });
+
+  it('asks before the checks, so a confirmed SOS can still stop at one', async () => {
+    confirm.mockReturnValue(true);
+    await renderReport();
+    await fillForm({ category: 'fire', lat: '', lng: '36.8' });
+    fireEvent.click(sosButton());
+    await waitFor(() => expect(errorLine()).toBe(POSITION_MESSAGE));
+    expect(confirm).toHaveBeenCalledOnce();
+    expect(createIncident).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['OK', true, 1],
+    ['Cancel', false, 0],
+  ])('waits for the host dialog answering with a promise (%s)', async (_case, answer, sends) => {
+    const dialog = deferred<boolean>();
+    confirm.mockReturnValue(dialog.promise as unknown as boolean);
+    createIncident.mockResolvedValue(created);
+    const view = await renderReport();
+    await fillForm({ category: 'fire', severity: 'low', title: 'Typed title', description: 'Trapped', lat: '-1.2864', lng: '36.8172' });
+    fireEvent.click(sosButton());
+    await act(async () => {});
+    expect(createIncident).not.toHaveBeenCalled();
+
+    await act(async () => dialog.resolve(answer));
+    await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(sends));
+    if (sends) {
+      expect(createIncident).toHaveBeenCalledWith('test-access-token', {
+        category: 'fire',
+        severity: 'critical',
+        title: 'SOS emergency',
+        description: 'Trapped',
+        lat: -1.2864,
+        lng: 36.8172,
+      });
+      await waitFor(() => expect(view.location().pathname).toBe('/incidents/inc-new'));
+    } else {
+      expect(view.location().pathname).toBe('/report');
+      expect(errorLine()).toBeNull();
+    }
+  });
+});
