@@ -1,5 +1,9 @@
 import type { JSX } from 'preact';
+import { DashboardScreen } from './dashboard/DashboardScreen';
 import { DispatchScreen } from './dispatch/DispatchScreen';
+import { IncidentDetailScreen } from './incidents/IncidentDetailScreen';
+import { IncidentListScreen } from './incidents/IncidentListScreen';
+import { ReportScreen } from './incidents/ReportScreen';
 import { NotificationsScreen } from './notifications/NotificationsScreen';
 import { ResponderScreen } from './responder/ResponderScreen';
 import { SettingsScreen } from './settings/SettingsScreen';
@@ -13,10 +17,10 @@ export interface ScreenRoute {
 // The screens shown inside the frame, one entry per route. A screen's module is imported here and
 // its element filled in; an entry without one shows empty frame content.
 export const screenRoutes: readonly ScreenRoute[] = [
-  { path: null, element: null },
-  { path: 'report', element: null },
-  { path: 'incidents', element: null },
-  { path: 'incidents/:id', element: null },
+  { path: null, element: <DashboardScreen /> },
+  { path: 'report', element: <ReportScreen /> },
+  { path: 'incidents', element: <IncidentListScreen /> },
+  { path: 'incidents/:id', element: <IncidentDetailScreen /> },
   { path: 'dispatch', element: <DispatchScreen /> },
   { path: 'alerts', element: null },
   { path: 'disasters', element: null },
