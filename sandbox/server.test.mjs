@@ -171,6 +171,9 @@ describe('every operation', () => {
     await api.respondAssignment(tokens.responder, pending.id, false, 'No ambulance free');
     expect((await api.myAssignments(tokens.responder)).find((a) => a.id === pending.id).status).toBe('declined');
     expect((await api.incident(tokens.dispatcher, pending.incident.id)).status).toBe('verified');
+    const reporterId = sandbox.state.incidents.find((i) => i.id === pending.incident.id).reporterId;
+    expect(sandbox.state.notifications.filter((n) => n.userId === reporterId).at(-1))
+      .toMatchObject({ title: 'Dispatch being rearranged', body: expect.stringContaining(pending.incident.ref) });
   });
 
   it('agency admin reviews applications: approve makes a responder, decided ones are final', async () => {

@@ -446,6 +446,8 @@ export class SandboxState {
       assignment.declineReason = reason ?? null;
       this.moveIncident(incident, 'verified', `${organization.name} declined${reason ? `: ${reason}` : ''}`);
       this.announce(commanders, 'assignment.updated', 'Assignment declined', `${organization.name} declined ${incident.ref}${reason ? `: ${reason}` : ''}.`, { assignmentId: id, incidentId: incident.id, status: 'declined' });
+      // The reporter saw help being dispatched; tell them it is being arranged again.
+      this.announce([incident.reporterId], 'incident.updated', 'Dispatch being rearranged', `${organization.name} could not take ${incident.ref}; it will be assigned again.`, { incidentId: incident.id, status: 'verified' });
     }
     return this.publicAssignment(assignment);
   }
