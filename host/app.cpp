@@ -3,6 +3,7 @@
 #include "config.hpp"
 #include "dialogs.hpp"
 #include "embedded.hpp"
+#include "keychain.hpp"
 #include "notifications.hpp"
 
 namespace velmora {
@@ -22,6 +23,7 @@ HostApp::HostApp() : router_(granted_service_commands()) {
   scripts_.sources.push_back(page_script("/notification.js"));
   register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? window_->window() : nullptr; });
   scripts_.sources.push_back(page_script("/dialog.js"));
+  register_keychain_commands(router_);
   policy_ = build_content_security_policy(build_api_origin());
 }
 
