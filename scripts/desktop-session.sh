@@ -6,7 +6,13 @@
 set -euo pipefail
 if [ -z "${VELMORA_IN_SESSION:-}" ]; then
   export VELMORA_IN_SESSION=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
+  # Without the keyring nothing may start one on demand either: it would wait on
+  # a prompt nobody answers, with the real HOME of the bus's environment.
+  bus_config=()
+  if [ -n "${VELMORA_NO_KEYRING:-}" ]; then
+    bus_config=(--config-file="$(cd "$(dirname "$0")/.." && pwd)/host/tests/integration/bus-without-secret-service.conf")
+  fi
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session "${bus_config[@]}" -- "$0" "$@"
 fi
 
 session_home=$(mktemp -d /tmp/velmora-home.XXXXXX)
