@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 
 export VELMORA_API_ORIGIN
 
-.PHONY: all deps page host build run test bench clean install package
+.PHONY: all deps page host build run test bench fuzz clean install package
 
 all: build
 
@@ -38,6 +38,10 @@ test: build
 
 bench: build
 	scripts/bench.sh $(BUILD_DIR)
+
+# Fuzzes each host input decoder for FUZZ_SECONDS (default 60) per target.
+fuzz: page
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-* dist

@@ -13,6 +13,8 @@ layer() {
 
 layer "host unit tests" ctest --test-dir "$build_dir" -L unit --output-on-failure
 layer "host integration tests" scripts/desktop-session.sh ctest --test-dir "$build_dir" -L integration --output-on-failure
+layer "host tests under AddressSanitizer and UBSan" scripts/sanitize.sh
+layer "fuzz corpus replay" scripts/fuzz.sh --regress
 layer "desktop package" packaging/test-package.sh "$build_dir"
 layer "page unit and component tests" npx vitest run
 layer "end-to-end tests" node --test --test-concurrency=1 e2e/

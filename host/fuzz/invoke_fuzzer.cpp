@@ -1,0 +1,56 @@
+// Any bytes as an invoke message: exactly one reply, a documented error text or
+// an answer, and a reply text the page can parse.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bridge.hpp"
+#include "config.hpp"
+
+namespace {
+
+using namespace velmora;
+
+// Decodes arguments the way the credential commands do, without touching storage.
+void decode_like_keychain_set(const nlohmann::json& args, const Reply& reply) {
+  StringArgument user = string_argument(args, "user", "keychain_set");
+  if (!user.value) return reply(CommandOutcome::failure(user.error));
+  StringArgument password = string_argument(args, "password", "keychain_set");
+  if (!password.value) return reply(CommandOutcome::failure(password.error));
+  reply(CommandOutcome::success(*user.value + *password.value));
+}
+
+const CommandRouter& router() {
+  static CommandRouter instance = [] {
+    CommandRouter r(granted_service_commands());
+    r.add_command("keychain_set", decode_like_keychain_set);
+    r.add_service_command("notification", "notify", decode_like_keychain_set);
+    r.add_service_command("shell", "open", [](const nlohmann::json&, const Reply&) { std::abort(); });
+    return r;
+  }();
+  return instance;
+}
+
+bool documented(const std::string& error) {
+  static const std::string_view prefixes[] = {"invalid args `", "Command ", "invoke message "};
+  for (std::string_view prefix : prefixes) {
+    if (error.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view message(reinterpret_cast<const char*>(data), size);
+  int replies = 0;
+  router().handle_message(message, [&](CommandOutcome outcome) {
+    ++replies;
+    if (!outcome.ok && !documented(outcome.error)) std::abort();
+    nlohmann::json parsed = nlohmann::json::parse(encode_reply(outcome), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || parsed.size() != 1) std::abort();
+  });
+  if (replies != 1) std::abort();
+  return 0;
+}
