@@ -1,9 +1,12 @@
 import type { JSX } from 'preact';
+import { AlertsScreen } from './alerts/AlertsScreen';
 import { DashboardScreen } from './dashboard/DashboardScreen';
+import { DisastersScreen } from './alerts/DisastersScreen';
 import { DispatchScreen } from './dispatch/DispatchScreen';
 import { IncidentDetailScreen } from './incidents/IncidentDetailScreen';
 import { IncidentListScreen } from './incidents/IncidentListScreen';
 import { ReportScreen } from './incidents/ReportScreen';
+import { MapScreen } from './map/MapScreen';
 import { NotificationsScreen } from './notifications/NotificationsScreen';
 import { ResponderScreen } from './responder/ResponderScreen';
 import { SettingsScreen } from './settings/SettingsScreen';
@@ -22,9 +25,9 @@ export const screenRoutes: readonly ScreenRoute[] = [
   { path: 'incidents', element: <IncidentListScreen /> },
   { path: 'incidents/:id', element: <IncidentDetailScreen /> },
   { path: 'dispatch', element: <DispatchScreen /> },
-  { path: 'alerts', element: null },
-  { path: 'disasters', element: null },
-  { path: 'map', element: null },
+  { path: 'alerts', element: <AlertsScreen /> },
+  { path: 'disasters', element: <DisastersScreen /> },
+  { path: 'map', element: <MapScreen /> },
   { path: 'responder', element: <ResponderScreen /> },
   { path: 'notifications', element: <NotificationsScreen /> },
   { path: 'settings', element: <SettingsScreen /> },
