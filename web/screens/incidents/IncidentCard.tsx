@@ -1,14 +1,23 @@
-import { Link } from 'react-router-dom';
+import { memo } from 'preact/compat';
 import type { Incident } from '../../core/records';
 import { Badge, Card, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
 import { listHeading } from './incidentFormat';
 
-// One row of the list: a link to the incident's detail.
-export function IncidentCard({ incident }: { incident: Incident }) {
+interface IncidentCardProps {
+  incident: Incident;
+  // The router's link to the list ("#/incidents" in the page); the card adds "/" and the id.
+  listHref: string;
+}
+
+// One row of the list: a link to the incident's detail. A plain link rather than the router's
+// link component, whose per-link work dominates with thousands of cards; the router follows the
+// location change all the same. Memoised: a live event redraws the screen, and unchanged cards
+// must not be redrawn with it.
+export const IncidentCard = memo(function IncidentCard({ incident, listHref }: IncidentCardProps) {
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(incident.status);
   return (
-    <Link class="incident-card-link" to={`/incidents/${encodeURIComponent(incident.id)}`}>
+    <a class="incident-card-link" href={`${listHref}/${encodeURIComponent(incident.id)}`}>
       <Card class="incident-card">
         <div class="incident-card-main">
           <div class="badge-row incident-card-badges">
@@ -20,6 +29,6 @@ export function IncidentCard({ incident }: { incident: Incident }) {
         </div>
         <div class="incident-card-time">{formatDateTime(incident.createdAt)}</div>
       </Card>
-    </Link>
+    </a>
   );
-}
+});

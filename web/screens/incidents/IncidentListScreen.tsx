@@ -1,4 +1,4 @@
-import { Link } from 'react-router-dom';
+import { Link, useHref } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
 import { useLiveChannel } from '../../core/liveChannel';
 import { hasCommandRole } from '../../core/roles';
@@ -14,6 +14,7 @@ export function IncidentListScreen() {
   const { bump } = useLiveChannel();
   const commandUser = hasCommandRole(me?.user.roles);
   const { incidents, loading, error } = useIncidentList(tokens?.accessToken ?? null, commandUser, bump);
+  const listHref = useHref('/incidents');
 
   return (
     <div class="screen">
@@ -35,7 +36,7 @@ export function IncidentListScreen() {
       ) : (
         <div class="card-list">
           {incidents.map((incident) => (
-            <IncidentCard key={incident.id} incident={incident} />
+            <IncidentCard key={incident.id} incident={incident} listHref={listHref} />
           ))}
         </div>
       )}

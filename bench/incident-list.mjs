@@ -1,0 +1,111 @@
+// How fast the incident list paints 5,000 incidents, and how long a reload caused by a live event
+// takes, in headless Chromium against the built page and the sandbox. Prints figures; never fails
+// on time.
+// Run: node bench/incident-list.mjs [incidents]
+import { readFileSync } from 'node:fs';
+import { Accounts, signIn, startHarness, waitForHash } from '../e2e/harness.mjs';
+
+const TOTAL = Number(process.argv[2] ?? 5_000);
+const RUNS = 5;
+const TARGET_MS = 200;
+const SEEDED = JSON.parse(readFileSync(new URL('../sandbox/fixture.json', import.meta.url), 'utf8')).incidents.length;
+
+// Notes when a live event's frame reaches the page: the moment a reload is asked for.
+function instrument() {
+  window.__eventAt = null;
+  const Native = window.WebSocket;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', (message) => {
+        if (typeof message.data === 'string' && message.data.includes('"incident.updated"')) window.__eventAt = performance.now();
+      });
+    }
+  };
+}
+
+// Resolves with the time at which the frame showing every card had been produced: the second
+// animation frame after the list held them all. With `afterReload`, first waits for the list to
+// give way to the loading placeholder. Looks only for the list element, which comes before its
+// cards in the document, so that the probe itself stays cheap with thousands of cards.
+function whenListPainted({ count, afterReload }) {
+  return new Promise((resolve) => {
+    let reloading = afterReload;
+    const poll = () => {
+      const list = document.querySelector('.card-list');
+      if (reloading) {
+        if (!list) reloading = false;
+        requestAnimationFrame(poll);
+      } else if (list && list.childElementCount >= count) {
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
+      } else requestAnimationFrame(poll);
+    };
+    poll();
+  });
+}
+
+// The end of the newest reply of the command list, on the page's clock.
+function lastReplyEnd() {
+  const replies = performance.getEntriesByType('resource').filter((entry) => entry.name.includes('/command-center/incidents'));
+  return replies.length > 0 ? replies[replies.length - 1].responseEnd : NaN;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+const runs = (values) => values.map((value) => value.toFixed(0)).join(', ');
+
+async function openList(page, harness, count) {
+  await page.goto(`${harness.pageUrl}#/alerts`);
+  await waitForHash(page, '#/alerts');
+  await page.evaluate(() => performance.clearResourceTimings());
+  await page.goto(`${harness.pageUrl}#/incidents`);
+  const paintedAt = await page.evaluate(whenListPainted, { count, afterReload: false });
+  return paintedAt - (await page.evaluate(lastReplyEnd));
+}
+
+async function reloadByLiveEvent(page, harness, count) {
+  await page.evaluate((options) => {
+    performance.clearResourceTimings();
+    window.__eventAt = null;
+    window.__painted = whenListPainted(options);
+  }, { count, afterReload: true });
+  harness.sandbox.push(Accounts.dispatcher.phone, 'incident.updated', { title: 'Benchmark', body: 'reload' });
+  const paintedAt = await page.evaluate(() => window.__painted);
+  const eventAt = await page.evaluate(() => window.__eventAt);
+  const replyEnd = await page.evaluate(lastReplyEnd);
+  return { total: paintedAt - eventAt, request: replyEnd - eventAt, paint: paintedAt - replyEnd };
+}
+
+async function main() {
+  const harness = await startHarness({ extraIncidents: Math.max(0, TOTAL - SEEDED), testControls: true });
+  try {
+    const count = harness.sandbox.state.incidents.length;
+    const { page, close } = await harness.openBrowser({ width: 1280, height: 800 });
+    try {
+      await page.addInitScript(instrument);
+      await page.addInitScript(`window.whenListPainted = ${whenListPainted}`);
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.dispatcher);
+
+      await openList(page, harness, count); // warm-up
+      const opens = [];
+      for (let run = 0; run < RUNS; run += 1) opens.push(await openList(page, harness, count));
+
+      await reloadByLiveEvent(page, harness, count); // warm-up
+      const reloads = [];
+      for (let run = 0; run < RUNS; run += 1) reloads.push(await reloadByLiveEvent(page, harness, count));
+
+      console.log(`Incident list, ${count} incidents, headless Chromium (median of ${RUNS} after a warm-up)`);
+      console.log(`  open:   reply arrived → list painted          ${ms(median(opens))}  (target < ${TARGET_MS} ms; runs ${runs(opens)})`);
+      console.log(`  reload: live event → list painted again       ${ms(median(reloads.map((r) => r.total)))}  (runs ${runs(reloads.map((r) => r.total))})`);
+      console.log(`          of which until the reply ended         ${ms(median(reloads.map((r) => r.request)))}`);
+      console.log(`          of which reply arrived → painted      ${ms(median(reloads.map((r) => r.paint)))}  (target < ${TARGET_MS} ms)`);
+    } finally {
+      await close();
+    }
+  } finally {
+    await harness.close();
+  }
+}
+
+await main();
