@@ -127,6 +127,11 @@ describe('dashboard and incidents', { timeout: 240_000 }, () => {
       assert.equal(reply.status, 201);
       await page.locator('.incident-card-title', { hasText: 'Tanker fire on Mombasa Road' }).waitFor();
       assert.equal(await page.locator('.incident-card').count(), harness.sandbox.state.incidents.length);
+
+      // A card opens its incident's detail.
+      await page.locator('.incident-card-link', { hasText: 'Tanker fire on Mombasa Road' }).click();
+      await page.getByRole('heading', { level: 1, name: 'Tanker fire on Mombasa Road' }).waitFor();
+      assert.match(await locationHash(page), /^#\/incidents\/[^/]+$/);
       assert.deepEqual(pageErrors, []);
     } finally {
       await close();
