@@ -33,12 +33,18 @@ export function AlertsScreen() {
     if (!token) return;
     let current = true;
     setLoading(true);
-    Api.activeAlerts(token)
-      .then(
-        (reply) => current && setAlerts(reply ?? []),
-        (failure: unknown) => current && setError(failureMessage(failure, 'Failed to load alerts')),
-      )
-      .finally(() => current && setLoading(false));
+    Api.activeAlerts(token).then(
+      (reply) => {
+        if (!current) return;
+        setAlerts(reply ?? []);
+        setLoading(false);
+      },
+      (failure: unknown) => {
+        if (!current) return;
+        setError(failureMessage(failure, 'Failed to load alerts'));
+        setLoading(false);
+      },
+    );
     return () => {
       current = false;
     };

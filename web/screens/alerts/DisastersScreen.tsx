@@ -58,16 +58,19 @@ export function DisastersScreen() {
     let current = true;
     setLoading(true);
     // Both at once; if either fails, neither is shown, and the first failure is the one reported.
-    Promise.all([Api.disasters(token), Api.disasterDashboard(token)])
-      .then(
-        ([eventsReply, summaryReply]) => {
-          if (!current) return;
-          setEvents(eventsReply ?? []);
-          setSummary(summaryReply ?? null);
-        },
-        (failure: unknown) => current && setError(failureMessage(failure, 'Failed to load disasters')),
-      )
-      .finally(() => current && setLoading(false));
+    Promise.all([Api.disasters(token), Api.disasterDashboard(token)]).then(
+      ([eventsReply, summaryReply]) => {
+        if (!current) return;
+        setEvents(eventsReply ?? []);
+        setSummary(summaryReply ?? null);
+        setLoading(false);
+      },
+      (failure: unknown) => {
+        if (!current) return;
+        setError(failureMessage(failure, 'Failed to load disasters'));
+        setLoading(false);
+      },
+    );
     return () => {
       current = false;
     };

@@ -1,0 +1,148 @@
+import { screen } from '@testing-library/preact';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import type { DisasterDashboard, DisasterEvent } from '../../core/records';
+import { act, renderScreen, testTokens } from '../../test/render';
+import { DisastersScreen } from './DisastersScreen';
+
+vi.mock('../../core/api', () => ({ Api: { disasters: vi.fn(), disasterDashboard: vi.fn() } }));
+
+const disasters = vi.mocked(Api.disasters);
+const disasterDashboard = vi.mocked(Api.disasterDashboard);
+
+const event = (id: string, changes: Partial<DisasterEvent> = {}): DisasterEvent => ({
+  id,
+  name: `Event ${id}`,
+  type: 'flood',
+  severity: 'severe',
+  status: 'active',
+  ...changes,
+});
+
+const summary: DisasterDashboard = {
+  activeDisasters: 3,
+  affectedEstimate: 352000,
+  byType: [
+    { type: 'flood', count: 2 },
+    { type: 'drought', count: 1 },
+  ],
+};
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const tiles = () =>
+  [...document.querySelectorAll('.stat-tile')].map((tile) => [tile.querySelector('.stat-value')?.textContent, tile.querySelector('.stat-label')?.textContent]);
+const byTypeRows = () =>
+  [...document.querySelectorAll('.disaster-by-type-row')].map((row) => [...row.children].map((cell) => cell.textContent));
+const cardOf = (name: string) => screen.getByText(name).closest('.card') as HTMLElement;
+
+function renderDisasters() {
+  return renderScreen(<DisastersScreen />, { path: '/disasters' });
+}
+
+describe('disasters screen', () => {
+  beforeEach(() => {
+    disasters.mockReset();
+    disasterDashboard.mockReset();
+  });
+
+  it('asks for both at once and shows the summary above the events, numbers as sent', async () => {
+    disasters.mockResolvedValue([
+      event('d1', { areaName: 'Tana River' }),
+      event('d2', { type: 'drought', areaName: null, severity: 'critical', status: 'monitoring' }),
+      event('d3', { type: 'landslide', areaName: '' }),
+    ]);
+    disasterDashboard.mockResolvedValue(summary);
+    renderDisasters();
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Disasters');
+    expect(screen.getByText('Disaster events and situational awareness')).toBeTruthy();
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    expect(disasters).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(disasterDashboard).toHaveBeenCalledWith(testTokens.accessToken);
+    await screen.findByText('Event d1');
+
+    expect(tiles()).toEqual([
+      ['3', 'Active disasters'],
+      ['352000', 'Affected estimate'],
+    ]);
+    expect(screen.getByText('By type')).toBeTruthy();
+    expect(byTypeRows()).toEqual([
+      ['flood', '2'],
+      ['drought', '1'],
+    ]);
+    expect([...document.querySelectorAll('.disaster-name')].map((n) => n.textContent)).toEqual(['Event d1', 'Event d2', 'Event d3']);
+    expect(cardOf('Event d1').querySelector('.disaster-detail')?.textContent).toBe('flood · Tana River');
+    expect(cardOf('Event d2').querySelector('.disaster-detail')?.textContent).toBe('drought');
+    expect(cardOf('Event d3').querySelector('.disaster-detail')?.textContent).toBe('landslide');
+    // Every disaster severity takes the warning tone as sent, even one the alert palette knows.
+    expect([...cardOf('Event d2').querySelectorAll('.badge')].map((b) => [b.textContent, b.className])).toEqual([
+      ['critical', 'badge badge-warning'],
+      ['monitoring', 'badge badge-muted'],
+    ]);
+  });
+
+  it('shows the summary with an empty "By type" and "No disaster events" when there are none', async () => {
+    disasters.mockResolvedValue([]);
+    disasterDashboard.mockResolvedValue({ ...summary, byType: [] });
+    renderDisasters();
+    await screen.findByText('No disaster events');
+    expect(tiles().length).toBe(2);
+    expect(screen.getByText('By type')).toBeTruthy();
+    expect(byTypeRows()).toEqual([]);
+  });
+
+  it('shows the events without summary cards when the summary reply has no body', async () => {
+    disasters.mockResolvedValue([event('d1')]);
+    disasterDashboard.mockResolvedValue(null as unknown as DisasterDashboard);
+    renderDisasters();
+    await screen.findByText('Event d1');
+    expect(document.querySelector('.disaster-summary')).toBeNull();
+  });
+
+  it.each([
+    ['only the summary fails', 'ok', new ApiError(500, 'server_error', 'Summary unavailable'), 'Summary unavailable'],
+    ['only the events fail', new ApiError(403, 'forbidden', 'Forbidden'), 'ok', 'Forbidden'],
+    ['a failure that is not an error object', 'ok', { reason: 'x' }, 'Failed to load disasters'],
+  ])('%s: the message and neither summary nor events', async (_case, eventsOutcome, summaryOutcome, message) => {
+    if (eventsOutcome === 'ok') disasters.mockResolvedValue([event('d1')]);
+    else disasters.mockRejectedValue(eventsOutcome);
+    if (summaryOutcome === 'ok') disasterDashboard.mockResolvedValue(summary);
+    else disasterDashboard.mockRejectedValue(summaryOutcome);
+    renderDisasters();
+    expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(screen.queryByText('Event d1')).toBeNull();
+    expect(document.querySelector('.stat-tile')).toBeNull();
+    expect(screen.queryByText('No disaster events')).toBeNull();
+  });
+
+  it('reports the failure that came first when both fail', async () => {
+    const events = deferred<DisasterEvent[]>();
+    const dashboard = deferred<DisasterDashboard>();
+    disasters.mockReturnValue(events.promise);
+    disasterDashboard.mockReturnValue(dashboard.promise);
+    renderDisasters();
+    await act(async () => dashboard.reject(new Error('Summary failed first')));
+    await act(async () => events.reject(new Error('Events failed second')));
+    expect(screen.getByRole('alert').textContent).toBe('Summary failed first');
+  });
+
+  it('stays loading until both replies are in', async () => {
+    const dashboard = deferred<DisasterDashboard>();
+    disasters.mockResolvedValue([event('d1')]);
+    disasterDashboard.mockReturnValue(dashboard.promise);
+    renderDisasters();
+    await act(async () => {});
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    expect(screen.queryByText('Event d1')).toBeNull();
+    dashboard.resolve(summary);
+    await screen.findByText('Event d1');
+  });
+});

@@ -1,0 +1,120 @@
+import { waitFor } from '@testing-library/preact';
+import type { Mock } from 'vitest';
+import { useState } from 'preact/hooks';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import { AuthContext } from '../../core/auth';
+import type { Incident, ItemsPage } from '../../core/records';
+import { act, renderScreen, signedInSession, testTokens } from '../../test/render';
+import { createIncidentMap, type IncidentMap } from './incidentMap';
+import type { IncidentMarker } from './incidentMarkers';
+import { MapScreen } from './MapScreen';
+
+// The map widget draws on a canvas, which jsdom lacks; it runs for real in the browser journeys.
+vi.mock('./incidentMap', () => ({ createIncidentMap: vi.fn() }));
+vi.mock('../../core/api', () => ({ Api: { commandIncidents: vi.fn() } }));
+
+const commandIncidents = vi.mocked(Api.commandIncidents);
+const createMap = vi.mocked(createIncidentMap);
+
+const incident = (ref: string, lat: number | string = -1.3, lng: number | string = 36.8): Incident => ({
+  id: ref,
+  ref,
+  title: `Title ${ref}`,
+  categorySlug: 'fire',
+  severity: 'high',
+  status: 'received',
+  lat,
+  lng,
+  createdAt: '2024-05-01T08:30:00Z',
+});
+
+const page = (...items: Incident[]): ItemsPage<Incident> => ({ items });
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((res) => (resolve = res));
+  return { promise, resolve };
+}
+
+let widget: { drawIncidents: Mock<IncidentMap['drawIncidents']>; destroy: Mock<IncidentMap['destroy']> };
+const drawnRefs = () => widget.drawIncidents.mock.lastCall?.[0].map((marker: IncidentMarker) => marker.ref);
+
+// Gives the screen a session whose access token the test can change after mounting.
+let changeToken: (token: string | null) => void;
+function WithToken({ initial }: { initial: string | null }) {
+  const [token, setToken] = useState(initial);
+  changeToken = setToken;
+  const session = signedInSession({ tokens: token ? { accessToken: token, refreshToken: 'r' } : null });
+  return (
+    <AuthContext.Provider value={session}>
+      <MapScreen />
+    </AuthContext.Provider>
+  );
+}
+
+describe('incident map screen', () => {
+  beforeEach(() => {
+    commandIncidents.mockReset();
+    widget = { drawIncidents: vi.fn<IncidentMap['drawIncidents']>(), destroy: vi.fn<IncidentMap['destroy']>() };
+    createMap.mockReset().mockReturnValue(widget);
+  });
+
+  it('creates the map once in its container, loads the whole list without filter and draws it', async () => {
+    commandIncidents.mockResolvedValue(page(incident('A'), incident('B', 'not a number'), incident('C', '0.5', '37.1')));
+    const { container } = renderScreen(<MapScreen />, { path: '/map' });
+    const mapElement = container.querySelector('.map-screen');
+    expect(createMap).toHaveBeenCalledTimes(1);
+    expect(createMap).toHaveBeenCalledWith(mapElement);
+    expect(mapElement?.children.length).toBe(0);
+    expect(commandIncidents).toHaveBeenCalledWith(testTokens.accessToken);
+    await waitFor(() => expect(drawnRefs()).toEqual(['A', 'C']));
+    expect(widget.drawIncidents.mock.lastCall?.[0][1]).toMatchObject({ lat: 0.5, lng: 37.1, color: '#EF4444', label: 'Title C' });
+  });
+
+  it.each([
+    ['a refusal', () => Promise.reject(new ApiError(403, 'forbidden', 'Forbidden'))],
+    ['a network failure', () => Promise.reject(new TypeError('Failed to fetch'))],
+    ['a reply without body', () => Promise.resolve(null as unknown as ItemsPage<Incident>)],
+  ])('%s leaves the map without circles and shows no message', async (_case, reply) => {
+    commandIncidents.mockImplementation(reply);
+    const { container } = renderScreen(<MapScreen />, { path: '/map' });
+    await waitFor(() => expect(commandIncidents).toHaveBeenCalled());
+    await act(async () => {});
+    expect(drawnRefs() ?? []).toEqual([]);
+    expect(container.textContent).toBe('');
+  });
+
+  it('destroys the map when the screen is left, and starts a new one when it is shown again', async () => {
+    commandIncidents.mockResolvedValue(page(incident('A')));
+    const first = renderScreen(<MapScreen />, { path: '/map' });
+    await waitFor(() => expect(drawnRefs()).toEqual(['A']));
+    first.unmount();
+    expect(widget.destroy).toHaveBeenCalledTimes(1);
+    renderScreen(<MapScreen />, { path: '/map' });
+    expect(createMap).toHaveBeenCalledTimes(2);
+  });
+
+  it('loads nothing without a token, and reloads and redraws on a new token without a new map', async () => {
+    commandIncidents.mockResolvedValueOnce(page(incident('A'))).mockResolvedValueOnce(page(incident('B'), incident('C')));
+    renderScreen(<WithToken initial={null} />, { path: '/map' });
+    expect(commandIncidents).not.toHaveBeenCalled();
+    act(() => changeToken('token-1'));
+    await waitFor(() => expect(drawnRefs()).toEqual(['A']));
+    act(() => changeToken('token-2'));
+    await waitFor(() => expect(drawnRefs()).toEqual(['B', 'C']));
+    expect(commandIncidents.mock.calls).toEqual([['token-1'], ['token-2']]);
+    expect(createMap).toHaveBeenCalledTimes(1);
+    expect(widget.destroy).not.toHaveBeenCalled();
+  });
+
+  it("never draws the reply for a token that has been replaced", async () => {
+    const older = deferred<ItemsPage<Incident>>();
+    commandIncidents.mockReturnValueOnce(older.promise).mockResolvedValueOnce(page(incident('NEW')));
+    renderScreen(<WithToken initial="token-1" />, { path: '/map' });
+    act(() => changeToken('token-2'));
+    await waitFor(() => expect(drawnRefs()).toEqual(['NEW']));
+    await act(async () => older.resolve(page(incident('OLD'))));
+    expect(drawnRefs()).toEqual(['NEW']);
+  });
+});
