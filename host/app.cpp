@@ -27,14 +27,16 @@ HostApp::HostApp() : router_(granted_service_commands()) {
   policy_ = build_content_security_policy(build_api_origin());
 }
 
-bool HostApp::create_main_window(std::string& error) {
+bool HostApp::create_main_window(std::string& error) { return create_main_window(error, embedded_bundle()); }
+
+bool HostApp::create_main_window(std::string& error, const EmbeddedBundle& bundle) {
   for (const std::string& source : scripts_.sources) {
     if (source.empty()) {
       error = "a page script is missing from the executable";
       return false;
     }
   }
-  window_ = std::make_unique<MainWindow>(router_, scripts_, embedded_bundle(), policy_);
+  window_ = std::make_unique<MainWindow>(router_, scripts_, bundle, policy_);
   return true;
 }
 

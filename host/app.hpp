@@ -16,9 +16,11 @@ class HostApp {
   // toolkit must be initialised first.
   HostApp();
 
-  // Creates the window `main` and starts loading the document. Returns false
-  // with a description in `error` when it cannot be created.
+  // Creates the window `main` and starts loading the document of `bundle`
+  // (the embedded page unless a test gives another). Returns false with a
+  // description in `error` when it cannot be created.
   bool create_main_window(std::string& error);
+  bool create_main_window(std::string& error, const EmbeddedBundle& bundle);
 
   MainWindow* main_window() const { return window_.get(); }
   CommandRouter& router() { return router_; }

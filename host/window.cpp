@@ -176,9 +176,10 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page_uri(uri)) return FALSE;
-  // The view never leaves the app: other places open in the user's browser.
+  // The view never leaves the app: a place the user chose (a click on a link)
+  // opens in the browser; anything else, a frame's load or a script's redirect, is only blocked.
   webkit_policy_decision_ignore(decision);
-  if (uri != nullptr && is_browser_uri(uri)) {
+  if (uri != nullptr && is_browser_uri(uri) && webkit_navigation_action_is_user_gesture(action)) {
     open_in_browser(uri);
   } else {
     g_message("blocked navigation to %s", uri ? uri : "(none)");

@@ -70,10 +70,12 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
   g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
 }
 
-void HostFixture::SetUp() {
+void HostFixture::SetUp() { load(embedded_bundle()); }
+
+void HostFixture::load(const EmbeddedBundle& bundle) {
   app_ = std::make_unique<HostApp>();
   std::string error;
-  ASSERT_TRUE(app_->create_main_window(error)) << error;
+  ASSERT_TRUE(app_->create_main_window(error, bundle)) << error;
   bool loaded = false;
   g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
                      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;

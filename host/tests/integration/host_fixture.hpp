@@ -49,6 +49,8 @@ class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Opens the window on `bundle` and waits for its document to load.
+  void load(const EmbeddedBundle& bundle);
 
   // Runs `body` as the body of an async function in the page and awaits it.
   ScriptResult run(const std::string& body, int timeout_ms = 10000);

@@ -29,6 +29,8 @@ TEST_F(HostWindow, OpensAt1280By800TitledAndNeverSmallerThan960By640) {
 
 TEST_F(HostWindow, ShowsTheEmbeddedDocumentUnderItsOwnOrigin) {
   ScriptResult page = run(
+      "for (let i = 0; i < 200 && !document.getElementById('root').childElementCount; i++)"
+      "  await new Promise(r => setTimeout(r, 10));"
       "return { title: document.title, origin: location.origin, lang: document.documentElement.lang,"
       " mounted: document.getElementById('root').childElementCount > 0,"
       " bridge: typeof window.__VELMORA_HOST__.invoke };");
@@ -137,25 +139,29 @@ void click_at(GtkWidget* widget, double x, double y) {
 
 TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
   const std::string before = webkit_web_view_get_uri(view());
-  ASSERT_TRUE(run("const a = document.createElement('a'); a.href = 'https://www.openstreetmap.org/copyright';"
-                  "a.textContent = 'OSM'; document.body.appendChild(a); a.click(); return null;")
-                  .ok);
-  ASSERT_TRUE(spin_until([] { return urls_opened_in_browser().size() == 1; }, 10000));
-  EXPECT_EQ(urls_opened_in_browser()[0], "https://www.openstreetmap.org/copyright");
-
-  // A link meant for a new window, clicked by the user.
-  ASSERT_TRUE(run("const a = document.createElement('a'); a.href = 'https://example.org/new'; a.target = '_blank';"
-                  "a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;z-index:99999;"
-                  "background:red'; document.body.appendChild(a); return null;")
+  // Links the user clicks: one for this view, one meant for a new window.
+  ASSERT_TRUE(run("for (const [href, target, top] of [['https://www.openstreetmap.org/copyright', '', 0],"
+                  "                                   ['https://example.org/new', '_blank', 100]]) {"
+                  "  const a = document.createElement('a'); a.href = href; a.target = target; a.textContent = href;"
+                  "  a.style.cssText = `position:fixed;left:0;top:${top}px;width:200px;height:60px;display:block;"
+                  "z-index:99999;background:red`; document.body.appendChild(a); } return null;")
                   .ok);
   spin_for(200);
   click_at(GTK_WIDGET(view()), 50, 30);
+  ASSERT_TRUE(spin_until([] { return urls_opened_in_browser().size() == 1; }, 10000));
+  EXPECT_EQ(urls_opened_in_browser()[0], "https://www.openstreetmap.org/copyright");
+  click_at(GTK_WIDGET(view()), 50, 130);
   ASSERT_TRUE(spin_until([] { return urls_opened_in_browser().size() == 2; }, 10000));
   EXPECT_EQ(urls_opened_in_browser()[1], "https://example.org/new");
 
-  // A script can neither take the view elsewhere nor open windows on its own.
-  ASSERT_TRUE(run("window.open('https://example.org/popup'); location.href = 'https://example.org/away'; return null;").ok);
+  // A script can neither take the view elsewhere nor open the browser or windows on its own.
+  // (Later than a second after the test's own call, which the engine counts as the user's.)
+  ASSERT_TRUE(run("setTimeout(() => { document.querySelector('a').click(); window.open('https://example.org/popup');"
+                  "location.href = 'https://example.org/away'; window.__tried = true; }, 1500); return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return run("return window.__tried === true;").value == true; }, 5000));
   spin_for(500);
+  EXPECT_EQ(urls_opened_in_browser().size(), 2u);
   EXPECT_EQ(webkit_web_view_get_uri(view()), before);
   EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
 }
