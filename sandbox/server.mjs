@@ -64,6 +64,21 @@ export async function startSandbox({ port = 8787, host = '127.0.0.1', fixture, e
     connectedCount: (userId) => live.connectedCount(userId),
   };
 
+  // Every raw connection, WebSocket upgrades included, so that pause() can cut them all.
+  const openSockets = new Set();
+  httpServer.on('connection', (socket) => {
+    openSockets.add(socket);
+    socket.once('close', () => openSockets.delete(socket));
+  });
+  const listen = () =>
+    new Promise((resolve, reject) => {
+      httpServer.once('error', reject);
+      httpServer.listen(port, host, () => {
+        httpServer.off('error', reject);
+        resolve();
+      });
+    });
+
   httpServer.on('request', (req, res) => {
     // Socket.IO answers its own path (polling and the WebSocket upgrade).
     if (req.url?.startsWith('/socket.io/')) return;
@@ -83,11 +98,10 @@ export async function startSandbox({ port = 8787, host = '127.0.0.1', fixture, e
     });
   });
 
-  await new Promise((resolve, reject) => {
-    httpServer.once('error', reject);
-    httpServer.listen(port, host, resolve);
-  });
+  await listen();
   const address = httpServer.address();
+  // A resumed server must come back where the page expects it, even when port 0 chose one.
+  port = address.port;
   const url = `http://${host.includes(':') ? `[${host}]` : host}:${address.port}`;
 
   return {
@@ -98,6 +112,20 @@ export async function startSandbox({ port = 8787, host = '127.0.0.1', fixture, e
     push: sandbox.push,
     dropClients: sandbox.dropClients,
     connectedCount: (userIdOrPhone) => live.connectedCount(userIdOrPhone === undefined ? undefined : state.findUser(userIdOrPhone)?.id),
+    /**
+     * Stops answering as a crashed server would: the listener closes and every open connection
+     * (requests and live channel WebSockets alike) is cut. The in-memory state stays for resume().
+     */
+    pause: async () => {
+      if (!httpServer.listening) return;
+      const closed = new Promise((resolve) => httpServer.close(() => resolve()));
+      for (const socket of openSockets) socket.destroy();
+      await closed;
+    },
+    /** Listens again on the same port with the same state; live clients reconnect on their own. */
+    resume: async () => {
+      if (!httpServer.listening) await listen();
+    },
     close: async () => {
       live.io.disconnectSockets(true);
       await new Promise((resolve) => live.io.close(() => resolve()));

@@ -293,6 +293,27 @@ describe('options', () => {
     }
   });
 
+  it('pause cuts requests and live connections; resume answers on the same port with the same state', async () => {
+    const paused = await startSandbox({ port: 0 });
+    const pausedApi = createApi(createApiClient(paused.url));
+    try {
+      const created = await pausedApi.createIncident('sandbox-token-citizen', { category: 'medical', severity: 'high', description: 'Kept', lat: -1, lng: 36 });
+      const socket = connect(paused.url, { transports: ['websocket'], auth: { token: 'sandbox-token-citizen' }, reconnectionDelay: 50, reconnectionDelayMax: 50 });
+      await new Promise((resolve) => socket.once('connect', resolve));
+      const reason = new Promise((resolve) => socket.once('disconnect', resolve));
+      await paused.pause();
+      expect(await reason).toBe('transport close');
+      await expect(pausedApi.myIncidents('sandbox-token-citizen')).rejects.toThrow(TypeError);
+      const reconnected = new Promise((resolve) => socket.once('connect', resolve));
+      await paused.resume();
+      await reconnected;
+      socket.close();
+      expect((await pausedApi.incident('sandbox-token-citizen', created.id)).ref).toBe(created.ref);
+    } finally {
+      await paused.close();
+    }
+  });
+
   it('test controls answer only when enabled', async () => {
     const reply = await fetch(`${sandbox.url}/__sandbox/push`, { method: 'POST', body: '{}' });
     expect(reply.status).toBe(404);
