@@ -85,9 +85,12 @@ function buildPageOnce() {
     const apiPort = await freePort();
     const workDir = await mkdtemp(join(tmpdir(), 'velmora-e2e-'));
     const outDir = join(workDir, 'dist');
+    // Each build writes to its own folder, so builds of other processes (another test file,
+    // `make build`) cannot disturb it: Vite's one-build-at-a-time lock is not needed.
     await run(
       process.execPath,
-      [join(REPO, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'],
+      [join(REPO, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--bypass-lock', '--outDir', outDir,
+        '--emptyOutDir', '--logLevel', 'warn'],
       { cwd: REPO, env: { ...process.env, VELMORA_API_ORIGIN: `http://127.0.0.1:${apiPort}` } },
       BUILD_TIMEOUT_MS,
     );
