@@ -1,4 +1,17 @@
 // Wire timestamps are ISO 8601; people see them in the web engine's default locale form.
+// One formatter with the fields toLocaleString() shows by default, made once: building a
+// formatter per call costs more than the formatting itself in lists of thousands of records.
+let formatter: Intl.DateTimeFormat | undefined;
+
 export function formatDateTime(iso: string): string {
-  return new Date(iso).toLocaleString();
+  formatter ??= new Intl.DateTimeFormat(undefined, {
+    year: 'numeric',
+    month: 'numeric',
+    day: 'numeric',
+    hour: 'numeric',
+    minute: 'numeric',
+    second: 'numeric',
+  });
+  const date = new Date(iso);
+  return Number.isNaN(date.getTime()) ? date.toLocaleString() : formatter.format(date);
 }
