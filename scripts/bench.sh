@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures: the host against WebKitGTK's MiniBrowser and a Chromium app window
+# on the same page build, then the page's own benchmarks. Never fails on time.
+#   scripts/bench.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=$(realpath "${1:-build}")
+runs=${2:-5}
+
+# The serving benchmark and the outside observer of the windows.
+cmake --build "$build_dir" --target velmora_serve_bench -j"$(nproc)" >/dev/null
+mkdir -p "$build_dir/bench"
+cc -O2 -Wall -Wextra -o "$build_dir/bench/paint-probe" bench/paint-probe.c -lX11
+
+exec scripts/desktop-session.sh node bench/run.mjs "$build_dir" "$runs"
