@@ -75,8 +75,25 @@ std::string mixed_utf8_text(std::size_t bytes) {
   return text;
 }
 
+// The page restores its session at start-up, reading (and possibly deleting) the
+// account "default": tests begin once it has settled on the sign-in screen.
+class SettledHost : public HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ScriptResult settled = run(
+        "for (let i = 0; i < 300 && !document.getElementById('signin-identifier'); i++)"
+        "  await new Promise(r => setTimeout(r, 50));"
+        "return !!document.getElementById('signin-identifier');",
+        20000);
+    ASSERT_TRUE(settled.ok) << settled.error;
+    ASSERT_EQ(settled.value, true) << "the page did not settle on the sign-in screen (is dist/ the built page?)";
+  }
+};
+
 // Each test works on its own accounts and leaves the storage as it found it.
-class Keychain : public HostFixture {
+class Keychain : public SettledHost {
  protected:
   void TearDown() override {
     for (const std::string& account : accounts_) clear_account(account);
@@ -225,7 +242,7 @@ constexpr const char* kAcrossRunsAccount = "across-runs";
 constexpr const char* kAcrossRunsSecret = "{\"accessToken\":\"stored-in-run-one\",\"refreshToken\":\"r-ü-🔑\"}";
 bool stored_in_this_process = false;
 
-class KeychainAcrossRuns : public HostFixture {};
+class KeychainAcrossRuns : public SettledHost {};
 
 TEST_F(KeychainAcrossRuns, FirstRunStores) {
   ScriptResult stored = invoke("keychain_set", {{"user", kAcrossRunsAccount}, {"password", kAcrossRunsSecret}});
@@ -242,7 +259,7 @@ TEST_F(KeychainAcrossRuns, SecondRunReads) {
 }
 
 // Run on a session bus where nothing owns or can start the Secret Service.
-class NoSecretService : public HostFixture {};
+class NoSecretService : public SettledHost {};
 
 TEST_F(NoSecretService, EachCommandRejectsWithOneLineAndTheHostKeepsAnswering) {
   const std::vector<std::pair<std::string, json>> calls = {
@@ -266,7 +283,8 @@ TEST_F(NoSecretService, EachCommandRejectsWithOneLineAndTheHostKeepsAnswering) {
   }
   ScriptResult unknown = invoke("no_such_command", json::object());
   EXPECT_EQ(unknown.error, "Command no_such_command not found");
-  ScriptResult page = run("return document.getElementById('root').childElementCount > 0;");
+  // The page itself went on to the sign-in screen (checked on set-up) and still runs script.
+  ScriptResult page = run("return !!document.getElementById('signin-identifier');");
   ASSERT_TRUE(page.ok) << page.error;
   EXPECT_EQ(page.value, true);
   // Argument errors still come first, before any storage access.

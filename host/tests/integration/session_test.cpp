@@ -102,7 +102,9 @@ class Sandbox {
   }
 
   int connections(const std::string& user) {
-    json reply = json::parse(http(session_, "GET", "/__sandbox/clients?user=" + user).body, nullptr, false);
+    gchar* escaped = g_uri_escape_string(user.c_str(), nullptr, FALSE);
+    json reply = json::parse(http(session_, "GET", std::string("/__sandbox/clients?user=") + escaped).body, nullptr, false);
+    g_free(escaped);
     return reply.is_object() && reply.contains("connected") ? reply["connected"].get<int>() : -1;
   }
 
@@ -164,7 +166,8 @@ TEST_F(HostSession, SignsInRestoresFromTheSecretServiceAndRaisesLiveAlerts) {
                                    "(await waitFor(() => { const b = button('Verify & sign in'); return b && !b.disabled && b; }, 'Verify & sign in')).click();"
                                    "return await waitFor(userName, 'the frame');",
                                30000);
-  ASSERT_TRUE(signed_in.ok) << signed_in.error << "\n" << run("return location.href + ' | ' + document.getElementById('root').innerHTML.slice(0, 600) + ' | ' + await import(document.querySelector('script[type=module]').src).then(() => 'module ok', e => 'module error: ' + e);").value;
+  ASSERT_TRUE(signed_in.ok) << signed_in.error << "\n"
+                            << run("return location.href + ' | ' + document.body.innerText;").value;
   EXPECT_EQ(signed_in.value, kCitizenName);
 
   // The token pair went to the Secret Service, not to local storage.
