@@ -118,9 +118,14 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
                    G_CALLBACK(on_invoke), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
 
+  // No compositing: the page is flat (lists, forms, a canvas map), and drawing it in software keeps
+  // the GL stack's buffers and contexts out of the web process, its largest cost in memory.
+  // Nothing on the page plays media or uses WebGL or WebAudio, so those stay off.
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE, nullptr);
+      "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-media", FALSE,
+      "enable-webgl", FALSE, "enable-webaudio", FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, nullptr));
   g_object_unref(settings);

@@ -18,6 +18,22 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms) {
 
 void spin_for(int ms) { spin_until([] { return false; }, ms); }
 
+void click_at(GtkWidget* widget, double x, double y) {
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 1;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    spin_for(50);
+  }
+}
+
 namespace {
 
 constexpr const char* kNotificationsXml = R"(

@@ -3,131 +3,20 @@
 // session restored from the Secret Service by a new host, and a live event
 // reaching the desktop's notification server.
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "browser_stub.hpp"
 #include "host_fixture.hpp"
+#include "page_script.hpp"
+#include "sandbox_process.hpp"
 
 namespace velmora::testing {
 namespace {
 
 using nlohmann::json;
-
-constexpr int kSandboxPort = 8787;
-constexpr const char* kSandboxUrl = "http://127.0.0.1:8787";
-constexpr const char* kCitizenPhone = "+254700100001";
-constexpr const char* kCitizenName = "Amina Wanjiru";
-
-bool port_is_free(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  // As the server will: connections of an earlier run still in TIME_WAIT do not make the port busy.
-  int reuse = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return free;
-}
-
-struct HttpReply {
-  unsigned status = 0;
-  std::string body;
-};
-
-HttpReply http(SoupSession* session, const char* method, const std::string& path, const std::string& body = {}) {
-  SoupMessage* message = soup_message_new(method, (std::string(kSandboxUrl) + path).c_str());
-  if (!body.empty()) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    soup_message_set_request_body_from_bytes(message, "application/json", bytes);
-    g_bytes_unref(bytes);
-  }
-  GError* error = nullptr;
-  GBytes* answer = soup_session_send_and_read(session, message, nullptr, &error);
-  HttpReply reply;
-  if (answer != nullptr) {
-    gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(answer, &size));
-    reply = {soup_message_get_status(message), std::string(data ? data : "", size)};
-    g_bytes_unref(answer);
-  }
-  if (error != nullptr) g_error_free(error);
-  g_object_unref(message);
-  return reply;
-}
-
-// The sandbox with its test controls, started for this test and stopped after it.
-class Sandbox {
- public:
-  Sandbox() : session_(soup_session_new_with_options("timeout", 5, nullptr)) {}
-  ~Sandbox() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      g_spawn_close_pid(pid_);
-    }
-    g_object_unref(session_);
-  }
-
-  bool start(std::string& error) {
-    const std::string server = std::string(VELMORA_SOURCE_DIR) + "/sandbox/server.mjs";
-    const std::string port = std::to_string(kSandboxPort);
-    const char* argv[] = {"node", server.c_str(), "--port", port.c_str(), "--test-controls", nullptr};
-    GError* spawn_error = nullptr;
-    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                       &pid_, &spawn_error)) {
-      error = spawn_error->message;
-      g_error_free(spawn_error);
-      return false;
-    }
-    for (int i = 0; i < 100; ++i) {
-      if (http(session_, "GET", "/__sandbox/clients").status == 200) return true;
-      g_usleep(100 * 1000);
-    }
-    error = "the sandbox did not answer within 10 s";
-    return false;
-  }
-
-  int connections(const std::string& user) {
-    gchar* escaped = g_uri_escape_string(user.c_str(), nullptr, FALSE);
-    json reply = json::parse(http(session_, "GET", std::string("/__sandbox/clients?user=") + escaped).body, nullptr, false);
-    g_free(escaped);
-    return reply.is_object() && reply.contains("connected") ? reply["connected"].get<int>() : -1;
-  }
-
-  HttpReply push(const json& request) { return http(session_, "POST", "/__sandbox/push", request.dump()); }
-
- private:
-  SoupSession* session_;
-  GPid pid_ = 0;
-};
-
-// Page helpers: wait for a condition, and type into an input as a person would,
-// so that the view's input handlers see the new value.
-constexpr const char* kPageHelpers =
-    "const waitFor = async (test, what) => {"
-    "  for (let i = 0; i < 300; i++) { const v = test(); if (v) return v; await new Promise(r => setTimeout(r, 50)); }"
-    "  throw new Error('timed out waiting for ' + what);"
-    "};"
-    "const type = (input, text) => {"
-    "  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);"
-    "  input.dispatchEvent(new Event('input', { bubbles: true }));"
-    "};"
-    "const button = (caption) => [...document.querySelectorAll('button')].find(b => b.textContent.trim() === caption);"
-    "const userName = () => { const e = document.querySelector('.user-name'); return e && e.textContent.trim(); };";
 
 class HostSession : public HostFixture {
  protected:
@@ -156,15 +45,7 @@ class HostSession : public HostFixture {
 };
 
 TEST_F(HostSession, SignsInRestoresFromTheSecretServiceAndRaisesLiveAlerts) {
-  ScriptResult signed_in = run(std::string(kPageHelpers) +
-                                   "type(await waitFor(() => document.getElementById('signin-identifier'), 'the sign-in screen'), " +
-                                   json(kCitizenPhone).dump() +
-                                   ");"
-                                   "(await waitFor(() => { const b = button('Send code'); return b && !b.disabled && b; }, 'Send code')).click();"
-                                   "const line = await waitFor(() => [...document.querySelectorAll('p')].find(p => p.textContent.startsWith('Sandbox code: ')), 'the sandbox code');"
-                                   "type(document.getElementById('signin-code'), line.textContent.slice('Sandbox code: '.length).trim());"
-                                   "(await waitFor(() => { const b = button('Verify & sign in'); return b && !b.disabled && b; }, 'Verify & sign in')).click();"
-                                   "return await waitFor(userName, 'the frame');",
+  ScriptResult signed_in = run(sign_in_script(kCitizenPhone) + "return await waitFor(userName, 'the frame');",
                                30000);
   ASSERT_TRUE(signed_in.ok) << signed_in.error << "\n"
                             << run("return location.href + ' | ' + document.body.innerText;").value;
@@ -205,6 +86,27 @@ TEST_F(HostSession, SignsInRestoresFromTheSecretServiceAndRaisesLiveAlerts) {
   ASSERT_TRUE(spin_until([&] { return !notifications.received().empty(); }, 10000)) << "no desktop notification";
   EXPECT_EQ(notifications.received()[0].summary, "Responders arrived");
   EXPECT_EQ(notifications.received()[0].body, "VLM-24-0016");
+}
+
+TEST_F(HostSession, TheMapAttributionLinkOpensInTheBrowser) {
+  ScriptResult link = run(sign_in_script(kCitizenPhone) +
+                              "await waitFor(userName, 'the frame'); location.hash = '#/map';"
+                              "const a = await waitFor(() => document.querySelector("
+                              "'.leaflet-control-attribution a[href*=\"openstreetmap.org\"]'), 'the attribution');"
+                              "const box = a.getBoundingClientRect();"
+                              "return { x: box.left + box.width / 2, y: box.top + box.height / 2, href: a.href };",
+                          30000);
+  ASSERT_TRUE(link.ok) << link.error;
+  const std::string href = link.value["href"];
+  click_at(GTK_WIDGET(view()), link.value["x"].get<double>(), link.value["y"].get<double>());
+  ASSERT_TRUE(spin_until(
+      [&] {
+        auto urls = urls_opened_in_browser();
+        return std::find(urls.begin(), urls.end(), href) != urls.end();
+      },
+      10000))
+      << href << " was not handed to the browser";
+  EXPECT_EQ(run("return location.origin + location.hash;").value, "velmora://localhost#/map");
 }
 
 }  // namespace

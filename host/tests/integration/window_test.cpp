@@ -95,6 +95,21 @@ GtkDialog* open_message_dialog() {
   return found;
 }
 
+TEST_F(HostWindow, WithoutANotificationServerNotifyStillAnswersAtOnce) {
+  // No server owns org.freedesktop.Notifications on this bus.
+  ScriptResult answered = run(
+      "const start = performance.now();"
+      "const answer = await window.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'T', body: 'B' } });"
+      "const took = performance.now() - start;"
+      "const before = performance.now(); new Notification('T', { body: 'B' }); const constructed = performance.now() - before;"
+      "return { answer, took, constructed };");
+  ASSERT_TRUE(answered.ok) << answered.error;
+  EXPECT_TRUE(answered.value["answer"].is_null());
+  EXPECT_LT(answered.value["took"].get<double>(), 1000.0) << "notify waited for the desktop";
+  EXPECT_LT(answered.value["constructed"].get<double>(), 50.0);
+  EXPECT_EQ(run("return 1 + 1;").value, 2);
+}
+
 TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
   struct Case {
     GtkResponseType response;
@@ -120,25 +135,13 @@ TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
   }
 }
 
-// A real pointer click, so the engine sees a user gesture as with a person's click.
-void click_at(GtkWidget* widget, double x, double y) {
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    spin_for(50);
-  }
-}
-
 TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
-  const std::string before = webkit_web_view_get_uri(view());
+  // The page's own router moves within the document (its fragment); the document itself must stay.
+  auto document = [&] {
+    std::string uri = webkit_web_view_get_uri(view());
+    return uri.substr(0, uri.find('#'));
+  };
+  const std::string before = document();
   // Links the user clicks: one for this view, one meant for a new window.
   ASSERT_TRUE(run("for (const [href, target, top] of [['https://www.openstreetmap.org/copyright', '', 0],"
                   "                                   ['https://example.org/new', '_blank', 100]]) {"
@@ -162,7 +165,7 @@ TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
   ASSERT_TRUE(spin_until([&] { return run("return window.__tried === true;").value == true; }, 5000));
   spin_for(500);
   EXPECT_EQ(urls_opened_in_browser().size(), 2u);
-  EXPECT_EQ(webkit_web_view_get_uri(view()), before);
+  EXPECT_EQ(document(), before);
   EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
 }
 
