@@ -1,6 +1,8 @@
 #include "bridge.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -98,6 +100,26 @@ void CommandRouter::handle_message(std::string_view message, const Reply& reply)
   static const nlohmann::json kNoArguments = nlohmann::json::object();
   auto args = parsed.find("args");
   invoke(cmd->get_ref<const std::string&>(), args == parsed.end() ? kNoArguments : *args, reply);
+  // Handlers copy what they keep; the decoded arguments go now.
+  wipe(parsed);
+}
+
+void wipe(std::string& text) {
+  if (!text.empty()) explicit_bzero(text.data(), text.size());
+}
+
+void wipe(nlohmann::json& value) {
+  // Iterative, as the message may be nested as deep as the limit allows.
+  std::vector<nlohmann::json*> pending{&value};
+  while (!pending.empty()) {
+    nlohmann::json* item = pending.back();
+    pending.pop_back();
+    if (item->is_string()) {
+      wipe(item->get_ref<std::string&>());
+    } else if (item->is_structured()) {
+      for (auto& child : *item) pending.push_back(&child);
+    }
+  }
 }
 
 StringArgument string_argument(const nlohmann::json& args, std::string_view name, std::string_view command) {

@@ -55,6 +55,12 @@ StringArgument string_argument(const nlohmann::json& args, std::string_view name
 // The reply text sent back to the page's bridge: {"ok": value} or {"err": text}.
 std::string encode_reply(const CommandOutcome& outcome);
 
+// Overwrites the bytes of every string in `value` (or of `text`) before they
+// are freed: arguments and answers may carry a secret, which the host must not
+// leave behind in freed memory.
+void wipe(nlohmann::json& value);
+void wipe(std::string& text);
+
 // Messages larger or deeper than this are refused before parsing.
 inline constexpr std::size_t kMaxMessageBytes = 8 * 1024 * 1024;
 inline constexpr int kMaxMessageDepth = 64;

@@ -109,5 +109,14 @@ TEST(Reply, EncodesAnswersAndErrorsForThePage) {
   EXPECT_EQ(encode_reply(CommandOutcome::success(std::string("a\xff"))), "{\"ok\":\"a\xEF\xBF\xBD\"}");
 }
 
+TEST(Wipe, OverwritesEveryStringHoweverDeep) {
+  json value = json::parse(R"({"user":"default","nested":[["secret"],{"k":"v"}],"n":5})");
+  std::string* inner = &value["nested"][0][0].get_ref<std::string&>();
+  wipe(value);
+  EXPECT_EQ(*inner, std::string(6, '\0'));
+  EXPECT_EQ(value["user"].get<std::string>(), std::string(7, '\0'));
+  EXPECT_EQ(value["n"], 5);
+}
+
 }  // namespace
 }  // namespace velmora
