@@ -91,4 +91,15 @@ describe('alerts screen', () => {
     await waitFor(() => expect(screen.getByText('Loading…')).toBeTruthy());
     expect(activeAlerts).not.toHaveBeenCalled();
   });
+
+  it.each([
+    ['null', null],
+    ['an object', { items: [] }],
+    ['an alert without an id', [{ title: 'x' }]],
+  ])('a reply that is %s shows the unreadable-reply message, not an empty list', async (_, reply) => {
+    activeAlerts.mockResolvedValueOnce(reply as never);
+    renderAlerts();
+    expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
+    expect(screen.queryByText('No active alerts')).toBeNull();
+  });
 });

@@ -4,6 +4,7 @@ import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Alert } from '../../core/records';
 import { AlertSeverityPalette, Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { readList } from '../replyShape';
 import './alerts.css';
 
 function AlertCard({ alert }: { alert: Alert }) {
@@ -33,18 +34,20 @@ export function AlertsScreen() {
     if (!token) return;
     let current = true;
     setLoading(true);
-    Api.activeAlerts(token).then(
-      (reply) => {
-        if (!current) return;
-        setAlerts(reply ?? []);
-        setLoading(false);
-      },
-      (failure: unknown) => {
-        if (!current) return;
-        setError(failureMessage(failure, 'Failed to load alerts'));
-        setLoading(false);
-      },
-    );
+    Api.activeAlerts(token)
+      .then((reply) => readList<Alert>(reply, { id: 'text' }))
+      .then(
+        (reply) => {
+          if (!current) return;
+          setAlerts(reply);
+          setLoading(false);
+        },
+        (failure: unknown) => {
+          if (!current) return;
+          setError(failureMessage(failure, 'Failed to load alerts'));
+          setLoading(false);
+        },
+      );
     return () => {
       current = false;
     };

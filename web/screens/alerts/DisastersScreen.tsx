@@ -4,6 +4,7 @@ import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { DisasterDashboard, DisasterEvent } from '../../core/records';
 import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
+import { readList, readRecord } from '../replyShape';
 import './alerts.css';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
@@ -58,11 +59,17 @@ export function DisastersScreen() {
     let current = true;
     setLoading(true);
     // Both at once; if either fails, neither is shown, and the first failure is the one reported.
-    Promise.all([Api.disasters(token), Api.disasterDashboard(token)]).then(
+    // A summary reply without a body means no summary; one with a body must be readable.
+    Promise.all([
+      Api.disasters(token).then((reply) => readList<DisasterEvent>(reply, { id: 'text' })),
+      Api.disasterDashboard(token).then((reply) =>
+        reply == null ? null : readRecord<DisasterDashboard>(reply, { activeDisasters: 'number', affectedEstimate: 'number' }),
+      ),
+    ]).then(
       ([eventsReply, summaryReply]) => {
         if (!current) return;
-        setEvents(eventsReply ?? []);
-        setSummary(summaryReply ?? null);
+        setEvents(eventsReply);
+        setSummary(summaryReply);
         setLoading(false);
       },
       (failure: unknown) => {

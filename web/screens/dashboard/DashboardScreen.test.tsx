@@ -63,4 +63,16 @@ describe('dashboard', () => {
     renderDashboard(profile('', []));
     expect(greeting()).toBe('Signed in as  · citizen');
   });
+
+  it.each([
+    ['missing counters', {}],
+    ['counters as text', { activeEmergencies: '1', unassignedIncidents: '2', dispatchesInProgress: '3', resolvedToday: '4' }],
+    ['an array', [1, 2, 3, 4]],
+    ['null', null],
+  ])('a reply with %s shows the unreadable-reply message and no counters', async (_, reply) => {
+    commandDashboard.mockResolvedValueOnce(reply as never);
+    renderDashboard(profile('Brian Otieno', ['dispatcher']));
+    await screen.findByText('The server sent a reply that could not be read.');
+    expect(tileLabels()).toEqual([]);
+  });
 });

@@ -5,6 +5,7 @@ import { failureMessage } from '../../core/failure';
 import type { CommandDashboard } from '../../core/records';
 import { hasCommandRole } from '../../core/roles';
 import { Card, StatTile } from '../../ui';
+import { readRecord } from '../replyShape';
 import './dashboard.css';
 
 const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
@@ -27,10 +28,13 @@ export function DashboardScreen() {
   useEffect(() => {
     if (!token || !commandUser) return;
     let current = true;
-    Api.commandDashboard(token).then(
-      (reply) => current && setCounters(reply),
-      (failure: unknown) => current && setError(failureMessage(failure, 'Failed to load')),
-    );
+    const counterShape = Object.fromEntries(COUNTERS.map(({ field }) => [field, 'number' as const]));
+    Api.commandDashboard(token)
+      .then((reply) => readRecord<CommandDashboard>(reply, counterShape))
+      .then(
+        (reply) => current && setCounters(reply),
+        (failure: unknown) => current && setError(failureMessage(failure, 'Failed to load')),
+      );
     return () => {
       current = false;
     };

@@ -5,6 +5,7 @@ import { failureMessage } from '../../core/failure';
 import type { Assignment } from '../../core/records';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
+import { readList } from '../replyShape';
 import './dispatch.css';
 
 function send(token: string, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
@@ -24,7 +25,7 @@ export function AssignmentsView() {
   const load = useCallback(async () => {
     if (!token) return;
     try {
-      setAssignments(await Api.myAssignments(token));
+      setAssignments(readList<Assignment>(await Api.myAssignments(token), { id: 'text', incident: 'record', organization: 'record' }));
     } catch (failure) {
       // The list keeps what it held, so a failed reload does not blank the screen.
       setError(failureMessage(failure, 'Failed to load assignments'));

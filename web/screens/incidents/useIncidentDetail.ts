@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { Api } from '../../core/api';
 import { failureMessage } from '../../core/failure';
 import type { EvidenceItem, Incident } from '../../core/records';
+import { readList, readRecord } from '../replyShape';
 import { useNewestReply } from './newestReply';
 
 export interface IncidentDetailState {
@@ -31,7 +32,10 @@ export function useIncidentDetail(token: string | null, id: string | undefined):
     if (!token || !id) return;
     const ticket = newest.begin();
     try {
-      const [record, files] = await Promise.all([Api.incident(token, id), Api.incidentEvidence(token, id)]);
+      const [record, files] = await Promise.all([
+        Api.incident(token, id).then((reply) => readRecord<Incident>(reply, { id: 'text', ref: 'text' })),
+        Api.incidentEvidence(token, id).then((reply) => readList<EvidenceItem>(reply, { id: 'text' })),
+      ]);
       if (!mounted.current || !newest.accept(ticket)) return;
       setIncident(record);
       setEvidence(files);

@@ -2,7 +2,11 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { Api } from '../../core/api';
 import { failureMessage } from '../../core/failure';
 import type { Incident } from '../../core/records';
+import { readItems, readList } from '../replyShape';
 import { useNewestReply } from './newestReply';
+
+// What a card cannot do without.
+const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 
 export interface IncidentListState {
   incidents: Incident[];
@@ -30,7 +34,9 @@ export function useIncidentList(token: string | null, commandUser: boolean, bump
     if (!token) return;
     const ticket = newest.begin();
     setLoading(true);
-    const request = commandUser ? Api.commandIncidents(token).then((page) => page.items) : Api.myIncidents(token);
+    const request = commandUser
+      ? Api.commandIncidents(token).then((page) => readItems<Incident>(page, INCIDENT_SHAPE))
+      : Api.myIncidents(token).then((list) => readList<Incident>(list, INCIDENT_SHAPE));
     request
       .then(
         (items) => {

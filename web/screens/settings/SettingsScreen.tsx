@@ -7,6 +7,7 @@ import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';
 import { SessionsCard } from './SessionsCard';
+import { readList } from '../replyShape';
 import './settings.css';
 
 const LOAD_FALLBACK = 'Failed to load account';
@@ -44,7 +45,12 @@ export function SettingsScreen() {
     const current = ++started.current;
     let outcome: { lists: [DeviceRecord[], SessionRecord[]] } | { failure: unknown };
     try {
-      outcome = { lists: await Promise.all([Api.devices(accessToken), Api.sessions(accessToken)]) };
+      outcome = {
+        lists: await Promise.all([
+          Api.devices(accessToken).then((reply) => readList<DeviceRecord>(reply, { id: 'text' })),
+          Api.sessions(accessToken).then((reply) => readList<SessionRecord>(reply, { id: 'text' })),
+        ]),
+      };
     } catch (failure) {
       outcome = { failure };
     }
