@@ -11,7 +11,6 @@ namespace velmora {
 namespace {
 
 constexpr const char* kMessageChannel = "velmora";
-constexpr guint kWebProcessMemoryLimitMb = 150;
 
 std::string app_directory(const char* base) {
   gchar* path = g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
@@ -26,17 +25,7 @@ WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const Content
   const std::string cache_dir = app_directory(g_get_user_cache_dir());
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                                    "base-cache-directory", cache_dir.c_str(), nullptr);
-  // The page holds little that it cannot rebuild: past a modest footprint the web process is
-  // asked early and often to give back caches and collect garbage. It is never killed for it.
-  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
-  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
-  webkit_memory_pressure_settings_set_kill_threshold(pressure, 0);
-  webkit_memory_pressure_settings_set_poll_interval(pressure, 2);
-  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
-                                                  "memory-pressure-settings", pressure, nullptr));
-  webkit_memory_pressure_settings_free(pressure);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   // One document that never navigates away: no page cache or large memory cache needed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
