@@ -7,6 +7,19 @@ cd "$(dirname "$0")/.."
 build_dir=$(realpath "${1:-build}")
 runs=${2:-5}
 
+# What only the benchmarks use: the Secret Service client that stores the host's session beforehand,
+# the pointer driver that clicks through the screens and the X client headers of the observer.
+missing=()
+for pkg in libsecret-tools xdotool libx11-dev; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  SUDO=()
+  if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo); fi
+  "${SUDO[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
 # The serving benchmark and the outside observer of the windows.
 cmake --build "$build_dir" --target velmora_serve_bench -j"$(nproc)" >/dev/null
 mkdir -p "$build_dir/bench"
