@@ -74,13 +74,13 @@ const SCREENS = [
     // Categories that cannot be read leave only "Select category…", as a failed load does.
     name: 'report', account: 'dispatcher', label: 'Report', hash: '#/report',
     broken: [[/\/reference\/categories$/, 'list']],
-    silent: async (page) => content(page).locator('#report-category').waitFor(),
+    silent: (page) => content(page).locator('#report-category'),
     sound: (page) => content(page).locator('#report-category option[value="fire"]').waitFor({ state: 'attached' }),
   },
   {
     name: 'map', account: 'dispatcher', label: 'Map', hash: '#/map',
     broken: [[/\/command-center\/incidents$/, 'page']],
-    silent: (page) => content(page).locator('.leaflet-container .leaflet-control-zoom').waitFor(),
+    silent: (page) => content(page).locator('.leaflet-container .leaflet-control-zoom'),
     sound: (page) => content(page).locator('.leaflet-container').waitFor(),
   },
   {
@@ -108,7 +108,7 @@ const SCREENS = [
   {
     name: 'dispatch board', account: 'dispatcher', label: 'Dispatch', hash: '#/dispatch',
     broken: [[/\/command-center\/incidents\?status=verified$/, 'page']],
-    silent: (page) => content(page).getByText('No incidents to dispatch').waitFor(),
+    silent: (page) => content(page).getByText('No incidents to dispatch'),
     sound: (page) => content(page).locator('.dispatch-card').first().waitFor(),
   },
   {
@@ -119,13 +119,13 @@ const SCREENS = [
   {
     name: 'responder form', account: 'citizen', label: 'Responder', hash: '#/responder',
     broken: [[/\/orgs$/, 'page'], [/\/responder\/applications\/mine$/, 'list']],
-    silent: (page) => content(page).locator('#responder-organisation').waitFor(),
+    silent: (page) => content(page).locator('#responder-organisation'),
     sound: (page) => content(page).locator('.responder-application').first().waitFor(),
   },
   {
     name: 'responder review', account: 'agencyAdmin', label: 'Responder', hash: '#/responder',
     broken: [[/\/responder\/applications$/, 'page']],
-    silent: (page) => content(page).getByText('No applications to review').waitFor(),
+    silent: (page) => content(page).getByText('No applications to review'),
     sound: (page) => content(page).locator('.review-card').first().waitFor(),
   },
   {
@@ -164,16 +164,15 @@ async function judge(page, screen) {
   );
   const deadline = Date.now() + STEP_MS;
   let error = 0;
+  let silent = 0;
   while (Date.now() < deadline) {
     error = await content(page).locator(ERROR).count();
     if (error > 0) break;
-    if (screen.silent) {
-      await screen.silent(page);
-      break;
-    }
+    silent = screen.silent ? await screen.silent(page).count() : 0;
+    if (silent > 0) break;
     await page.waitForTimeout(50);
   }
-  assert.ok(error > 0 || screen.silent, 'an error message is shown');
+  assert.ok(error > 0 || silent > 0, 'an error message, or the silent failure view, is shown');
   assert.equal(await content(page).locator('.loading-state').count(), 0, 'no placeholder left loading');
   const text = (await content(page).innerText()).trim();
   assert.ok(text.length > 0, 'the content area is not blank');
