@@ -5,7 +5,12 @@ import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Incident, Organization } from '../../core/records';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
+import { readItems, readList } from '../replyShape';
 import './dispatch.css';
+
+// What a row and a choice cannot do without; a reply lacking it counts as a failed load.
+const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
+const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 // Verified incidents waiting for a responder organisation, with one assignment panel open at a time.
 export function DispatchBoard() {
@@ -22,10 +27,9 @@ export function DispatchBoard() {
 
   useEffect(() => {
     if (!token) return;
-    Api.commandIncidents(token, { status: 'verified' }).then(
-      (page) => setIncidents(page.items),
-      () => setIncidents([]),
-    );
+    Api.commandIncidents(token, { status: 'verified' })
+      .then((page) => readItems<Incident>(page, INCIDENT_SHAPE))
+      .then(setIncidents, () => setIncidents([]));
   }, [token]);
 
   const openPanel = async (incidentId: string) => {
@@ -38,7 +42,7 @@ export function DispatchBoard() {
     if (!token) return;
     let eligible: Organization[];
     try {
-      eligible = await Api.eligibleOrganizations(token, incidentId);
+      eligible = readList<Organization>(await Api.eligibleOrganizations(token, incidentId), ORGANIZATION_SHAPE);
     } catch {
       eligible = [];
     }

@@ -5,6 +5,7 @@ import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Category, IncidentSeverity } from '../../core/records';
 import { Button, Card, PageHeader } from '../../ui';
+import { readList } from '../replyShape';
 import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
 import './incidents.css';
 
@@ -34,13 +35,16 @@ export function ReportScreen() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  // Without categories every attempt stops at the category check, so a failure here stays silent.
+  // Without categories every attempt stops at the category check, so a failure here stays silent;
+  // so does a reply that cannot be read as categories.
   useEffect(() => {
     let current = true;
-    Api.categories(token).then(
-      (list) => current && setCategories(list ?? []),
-      () => current && setCategories([]),
-    );
+    Api.categories(token)
+      .then((list) => readList<Category>(list, { slug: 'text', labelEn: 'text' }))
+      .then(
+        (list) => current && setCategories(list),
+        () => current && setCategories([]),
+      );
     return () => {
       current = false;
     };

@@ -5,11 +5,14 @@ import { failureMessage } from '../../core/failure';
 import { useLiveChannel } from '../../core/liveChannel';
 import type { NotificationItem } from '../../core/records';
 import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { readItems } from '../replyShape';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
 import './notifications.css';
 
 const LOAD_FALLBACK = 'Failed to load notifications';
+// What a card shows; a reply lacking it is a failed load, shown with its message.
+const NOTIFICATION_SHAPE = { id: 'text', title: 'text', body: 'text', status: 'text', createdAt: 'text' } as const;
 
 // The in-app notification centre: the first page of the user's notifications, loaded again on
 // every live event. Marking as read changes the local list only; the next load brings the server's state.
@@ -44,15 +47,23 @@ export function NotificationsScreen() {
       }
       if (load === started.current) setLoading(false);
     };
-    Api.notifications(token).then(
-      (page) => settle(() => setNotifications(page.items)),
-      (failure: unknown) =>
-        settle(() => {
-          // A failure without a message shows nothing and leaves an earlier error in place.
-          const message = failureMessage(failure, LOAD_FALLBACK);
-          if (message) setError(message);
-        }),
-    );
+    const fail = (failure: unknown) =>
+      settle(() => {
+        // A failure without a message shows nothing and leaves an earlier error in place.
+        const message = failureMessage(failure, LOAD_FALLBACK);
+        if (message) setError(message);
+      });
+    // The reply is read in the same step it arrives, so a sound reply settles as soon as it lands.
+    Api.notifications(token).then((page) => {
+      let items: NotificationItem[];
+      try {
+        items = readItems<NotificationItem>(page, NOTIFICATION_SHAPE);
+      } catch (failure) {
+        fail(failure);
+        return;
+      }
+      settle(() => setNotifications(items));
+    }, fail);
   }, [token, bump]);
 
   const openCard = async (notification: NotificationItem) => {

@@ -4,7 +4,11 @@ import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import { ResponderCategories, type Organization, type ResponderApplication, type ResponderCategory } from '../../core/records';
 import { Badge, Button, Card } from '../../ui';
+import { readItems, readList } from '../replyShape';
 import { categoryLabel } from './categoryLabel';
+import { APPLICATION_SHAPE } from './applicationShape';
+
+const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 const isResponderCategory = (value: string): value is ResponderCategory =>
   (ResponderCategories as readonly string[]).includes(value);
@@ -23,7 +27,7 @@ export function ApplicationForm() {
   const loadApplications = useCallback(async () => {
     if (!token) return;
     try {
-      setApplications(await Api.myResponderApplications(token));
+      setApplications(readList<ResponderApplication>(await Api.myResponderApplications(token), APPLICATION_SHAPE));
     } catch {
       setApplications([]);
     }
@@ -32,10 +36,9 @@ export function ApplicationForm() {
   useEffect(() => {
     if (!token) return;
     void loadApplications();
-    Api.organizations(token).then(
-      (page) => setOrganizations(page.items),
-      () => setOrganizations([]),
-    );
+    Api.organizations(token)
+      .then((page) => readItems<Organization>(page, ORGANIZATION_SHAPE))
+      .then(setOrganizations, () => setOrganizations([]));
   }, [token, loadApplications]);
 
   const submit = async () => {

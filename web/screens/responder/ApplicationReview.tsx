@@ -3,6 +3,8 @@ import { Api } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { PendingApplicationStates, type ResponderApplication, type ReviewDecision } from '../../core/records';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
+import { readItems } from '../replyShape';
+import { APPLICATION_SHAPE } from './applicationShape';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
 // never changed here: the list is reloaded after each decision, whatever its outcome.
@@ -16,7 +18,7 @@ export function ApplicationReview() {
     if (!token) return;
     setLoading(true);
     try {
-      setApplications((await Api.listResponderApplications(token)).items);
+      setApplications(readItems<ResponderApplication>(await Api.listResponderApplications(token), APPLICATION_SHAPE));
     } catch {
       setApplications([]);
     }
