@@ -241,4 +241,38 @@ describe('dispatch board', () => {
     expect(rowButton(MEDICAL.ref, 'Close')).toBeTruthy();
     expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance)']);
   });
+
+  describe('replies that cannot be read count as failed loads, silently', () => {
+    it.each([
+      ['null', null],
+      ['a list instead of a page', [FIRE]],
+      ['a page with text items', { items: 'text' }],
+      ['a page with null items', { items: null }],
+      ['an incident without an id', { items: [{ ref: 'VLM-24-0009', severity: 'high' }] }],
+      ['an incident with a ref that is not text', { items: [{ ...FIRE, ref: ['VLM'] }] }],
+    ])('incidents as %s: the empty board, no message', async (_, reply) => {
+      commandIncidents.mockReset().mockResolvedValue(reply as never);
+      renderScreen(<DispatchBoard />);
+      await waitFor(() => expect(commandIncidents).toHaveBeenCalled());
+      await act(async () => {});
+      expect(screen.getByText('No incidents to dispatch')).toBeTruthy();
+      expect(screen.queryByRole('alert')).toBeNull();
+    });
+
+    it.each([
+      ['null', null],
+      ['a page instead of a list', { items: [FIRE_BRIGADE] }],
+      ['an organisation without a name', [{ id: 'org-x', type: 'police' }]],
+      ['an organisation with an id that is not text', [{ ...RED_CROSS, id: 7 }]],
+    ])('eligible organisations as %s: only the placeholder, no message', async (_, reply) => {
+      await renderBoard();
+      eligibleOrganizations.mockResolvedValueOnce(reply as never);
+      fireEvent.click(rowButton(FIRE.ref, 'Assign'));
+      await waitFor(() => expect(eligibleOrganizations).toHaveBeenCalled());
+      await act(async () => {});
+      expect(optionLabels()).toEqual(['Select organisation…']);
+      expect(dispatchButton().disabled).toBe(true);
+      expect(screen.queryByRole('alert')).toBeNull();
+    });
+  });
 });

@@ -86,6 +86,21 @@ describe('report form', () => {
   });
 
   it.each([
+    ['null', null],
+    ['a page instead of a list', { items: CATEGORIES }],
+    ['a category without a slug', [{ labelEn: 'Fire' }]],
+    ['a category whose label is not text', [{ slug: 'fire', labelEn: { en: 'Fire' } }]],
+  ])('treats categories that are %s as a failed load: only the placeholder, silently', async (_, reply) => {
+    categories.mockReset().mockResolvedValue(reply as never);
+    await renderReport();
+    await act(async () => {});
+    expect((field('Category') as unknown as HTMLSelectElement).options).toHaveLength(1);
+    await fillForm({ lat: '1', lng: '2' });
+    fireEvent.click(submitButton());
+    expect(errorLine()).toBe('Choose an emergency category.');
+  });
+
+  it.each([
     ['no category and no position', {}, 'Choose an emergency category.'],
     ['no category with a good position', { lat: '-1.2864', lng: '36.8172' }, 'Choose an emergency category.'],
     ['a decimal comma', { category: 'fire', lat: '-1,2864', lng: '36.8172' }, POSITION_MESSAGE],

@@ -127,4 +127,19 @@ describe('responder application form', () => {
     expect(organisationList().value).toBe(RED_CROSS.id);
     expect(categoryList().value).toBe('red_cross');
   });
+
+  it.each([
+    ['null', null, null],
+    ['the wrong kind of container', [RED_CROSS], { items: [application('app-1', 'submitted')] }],
+    ['entries without their members', { items: [{ id: 'org-x' }] }, [{ id: 'app-1', state: 'submitted' }]],
+    ['members of the wrong type', { items: [{ ...RED_CROSS, name: { text: 'x' } }] }, [{ ...application('app-1', 'submitted'), state: 7 }]],
+  ])('treats replies that are %s as failed loads: empty lists, no message', async (_, organisationsReply, applicationsReply) => {
+    organizations.mockReset().mockResolvedValue(organisationsReply as never);
+    myResponderApplications.mockReset().mockResolvedValue(applicationsReply as never);
+    await renderForm();
+    await waitFor(() => expect(myResponderApplications).toHaveBeenCalled());
+    expect(labels(organisationList())).toEqual(['Select organisation…']);
+    expect(screen.getByText('No applications yet.')).toBeTruthy();
+    expect(document.querySelector('.text-danger')).toBeNull();
+  });
 });

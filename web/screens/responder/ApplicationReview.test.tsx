@@ -98,4 +98,18 @@ describe('responder application review', () => {
     expect(screen.queryByText('This application was already approved.')).toBeNull();
     expect(within(cardOf('Halima Abdi')).queryAllByRole('button').map((button) => button.textContent)).toEqual(['Approve', 'Reject']);
   });
+
+  it.each([
+    ['null', null],
+    ['a list instead of a page', [application('app-1', 'submitted')]],
+    ['a page with null items', { items: null }],
+    ['an application without an id', { items: [{ organizationName: 'Kenya Red Cross', category: 'doctor', state: 'submitted' }] }],
+    ['an application whose state is not text', { items: [{ ...application('app-1', 'submitted'), state: { s: 1 } }] }],
+  ])('treats a reply that is %s as a failed load: the empty state, no message', async (_, reply) => {
+    listResponderApplications.mockResolvedValueOnce(reply as never);
+    renderScreen(<ApplicationReview />);
+    expect(await screen.findByText('No applications to review')).toBeTruthy();
+    expect(screen.queryByText('Loading…')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
 });
