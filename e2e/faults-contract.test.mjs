@@ -3,6 +3,8 @@
 // served by intercepting the page's requests. Each screen must show an error message (or, where
 // the screen stays silent about a failed load, its failure view) — never a blank window — the
 // sidebar must stay usable, and leaving the screen and coming back with a sound reply must work.
+// Where a broken reply names its failure view, that exact view is required: the screen's own
+// failed-load path, not the frame's catch-all error.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
@@ -46,8 +48,65 @@ const VARIANTS = {
 const API = '/api/v1';
 const content = (page) => page.locator('.app-content');
 const ERROR = '.error-state, [role="alert"], .dashboard-error, .responder-message.text-danger';
+const UNREADABLE_REPLY = 'The server sent a reply that could not be read.';
 
-// Each screen: who sees it, where it lives, which replies are broken (path pattern and kind),
+const optionTexts = (select) => select.locator('option').allInnerTexts();
+
+// No message anywhere in the content: the load failed silently.
+async function noMessage(page) {
+  assert.equal(await content(page).locator(ERROR).count(), 0, 'no error message');
+}
+
+// The failed-load views of the screens that take one, each checked once the broken reply is handled;
+// each names what it found.
+const Failed = {
+  dispatchBoard: async (page) => {
+    await content(page).getByText('No incidents to dispatch').waitFor();
+    assert.equal(await content(page).locator('.dispatch-card').count(), 0, 'no incident rows');
+    await noMessage(page);
+    return '"No incidents to dispatch", no message';
+  },
+  eligibleOrganisations: async (page) => {
+    assert.deepEqual(await optionTexts(content(page).locator('.dispatch-choice')), ['Select organisation…']);
+    assert.equal(await content(page).getByRole('button', { name: 'Dispatch', exact: true }).isDisabled(), true);
+    await noMessage(page);
+    return 'only "Select organisation…", Dispatch disabled, no message';
+  },
+  responderOrganisations: async (page) => {
+    assert.deepEqual(await optionTexts(content(page).locator('#responder-organisation')), ['Select organisation…']);
+    await content(page).locator('.responder-application').first().waitFor();
+    await noMessage(page);
+    return 'only "Select organisation…", my applications listed, no message';
+  },
+  myApplications: async (page) => {
+    await content(page).getByText('No applications yet.').waitFor();
+    // The organisations come from their own, sound load.
+    await content(page).locator('#responder-organisation option').nth(1).waitFor({ state: 'attached' });
+    await noMessage(page);
+    return '"No applications yet.", organisations offered, no message';
+  },
+  review: async (page) => {
+    await content(page).getByText('No applications to review').waitFor();
+    assert.equal(await content(page).locator('.review-card').count(), 0, 'no application cards');
+    await noMessage(page);
+    return '"No applications to review", no message';
+  },
+  notifications: async (page) => {
+    await content(page).locator('.error-state').waitFor();
+    assert.equal((await content(page).locator('.error-state').innerText()).trim(), UNREADABLE_REPLY);
+    assert.equal(await content(page).locator('.notification-card').count(), 0, 'no notification cards');
+    assert.equal(await content(page).getByRole('button', { name: 'Mark all read' }).isEnabled(), true);
+    return UNREADABLE_REPLY;
+  },
+  reportCategories: async (page) => {
+    assert.deepEqual(await optionTexts(content(page).locator('#report-category')), ['Select category…']);
+    await noMessage(page);
+    return 'only "Select category…", no message';
+  },
+};
+
+// Each screen: who sees it, where it lives, which replies are broken (path pattern, kind and, where
+// the screen has one, its failed-load view), what opens the load when the screen alone does not,
 // its failure view when it stays silent about a failed load, and what proves a sound load.
 const SCREENS = [
   {
@@ -73,8 +132,7 @@ const SCREENS = [
   {
     // Categories that cannot be read leave only "Select category…", as a failed load does.
     name: 'report', account: 'dispatcher', label: 'Report', hash: '#/report',
-    broken: [[/\/reference\/categories$/, 'list']],
-    silent: (page) => content(page).locator('#report-category'),
+    broken: [[/\/reference\/categories$/, 'list', Failed.reportCategories]],
     sound: (page) => content(page).locator('#report-category option[value="fire"]').waitFor({ state: 'attached' }),
   },
   {
@@ -107,9 +165,15 @@ const SCREENS = [
   },
   {
     name: 'dispatch board', account: 'dispatcher', label: 'Dispatch', hash: '#/dispatch',
-    broken: [[/\/command-center\/incidents\?status=verified$/, 'page']],
-    silent: (page) => content(page).getByText('No incidents to dispatch'),
+    broken: [[/\/command-center\/incidents\?status=verified$/, 'page', Failed.dispatchBoard]],
     sound: (page) => content(page).locator('.dispatch-card').first().waitFor(),
+  },
+  {
+    name: 'dispatch board (eligible organisations)', account: 'dispatcher', label: 'Dispatch', hash: '#/dispatch',
+    broken: [[/\/incidents\/[^/]+\/eligible-organizations$/, 'list', Failed.eligibleOrganisations]],
+    // The organisations are asked for when a row's panel opens.
+    prepare: (page) => content(page).locator('.dispatch-card').first().getByRole('button', { name: 'Assign' }).click(),
+    sound: (page) => content(page).locator('.dispatch-choice option').nth(1).waitFor({ state: 'attached' }),
   },
   {
     name: 'assignments', account: 'responder', label: 'Dispatch', hash: '#/dispatch',
@@ -118,19 +182,17 @@ const SCREENS = [
   },
   {
     name: 'responder form', account: 'citizen', label: 'Responder', hash: '#/responder',
-    broken: [[/\/orgs$/, 'page'], [/\/responder\/applications\/mine$/, 'list']],
-    silent: (page) => content(page).locator('#responder-organisation'),
+    broken: [[/\/orgs$/, 'page', Failed.responderOrganisations], [/\/responder\/applications\/mine$/, 'list', Failed.myApplications]],
     sound: (page) => content(page).locator('.responder-application').first().waitFor(),
   },
   {
     name: 'responder review', account: 'agencyAdmin', label: 'Responder', hash: '#/responder',
-    broken: [[/\/responder\/applications$/, 'page']],
-    silent: (page) => content(page).getByText('No applications to review'),
+    broken: [[/\/responder\/applications$/, 'page', Failed.review]],
     sound: (page) => content(page).locator('.review-card').first().waitFor(),
   },
   {
     name: 'notifications', account: 'dispatcher', label: 'Notifications', hash: '#/notifications',
-    broken: [[/\/notifications\?page=1$/, 'page']],
+    broken: [[/\/notifications\?page=1$/, 'page', Failed.notifications]],
     sound: (page) => content(page).locator('.notification-card').first().waitFor(),
   },
   {
@@ -154,9 +216,8 @@ async function leave(page, screen) {
   await content(page).locator('.page-title').waitFor();
 }
 
-// What the screen shows with the broken reply: an error message, or its silent failure view;
-// never an empty content area, never a placeholder that stays.
-async function judge(page, screen) {
+// Any error message, or the screen's silent failure view, whichever comes first.
+async function anyFailureView(page, screen) {
   await page.waitForFunction(
     (selector) => document.querySelector('.app-content')?.querySelector(selector) !== null || document.querySelectorAll('.app-content .loading-state').length === 0,
     ERROR,
@@ -173,11 +234,38 @@ async function judge(page, screen) {
     await page.waitForTimeout(50);
   }
   assert.ok(error > 0 || silent > 0, 'an error message, or the silent failure view, is shown');
+  return error > 0 ? (await content(page).locator(ERROR).first().innerText()).trim() : '(failure view)';
+}
+
+// The broken reply has been served and the page has had time to read it and draw the outcome:
+// a silent failure view can look like the view before the reply, so it is judged only after.
+async function replyHandled(page, served) {
+  let timer;
+  const late = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error('the broken reply was never asked for')), STEP_MS)));
+  try {
+    await Promise.race([served, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 150)));
+}
+
+// What the screen shows with the broken reply: its own failed-load view where it has one, otherwise
+// an error message or its silent failure view; never an empty content area, never a placeholder
+// that stays.
+async function judge(page, screen, failed, served) {
+  let shown;
+  if (failed) {
+    await replyHandled(page, served);
+    shown = await failed(page);
+  } else {
+    shown = await anyFailureView(page, screen);
+  }
   assert.equal(await content(page).locator('.loading-state').count(), 0, 'no placeholder left loading');
   const text = (await content(page).innerText()).trim();
   assert.ok(text.length > 0, 'the content area is not blank');
   assert.equal(await page.locator('.app-frame .sidebar .nav-entry').count(), 10, 'the sidebar is there');
-  return error > 0 ? (await content(page).locator(ERROR).first().innerText()).trim() : '(failure view)';
+  return shown;
 }
 
 describe('replies outside the contract', { timeout: 600_000 }, () => {
@@ -201,19 +289,23 @@ describe('replies outside the contract', { timeout: 600_000 }, () => {
   for (const screen of SCREENS) {
     it(`${screen.name}: an error, never a blank window; the sidebar works and coming back works`, async (t) => {
       const { page, pageErrors } = browsers[screen.account];
-      for (const [pattern, kind] of screen.broken) {
+      for (const [pattern, kind, failed] of screen.broken) {
         for (const [variant, body] of VARIANTS[kind]) {
           const matcher = (url) => url.pathname.startsWith(API) && pattern.test(url.pathname.slice(API.length) + url.search);
-          const serve = (route) =>
-            route.request().method() === 'GET'
-              ? route.fulfill({ status: 200, contentType: 'application/json', headers: { 'access-control-allow-origin': '*' }, body: JSON.stringify(body) })
-              : route.fallback();
+          let markServed;
+          const served = new Promise((resolve) => (markServed = resolve));
+          const serve = async (route) => {
+            if (route.request().method() !== 'GET') return route.fallback();
+            await route.fulfill({ status: 200, contentType: 'application/json', headers: { 'access-control-allow-origin': '*' }, body: JSON.stringify(body) });
+            markServed();
+          };
           await page.route(matcher, serve);
           try {
             await leave(page, screen);
             await openScreen(page, screen);
+            await screen.prepare?.(page);
             const accepted = screen.accepted?.[variant];
-            const shown = accepted ? (await accepted(page), '(as sent: no summary)') : await judge(page, screen);
+            const shown = accepted ? (await accepted(page), '(as sent: no summary)') : await judge(page, screen, failed, served);
             t.diagnostic(`${pattern.source} ${variant}: ${shown}`);
             await screenshot(page, `faults-contract-${screen.name.replace(/\W+/g, '-')}-${kind}-${variant.replace(/\W+/g, '-')}`);
             await leave(page, screen);
@@ -221,6 +313,7 @@ describe('replies outside the contract', { timeout: 600_000 }, () => {
             await page.unroute(matcher, serve);
           }
           await openScreen(page, screen);
+          await screen.prepare?.(page);
           await screen.sound(page);
           assert.equal(await content(page).locator('.error-state').count(), 0, `${variant}: a sound reply shows no error`);
         }
