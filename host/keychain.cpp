@@ -32,10 +32,19 @@ const char* service_name() {
   return name.c_str();
 }
 
-// Overwrites a string's bytes before its storage is released.
-void wipe(std::string& text) {
-  if (!text.empty()) std::memset(text.data(), 0, text.size());
-  text.clear();
+// Runs one storage call; when it fails, drops libsecret's shared connection and
+// tries once more. That connection keeps an encryption session with the daemon
+// it first met: after the daemon restarts (a crash, a new login) every call
+// would fail on the stale session until the app restarted.
+template <typename Call>
+auto with_fresh_connection_on_failure(Call call, GError** error) {
+  auto result = call(error);
+  if (*error != nullptr) {
+    g_clear_error(error);
+    secret_service_disconnect();
+    result = call(error);
+  }
+  return result;
 }
 
 // The storage's description of a failure, on one line.
@@ -75,9 +84,13 @@ void keychain_set(const nlohmann::json& args, const Reply& reply) {
   wipe(*password.value);
   const std::string label = std::string(kHostConfig.product_name) + " (" + *user.value + ")";
   GError* error = nullptr;
-  gboolean stored = secret_password_store_binary_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                      value, nullptr, &error, "service", service_name(), "account",
-                                                      user.value->c_str(), nullptr);
+  gboolean stored = with_fresh_connection_on_failure(
+      [&](GError** failure) {
+        return secret_password_store_binary_sync(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                                 nullptr, failure, "service", service_name(), "account",
+                                                 user.value->c_str(), nullptr);
+      },
+      &error);
   secret_value_unref(value);
   if (!stored) return reply(CommandOutcome::failure(describe(error)));
   reply(CommandOutcome::success());
@@ -88,8 +101,12 @@ void keychain_get(const nlohmann::json& args, const Reply& reply) {
   if (!user.value) return reply(CommandOutcome::failure(user.error));
 
   GError* error = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(credential_schema(), nullptr, &error, "service",
-                                                          service_name(), "account", user.value->c_str(), nullptr);
+  SecretValue* value = with_fresh_connection_on_failure(
+      [&](GError** failure) {
+        return secret_password_lookup_binary_sync(credential_schema(), nullptr, failure, "service", service_name(),
+                                                  "account", user.value->c_str(), nullptr);
+      },
+      &error);
   if (error != nullptr) return reply(CommandOutcome::failure(describe(error)));
   if (value == nullptr) return reply(CommandOutcome::success());
 
@@ -112,8 +129,12 @@ void keychain_delete(const nlohmann::json& args, const Reply& reply) {
 
   // Whether anything was removed does not matter: an absent credential answers null too.
   GError* error = nullptr;
-  secret_password_clear_sync(credential_schema(), nullptr, &error, "service", service_name(), "account",
-                             user.value->c_str(), nullptr);
+  with_fresh_connection_on_failure(
+      [&](GError** failure) {
+        return secret_password_clear_sync(credential_schema(), nullptr, failure, "service", service_name(), "account",
+                                          user.value->c_str(), nullptr);
+      },
+      &error);
   if (error != nullptr) return reply(CommandOutcome::failure(describe(error)));
   reply(CommandOutcome::success());
 }

@@ -87,6 +87,10 @@ class SecretServiceFaults : public HostFixture {
     ASSERT_TRUE(sandbox_->start(error)) << error;
     ASSERT_TRUE(keyring_.start()) << "gnome-keyring-daemon did not come up";
     HostFixture::SetUp();
+    // The page's start-up restore reads (and may delete) the stored pair: let it settle first.
+    ASSERT_TRUE(run(std::string(kPageHelpers) +
+                    "return !!await waitFor(() => document.getElementById('signin-identifier'), 'the sign-in screen');")
+                    .ok);
   }
   void TearDown() override {
     if (app_ && secret_service_on_bus()) invoke("keychain_delete", {{"user", "default"}});
@@ -102,10 +106,10 @@ class SecretServiceFaults : public HostFixture {
 TEST_F(SecretServiceFaults, DaemonKilledSignInFailsWithAMessageThenSucceedsOnceItIsBack) {
   keyring_.kill_now();
   ScriptResult failed = run(sign_in_script(kCitizenPhone) +
-                                "const line = await waitFor(() => [...document.querySelectorAll('p, div')].find("
+                                "const failure = await waitFor(() => [...document.querySelectorAll('p, div')].find("
                                 "  e => e.children.length === 0 && e.textContent.trim() === 'Verification failed'),"
                                 "  'the failure line');"
-                                "return { message: line.textContent.trim(), step: !!button('Back'),"
+                                "return { message: failure.textContent.trim(), step: !!button('Back'),"
                                 "  framed: !!userName() };",
                             30000);
   ASSERT_TRUE(failed.ok) << failed.error;
@@ -157,6 +161,17 @@ class StderrCapture {
   std::string path_;
   int saved_ = -1;
 };
+
+TEST_F(SecretServiceFaults, ADaemonRestartedBetweenTwoCommandsIsFoundAgain) {
+  ASSERT_TRUE(invoke("keychain_set", {{"user", "default"}, {"password", "before"}}).ok);
+  keyring_.kill_now();
+  ASSERT_TRUE(keyring_.start());
+  ScriptResult after = invoke("keychain_get", {{"user", "default"}});
+  ASSERT_TRUE(after.ok) << after.error;
+  EXPECT_EQ(after.value, "before");
+  ScriptResult stored = invoke("keychain_set", {{"user", "default"}, {"password", "after"}});
+  ASSERT_TRUE(stored.ok) << stored.error;
+}
 
 TEST_F(SecretServiceFaults, NoSecretOrTokenReachesTheHostsLog) {
   const std::string secret = "S3CRET-velmora-7f1c2e";

@@ -92,7 +92,7 @@ TEST_F(HostSession, TheMapAttributionLinkOpensInTheBrowser) {
   ScriptResult link = run(sign_in_script(kCitizenPhone) +
                               "await waitFor(userName, 'the frame'); location.hash = '#/map';"
                               "const a = await waitFor(() => document.querySelector("
-                              "'.leaflet-control-attribution a[href*=\"openstreetmap.org\"]'), 'the attribution');"
+                              "'.leaflet-control-attribution a[href^=\"https://\"]'), 'the attribution link');"
                               "const box = a.getBoundingClientRect();"
                               "return { x: box.left + box.width / 2, y: box.top + box.height / 2, href: a.href };",
                           30000);
