@@ -2,6 +2,7 @@
 // start a Secret Service: the test runs the keyring daemon itself, kills it
 // while the app runs, and brings it back. Also: nothing secret reaches the log.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,7 +49,8 @@ class KeyringDaemon {
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
                                   static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
                                                            G_SPAWN_STDOUT_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, &input, nullptr, nullptr, nullptr)) {
+                                  [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &pid_, &input, nullptr,
+                                  nullptr, nullptr)) {
       return false;
     }
     (void)!write(input, "\n", 1);

@@ -1,6 +1,7 @@
 #include "sandbox_process.hpp"
 
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -64,8 +65,10 @@ bool Sandbox::start(std::string& error) {
   const std::string port = std::to_string(kSandboxPort);
   const char* argv[] = {"node", server.c_str(), "--port", port.c_str(), "--test-controls", nullptr};
   GError* spawn_error = nullptr;
+  // The server ends with the test process, even when a crash skips the destructor.
+  auto die_with_parent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); };
   if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), die_with_parent, nullptr,
                      &pid_, &spawn_error)) {
     error = spawn_error->message;
     g_error_free(spawn_error);
