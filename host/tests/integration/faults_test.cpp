@@ -82,7 +82,8 @@ class KeyringDaemon {
 class SecretServiceFaults : public HostFixture {
  protected:
   void SetUp() override {
-    if (!port_is_free(kSandboxPort)) GTEST_SKIP() << "port " << kSandboxPort << " is taken; the sandbox needs it";
+    // A skipped run would look green: a taken port is a failure, with the reason.
+    ASSERT_TRUE(port_is_free(kSandboxPort)) << "port " << kSandboxPort << " on 127.0.0.1 is taken (is `make run` up?); the sandbox needs it";
     ASSERT_FALSE(secret_service_on_bus()) << "run on a bus without a Secret Service";
     std::string error;
     sandbox_ = std::make_unique<Sandbox>();

@@ -21,9 +21,9 @@ using nlohmann::json;
 class HostSession : public HostFixture {
  protected:
   void SetUp() override {
-    if (!port_is_free(kSandboxPort)) {
-      GTEST_SKIP() << "port " << kSandboxPort << " on 127.0.0.1 is taken; this test needs it for the sandbox";
-    }
+    // A skipped run would look green: a taken port is a failure, with the reason.
+    ASSERT_TRUE(port_is_free(kSandboxPort))
+        << "port " << kSandboxPort << " on 127.0.0.1 is taken (is `make run` up?); the sandbox needs it";
     std::string error;
     sandbox_ = std::make_unique<Sandbox>();
     ASSERT_TRUE(sandbox_->start(error)) << error;
