@@ -52,6 +52,11 @@ function UserBox() {
 
 function SidebarActions() {
   const { logout } = useAuth();
+  // When the stored pair cannot be deleted the session stays as it was and the button can be
+  // pressed again; the failure must not escape as an unhandled rejection.
+  const signOut = () => {
+    logout().catch(() => {});
+  };
   const { theme, toggle } = useTheme();
   return (
     <div class="sidebar-actions">
@@ -64,7 +69,7 @@ function SidebarActions() {
       >
         {theme === 'light' ? <MoonGlyph size={16} /> : <SunGlyph size={16} />}
       </button>
-      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={() => void logout()}>
+      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={signOut}>
         <LogOutGlyph size={16} />
       </button>
     </div>
