@@ -4,6 +4,7 @@ import { ApiError } from '../../core/apiClient';
 import type { DisasterDashboard, DisasterEvent } from '../../core/records';
 import { act, renderScreen, testTokens } from '../../test/render';
 import { DisastersScreen } from './DisastersScreen';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({ Api: { disasters: vi.fn(), disasterDashboard: vi.fn() } }));
 
@@ -27,16 +28,6 @@ const summary: DisasterDashboard = {
     { type: 'drought', count: 1 },
   ],
 };
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const tiles = () =>
   [...document.querySelectorAll('.stat-tile')].map((tile) => [tile.querySelector('.stat-value')?.textContent, tile.querySelector('.stat-label')?.textContent]);

@@ -4,6 +4,7 @@ import { ApiError } from '../../core/apiClient';
 import type { Incident, Organization } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
 import { DispatchBoard } from './DispatchBoard';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({
   Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
@@ -30,16 +31,6 @@ const MEDICAL = incident('inc-2', 'VLM-24-0002', null, 'extreme', 'medical');
 const FIRE_BRIGADE: Organization = { id: 'org-fire', name: 'City Fire Brigade', type: 'fire_service' };
 const RED_CROSS: Organization = { id: 'org-rc', name: 'Red Cross', type: 'humanitarian' };
 const AMBULANCE: Organization = { id: 'org-ems', name: 'Medical Services', type: 'ambulance' };
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const card = (ref: string) => screen.getByText(ref).closest('.card') as HTMLElement;
 const rowButton = (ref: string, name: 'Assign' | 'Close') => within(card(ref)).getByRole('button', { name });

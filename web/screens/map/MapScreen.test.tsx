@@ -9,6 +9,7 @@ import { act, renderScreen, signedInSession, testTokens } from '../../test/rende
 import { createIncidentMap, type IncidentMap } from './incidentMap';
 import type { IncidentMarker } from './incidentMarkers';
 import { MapScreen } from './MapScreen';
+import { deferred } from '../../test/deferred';
 
 // The map widget draws on a canvas, which jsdom lacks; it runs for real in the browser journeys.
 vi.mock('./incidentMap', () => ({ createIncidentMap: vi.fn() }));
@@ -30,12 +31,6 @@ const incident = (ref: string, lat: number | string = -1.3, lng: number | string
 });
 
 const page = (...items: Incident[]): ItemsPage<Incident> => ({ items });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((res) => (resolve = res));
-  return { promise, resolve };
-}
 
 let widget: { drawIncidents: Mock<IncidentMap['drawIncidents']>; destroy: Mock<IncidentMap['destroy']> };
 const drawnRefs = () => widget.drawIncidents.mock.lastCall?.[0].map((marker: IncidentMarker) => marker.ref);

@@ -4,6 +4,7 @@ import { ApiError } from '../../core/apiClient';
 import type { ItemsPage, NotificationItem } from '../../core/records';
 import { act, renderScreen, testTokens } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({
   Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
@@ -22,16 +23,6 @@ const item = (id: string, status: string, title = `Title ${id}`): NotificationIt
 });
 
 const page = (...items: NotificationItem[]): ItemsPage<NotificationItem> => ({ items });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const loading = () => screen.queryByText('Loading…');
 const markAllButton = () => screen.getByRole('button', { name: 'Mark all read' }) as HTMLButtonElement;

@@ -4,6 +4,7 @@ import { ApiError } from '../../core/apiClient';
 import type { ResponderApplication } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationReview } from './ApplicationReview';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({
   Api: { listResponderApplications: vi.fn(), reviewResponderApplication: vi.fn() },
@@ -19,12 +20,6 @@ const application = (id: string, state: string, fullName = 'Halima Abdi'): Respo
   state,
   applicant: { fullName },
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((res) => (resolve = res));
-  return { promise, resolve };
-}
 
 async function renderReview(...pages: ResponderApplication[][]) {
   for (const items of pages) listResponderApplications.mockResolvedValueOnce({ items });

@@ -4,6 +4,7 @@ import { ApiError } from '../../core/apiClient';
 import type { DeviceRecord, Profile, SessionRecord } from '../../core/records';
 import { act, renderScreen, testTokens } from '../../test/render';
 import { SettingsScreen } from './SettingsScreen';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({
   Api: { devices: vi.fn(), sessions: vi.fn(), revokeSession: vi.fn(), revokeDevice: vi.fn() },
@@ -23,14 +24,6 @@ const device = (id: string, name: string | null | undefined, platform = 'linux')
   platform,
   lastSeenAt: SEEN,
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((res) => {
-    resolve = res;
-  });
-  return { promise, resolve };
-}
 
 // Lets every reply already given reach the screen.
 const settled = () => new Promise((done) => setTimeout(done, 0));
