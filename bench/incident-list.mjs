@@ -24,20 +24,40 @@ function instrument() {
   };
 }
 
-// Resolves with the time at which the frame showing every card had been produced: the second
-// animation frame after the list held them all. With `afterReload`, first waits for the list to
-// give way to the loading placeholder. Looks only for the list element, which comes before its
-// cards in the document, so that the probe itself stays cheap with thousands of cards.
+// Resolves with two moments: `paintedAt`, when the frame showing the list's first screenful had
+// been produced (the second animation frame after the list appeared: its first cards come in one
+// commit with it), with `firstCards` the number of cards it held; and `allAt`, the first animation
+// frame at which the list held every card. With `afterReload`, first waits for the list to give
+// way to the loading placeholder. Reads only the list element's child count, so that the probe
+// itself stays cheap with thousands of cards.
 function whenListPainted({ count, afterReload }) {
   return new Promise((resolve) => {
     let reloading = afterReload;
+    let painted = null;
+    let allAt = null;
+    const finish = () => {
+      if (painted && allAt !== null) resolve({ ...painted, allAt });
+    };
     const poll = () => {
       const list = document.querySelector('.card-list');
       if (reloading) {
         if (!list) reloading = false;
         requestAnimationFrame(poll);
-      } else if (list && list.childElementCount >= count) {
-        requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
+        return;
+      }
+      if (list && painted === null) {
+        painted = false;
+        const firstCards = list.childElementCount;
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => {
+            painted = { paintedAt: performance.now(), firstCards };
+            finish();
+          }),
+        );
+      }
+      if (list && list.childElementCount >= count) {
+        allAt = performance.now();
+        finish();
       } else requestAnimationFrame(poll);
     };
     poll();
@@ -59,8 +79,9 @@ async function openList(page, harness, count) {
   await waitForHash(page, '#/alerts');
   await page.evaluate(() => performance.clearResourceTimings());
   await page.goto(`${harness.pageUrl}#/incidents`);
-  const paintedAt = await page.evaluate(whenListPainted, { count, afterReload: false });
-  return paintedAt - (await page.evaluate(lastReplyEnd));
+  const { paintedAt, allAt, firstCards } = await page.evaluate(whenListPainted, { count, afterReload: false });
+  const replyEnd = await page.evaluate(lastReplyEnd);
+  return { paint: paintedAt - replyEnd, all: allAt - replyEnd, firstCards };
 }
 
 async function reloadByLiveEvent(page, harness, count) {
@@ -70,10 +91,10 @@ async function reloadByLiveEvent(page, harness, count) {
     window.__painted = whenListPainted(options);
   }, { count, afterReload: true });
   harness.sandbox.push(Accounts.dispatcher.phone, 'incident.updated', { title: 'Benchmark', body: 'reload' });
-  const paintedAt = await page.evaluate(() => window.__painted);
+  const { paintedAt, allAt, firstCards } = await page.evaluate(() => window.__painted);
   const eventAt = await page.evaluate(() => window.__eventAt);
   const replyEnd = await page.evaluate(lastReplyEnd);
-  return { total: paintedAt - eventAt, request: replyEnd - eventAt, paint: paintedAt - replyEnd };
+  return { total: paintedAt - eventAt, request: replyEnd - eventAt, paint: paintedAt - replyEnd, all: allAt - replyEnd, firstCards };
 }
 
 async function main() {
@@ -95,11 +116,15 @@ async function main() {
       const reloads = [];
       for (let run = 0; run < RUNS; run += 1) reloads.push(await reloadByLiveEvent(page, harness, count));
 
+      const of = (list, key) => list.map((run) => run[key]);
       console.log(`Incident list, ${count} incidents, headless Chromium (median of ${RUNS} after a warm-up)`);
-      console.log(`  open:   reply arrived → list painted          ${ms(median(opens))}  (target < ${TARGET_MS} ms; runs ${runs(opens)})`);
-      console.log(`  reload: live event → list painted again       ${ms(median(reloads.map((r) => r.total)))}  (runs ${runs(reloads.map((r) => r.total))})`);
-      console.log(`          of which until the reply ended         ${ms(median(reloads.map((r) => r.request)))}`);
-      console.log(`          of which reply arrived → painted      ${ms(median(reloads.map((r) => r.paint)))}  (target < ${TARGET_MS} ms)`);
+      console.log(`  first screenful: ${median(of([...opens, ...reloads], 'firstCards'))} cards, the rest added while idle`);
+      console.log(`  open:   reply arrived → first screenful painted  ${ms(median(of(opens, 'paint')))}  (target < ${TARGET_MS} ms; runs ${runs(of(opens, 'paint'))})`);
+      console.log(`          reply arrived → all ${count} cards in the document  ${ms(median(of(opens, 'all')))}  (runs ${runs(of(opens, 'all'))})`);
+      console.log(`  reload: live event → first screenful painted again  ${ms(median(of(reloads, 'total')))}  (runs ${runs(of(reloads, 'total'))})`);
+      console.log(`          of which until the reply ended           ${ms(median(of(reloads, 'request')))}`);
+      console.log(`          of which reply arrived → painted         ${ms(median(of(reloads, 'paint')))}  (target < ${TARGET_MS} ms; runs ${runs(of(reloads, 'paint'))})`);
+      console.log(`          reply arrived → all ${count} cards in the document  ${ms(median(of(reloads, 'all')))}  (runs ${runs(of(reloads, 'all'))})`);
     } finally {
       await close();
     }

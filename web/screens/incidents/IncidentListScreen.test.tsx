@@ -1,8 +1,9 @@
-import { screen, waitFor } from '@testing-library/preact';
+import { render, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { Incident, Profile } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
+import { IncidentCardList } from './IncidentCardList';
 import { IncidentListScreen } from './IncidentListScreen';
 
 vi.mock('../../core/api', () => ({ Api: { commandIncidents: vi.fn(), myIncidents: vi.fn() } }));
@@ -148,5 +149,112 @@ describe('incident list', () => {
     await settle();
     expect(titles()).toEqual(['Incident newest']);
     expect(screen.queryByText('Stale failure')).toBeNull();
+  });
+});
+
+// Idle callbacks the test hands out one at a time; cancelled ones simply leave the queue.
+function idleQueue() {
+  const waiting = new Map<number, () => void>();
+  let next = 0;
+  vi.stubGlobal('requestIdleCallback', (run: () => void) => {
+    next += 1;
+    waiting.set(next, run);
+    return next;
+  });
+  vi.stubGlobal('cancelIdleCallback', (handle: number) => waiting.delete(handle));
+  return {
+    pending: () => waiting.size,
+    runOne: () =>
+      act(() => {
+        const [handle, run] = waiting.entries().next().value!;
+        waiting.delete(handle);
+        run();
+      }),
+    async runAll() {
+      while (waiting.size > 0) await this.runOne();
+    },
+  };
+}
+
+const many = (count: number, prefix: string) => Array.from({ length: count }, (_, index) => incident(`${prefix}${index}`));
+const titlesOf = (incidents: Incident[]) => incidents.map((item) => item.title);
+
+describe('incident list with thousands of incidents', () => {
+  beforeEach(() => {
+    commandIncidents.mockReset();
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it('draws the first screenful with the list, then the rest in idle moments, in reply order and as plain cards', async () => {
+    const idle = idleQueue();
+    const incidents = many(600, 'n');
+    commandIncidents.mockResolvedValue({ items: incidents });
+    renderList(asDispatcher);
+    await settle();
+    expect(titles()).toEqual(titlesOf(incidents.slice(0, 40)));
+    const drawn = [];
+    while (idle.pending() > 0) {
+      await idle.runOne();
+      drawn.push(titles().length);
+    }
+    expect(drawn).toEqual([290, 540, 600]);
+    expect(titles()).toEqual(titlesOf(incidents));
+    const rows = [...document.querySelector('.card-list')!.children];
+    expect(rows.every((row) => row.matches('a.incident-card-link'))).toBe(true);
+    expect(rows.map((row) => row.getAttribute('href'))).toEqual(incidents.map((item) => `/incidents/${item.id}`));
+  });
+
+  it('adds the rest with a timer where the engine has no idle callbacks', async () => {
+    const incidents = many(600, 't');
+    commandIncidents.mockResolvedValue({ items: incidents });
+    renderList(asDispatcher);
+    await waitFor(() => expect(titles()).toEqual(titlesOf(incidents)));
+  });
+
+  it('drops the older list\'s pending steps on a reload, and draws the newer list from its own first screenful', async () => {
+    const idle = idleQueue();
+    const older = many(600, 'old');
+    const newer = many(300, 'new');
+    const reload = deferred<{ items: Incident[] }>();
+    commandIncidents.mockResolvedValueOnce({ items: older }).mockReturnValueOnce(reload.promise);
+    const view = renderList(asDispatcher);
+    await settle();
+    await idle.runOne();
+    expect(titles()).toHaveLength(290);
+    expect(idle.pending()).toBe(1);
+
+    view.setBump(1);
+    expect(loading()).not.toBeNull();
+    expect(idle.pending()).toBe(0);
+    reload.resolve({ items: newer });
+    await settle();
+    expect(titles()).toEqual(titlesOf(newer.slice(0, 40)));
+    await idle.runAll();
+    expect(titles()).toEqual(titlesOf(newer));
+  });
+
+  it('replaces a list handed over while it is still growing without drawing any of the old one', async () => {
+    const idle = idleQueue();
+    const older = many(600, 'old');
+    const newer = many(100, 'new');
+    const view = render(<IncidentCardList incidents={older} listHref="/incidents" />);
+    await idle.runOne();
+    expect(titles()).toHaveLength(290);
+    view.rerender(<IncidentCardList incidents={newer} listHref="/incidents" />);
+    expect(titles()).toEqual(titlesOf(newer.slice(0, 40)));
+    await idle.runAll();
+    expect(titles()).toEqual(titlesOf(newer));
+  });
+
+  it('drops pending steps when the screen is left', async () => {
+    const idle = idleQueue();
+    commandIncidents.mockResolvedValue({ items: many(600, 'n') });
+    const view = renderList(asDispatcher);
+    await settle();
+    expect(idle.pending()).toBe(1);
+    view.unmount();
+    expect(idle.pending()).toBe(0);
   });
 });

@@ -3,7 +3,7 @@ import { useAuth } from '../../core/auth';
 import { useLiveChannel } from '../../core/liveChannel';
 import { hasCommandRole } from '../../core/roles';
 import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
-import { IncidentCard } from './IncidentCard';
+import { IncidentCardList } from './IncidentCardList';
 import { useIncidentList } from './useIncidentList';
 import './incidents.css';
 
@@ -34,11 +34,7 @@ export function IncidentListScreen() {
       ) : incidents.length === 0 ? (
         <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
       ) : (
-        <div class="card-list">
-          {incidents.map((incident) => (
-            <IncidentCard key={incident.id} incident={incident} listHref={listHref} />
-          ))}
-        </div>
+        <IncidentCardList incidents={incidents} listHref={listHref} />
       )}
     </div>
   );

@@ -1,0 +1,43 @@
+import { memo } from 'preact/compat';
+import type { Incident } from '../../core/records';
+import { IncidentCard } from './IncidentCard';
+import { useProgressiveCount } from './useProgressiveCount';
+
+// Enough cards to fill a tall window; drawn in the same commit that shows the list.
+const FIRST_SCREENFUL = 40;
+// Cards added per idle moment afterwards: a few tens of milliseconds of work at most.
+const STEP = 250;
+
+interface IncidentCardListProps {
+  incidents: Incident[];
+  listHref: string;
+}
+
+// Every incident as a card, in the order received. Thousands of cards built in one go keep the
+// window blank for half a second, so the first screenful is drawn at once and the rest is added
+// in idle moments.
+export function IncidentCardList({ incidents, listHref }: IncidentCardListProps) {
+  const count = useProgressiveCount(incidents, FIRST_SCREENFUL, STEP);
+  const runs = [<CardRun key={0} incidents={incidents} start={0} end={Math.min(FIRST_SCREENFUL, count)} listHref={listHref} />];
+  for (let start = FIRST_SCREENFUL; start < count; start += STEP) {
+    runs.push(<CardRun key={start} incidents={incidents} start={start} end={Math.min(start + STEP, count)} listHref={listHref} />);
+  }
+  return <div class="card-list">{runs}</div>;
+}
+
+interface CardRunProps extends IncidentCardListProps {
+  start: number;
+  end: number;
+}
+
+// A run of consecutive cards, without a wrapper of its own. Memoised: adding a run leaves the
+// runs already drawn untouched, instead of walking every card drawn so far.
+const CardRun = memo(function CardRun({ incidents, start, end, listHref }: CardRunProps) {
+  return (
+    <>
+      {incidents.slice(start, end).map((incident) => (
+        <IncidentCard key={incident.id} incident={incident} listHref={listHref} />
+      ))}
+    </>
+  );
+});
