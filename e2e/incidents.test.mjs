@@ -109,7 +109,12 @@ describe('dashboard and incidents', { timeout: 240_000 }, () => {
       await waitForHash(page, '#/incidents');
       await page.getByText('All incidents across the network (live)').waitFor();
       await page.locator('.incident-card').first().waitFor();
-      assert.equal(await page.locator('.incident-card').count(), harness.sandbox.state.incidents.length);
+      // Cards past the first screenful arrive in idle-time batches: wait for the whole list.
+      await page.waitForFunction(
+        (expected) => document.querySelectorAll('.incident-card').length === expected,
+        harness.sandbox.state.incidents.length,
+        { timeout: 10_000 },
+      );
       await screenshot(page, 'incidents-dispatcher');
 
       // A test-control push reloads the list.
@@ -126,7 +131,11 @@ describe('dashboard and incidents', { timeout: 240_000 }, () => {
       });
       assert.equal(reply.status, 201);
       await page.locator('.incident-card-title', { hasText: 'Tanker fire on Mombasa Road' }).waitFor();
-      assert.equal(await page.locator('.incident-card').count(), harness.sandbox.state.incidents.length);
+      await page.waitForFunction(
+        (expected) => document.querySelectorAll('.incident-card').length === expected,
+        harness.sandbox.state.incidents.length,
+        { timeout: 10_000 },
+      );
 
       // A card opens its incident's detail.
       await page.locator('.incident-card-link', { hasText: 'Tanker fire on Mombasa Road' }).click();
