@@ -5,6 +5,7 @@ import type { EvidenceItem, Incident } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
 import { IncidentDetailScreen } from './IncidentDetailScreen';
 import { coordinatesText, evidenceSummary } from './incidentFormat';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({
   Api: { incident: vi.fn(), incidentEvidence: vi.fn(), uploadEvidence: vi.fn() },
@@ -35,16 +36,6 @@ const baseIncident: Incident = {
 };
 
 const evidence = (id: string, sizeBytes: number, fileName = `${id}.jpg`): EvidenceItem => ({ id, fileName, sha256: DIGEST, sizeBytes });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
 
 const renderDetail = () =>
   renderScreen(<IncidentDetailScreen />, { path: '/incidents/inc-1', routePattern: '/incidents/:id' });

@@ -5,6 +5,7 @@ import type { Incident, Profile } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
 import { IncidentCardList } from './IncidentCardList';
 import { IncidentListScreen } from './IncidentListScreen';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({ Api: { commandIncidents: vi.fn(), myIncidents: vi.fn() } }));
 
@@ -23,16 +24,6 @@ const incident = (id: string, changes: Partial<Incident> = {}): Incident => ({
   createdAt: '2024-05-01T10:00:00Z',
   ...changes,
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((yes, no) => {
-    resolve = yes;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
 
 const asDispatcher: Profile = { user: { fullName: 'Brian Otieno', roles: ['dispatcher'] } as Profile['user'] };
 const asCitizen: Profile = { user: { fullName: 'Amina Wanjiru', roles: [] } as Profile['user'] };

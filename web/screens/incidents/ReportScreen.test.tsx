@@ -5,6 +5,7 @@ import { ApiError } from '../../core/apiClient';
 import type { Incident } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
 import { ReportScreen } from './ReportScreen';
+import { deferred } from '../../test/deferred';
 
 vi.mock('../../core/api', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn() } }));
 
@@ -18,12 +19,6 @@ const CATEGORIES = [
 const created = { id: 'inc-new' } as Incident;
 const POSITION_MESSAGE = 'Provide a valid location (latitude and longitude).';
 const SOS_QUESTION = 'Send an SOS? This reports a critical emergency at the given location.';
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((yes) => (resolve = yes));
-  return { promise, resolve };
-}
 
 async function renderReport() {
   const view = renderScreen(<ReportScreen />, { path: '/report', routePattern: '/report' });
