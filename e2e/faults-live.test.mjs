@@ -5,7 +5,15 @@
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+import {
+  Accounts,
+  recordDesktopNotifications,
+  screenshot,
+  shownNotifications,
+  signIn,
+  startHarness,
+  waitForHash,
+} from './harness.mjs';
 
 const STEP_MS = 10_000;
 // Timers in a busy headless engine fire a little late; a retry is never expected early.
@@ -17,16 +25,9 @@ const SERVER_AWAY_MS = 15000;
 
 // Records every desktop notification the engine accepted, and every WebSocket the page opens to
 // the live server: when it was created, opened and closed.
-function instrumentPage(page) {
+async function instrumentPage(page) {
+  await recordDesktopNotifications(page);
   return page.addInitScript(() => {
-    const Engine = window.Notification;
-    window.__shown = [];
-    window.Notification = class extends Engine {
-      constructor(title, options) {
-        super(title, options);
-        window.__shown.push({ title, body: options?.body });
-      }
-    };
     const NativeSocket = window.WebSocket;
     window.__sockets = [];
     window.WebSocket = class extends NativeSocket {
@@ -42,7 +43,7 @@ function instrumentPage(page) {
 }
 
 const liveSockets = (page) => page.evaluate(() => window.__sockets.filter((s) => s.url.includes('/socket.io/')));
-const shown = (page) => page.evaluate(() => window.__shown);
+const shown = shownNotifications;
 
 async function eventually(check, what, timeoutMs = STEP_MS) {
   const deadline = Date.now() + timeoutMs;

@@ -217,3 +217,20 @@ export async function screenshot(page, name) {
   await page.screenshot({ path });
   return path;
 }
+
+// Records each desktop notification the engine accepted (after its own constructor ran);
+// `shownNotifications` reads them back as { title, body }.
+export function recordDesktopNotifications(page) {
+  return page.addInitScript(() => {
+    const Engine = window.Notification;
+    window.__shown = [];
+    window.Notification = class extends Engine {
+      constructor(title, options) {
+        super(title, options);
+        window.__shown.push({ title, body: options?.body });
+      }
+    };
+  });
+}
+
+export const shownNotifications = (page) => page.evaluate(() => window.__shown);

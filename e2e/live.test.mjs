@@ -2,25 +2,19 @@
 // engine's Notification interface and make the notification centre fetch again.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+import {
+  Accounts,
+  recordDesktopNotifications,
+  screenshot,
+  shownNotifications,
+  signIn,
+  startHarness,
+  waitForHash,
+} from './harness.mjs';
 
 const STEP_MS = 10_000;
 
-// Records each notification that the engine accepted (after its own constructor ran).
-function recordNotifications(page) {
-  return page.addInitScript(() => {
-    const Engine = window.Notification;
-    window.__shown = [];
-    window.Notification = class extends Engine {
-      constructor(title, options) {
-        super(title, options);
-        window.__shown.push({ title, body: options?.body });
-      }
-    };
-  });
-}
-
-const shown = (page) => page.evaluate(() => window.__shown);
+const shown = shownNotifications;
 const waitForShown = (page, count) =>
   page.waitForFunction((n) => window.__shown.length >= n, count, { timeout: STEP_MS });
 
@@ -37,7 +31,7 @@ describe('live updates', { timeout: 180_000 }, () => {
     const { context, page, pageErrors, close } = await harness.openBrowser();
     try {
       await context.grantPermissions(['notifications'], { origin: new URL(harness.pageUrl).origin });
-      await recordNotifications(page);
+      await recordDesktopNotifications(page);
       const listLoads = [];
       page.on('request', (request) => {
         if (request.method() === 'GET' && /\/api\/v1\/notifications\?page=1$/.test(request.url())) listLoads.push(request.url());
