@@ -7,6 +7,7 @@ import type { Incident, Organization } from '../../core/records';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { readItems, readList } from '../replyShape';
 import './dispatch.css';
+import { OrganizationSelect } from '../shared/OrganizationSelect';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
@@ -87,19 +88,13 @@ export function DispatchBoard() {
               >
                 {isOpen && (
                   <div class="dispatch-panel">
-                    <select
+                    <OrganizationSelect
                       class="field-select dispatch-choice"
                       aria-label="Organisation"
+                      organizations={organizations}
                       value={chosen}
-                      onChange={(event) => setChosen(event.currentTarget.value)}
-                    >
-                      <option value="">Select organisation…</option>
-                      {organizations.map((organization) => (
-                        <option key={organization.id} value={organization.id}>
-                          {organization.name} ({organization.type})
-                        </option>
-                      ))}
-                    </select>
+                      onChange={setChosen}
+                    />
                     <Button onClick={() => void dispatch()} disabled={chosen === ''}>
                       Dispatch
                     </Button>

@@ -7,6 +7,7 @@ import { Badge, Button, Card } from '../../ui';
 import { readItems, readList } from '../replyShape';
 import { categoryLabel } from './categoryLabel';
 import { APPLICATION_SHAPE } from './applicationShape';
+import { OrganizationSelect } from '../shared/OrganizationSelect';
 
 const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
@@ -65,19 +66,13 @@ export function ApplicationForm() {
         <label class="field-label" for="responder-organisation">
           Organisation
         </label>
-        <select
+        <OrganizationSelect
           id="responder-organisation"
           class="field-select responder-choice"
+          organizations={organizations}
           value={organizationId}
-          onChange={(event) => setOrganizationId(event.currentTarget.value)}
-        >
-          <option value="">Select organisation…</option>
-          {organizations.map((organization) => (
-            <option key={organization.id} value={organization.id}>
-              {organization.name} ({organization.type})
-            </option>
-          ))}
-        </select>
+          onChange={setOrganizationId}
+        />
         <label class="field-label" for="responder-category">
           Responder category
         </label>
