@@ -70,13 +70,13 @@ std::vector<File> read_page_bundle(const fs::path& dist, std::string& script_key
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) continue;
     std::string key = "/" + fs::relative(entry.path(), dist).generic_string();
-    if (key == "/index.html") {
-    } else if (key.starts_with("/assets/") && key.ends_with(".js") && script_key.empty()) {
-      script_key = key;
-    } else if (key.starts_with("/assets/") && key.ends_with(".css") && css_key.empty()) {
-      css_key = key;
-    } else {
-      fail("unexpected file in the page build: " + key + " (it must be index.html, one .css and one .js)");
+    if (key != "/index.html") {
+      const bool asset = key.starts_with("/assets/") && (key.ends_with(".js") || key.ends_with(".css"));
+      std::string& slot = key.ends_with(".js") ? script_key : css_key;
+      if (!asset || !slot.empty()) {
+        fail("unexpected file in the page build: " + key + " (it must be index.html, one .css and one .js)");
+      }
+      slot = key;
     }
     files.push_back({key, read_file(entry.path())});
   }
