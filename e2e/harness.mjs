@@ -24,7 +24,8 @@ const REPO = resolve(fileURLToPath(new URL('..', import.meta.url)));
 export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots');
 
 const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
+// Headless-safe flags for this machine's closed network; the benchmarks launch Chromium with them too.
+export const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
   '--disable-quic',

@@ -7,18 +7,10 @@ import { join } from 'node:path';
 import { SETUP_PATH } from './page-server.mjs';
 import { stopTree } from './processes.mjs';
 import { WINDOW } from './calibrate.mjs';
+import { CHROMIUM_ARGS } from '../../e2e/harness.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const CHROMIUM = '/usr/bin/chromium';
-export const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 const SETUP_TIMEOUT_MS = 30_000;
 const FLUSH_MS = 1500;
 

@@ -20,7 +20,6 @@ std::vector<std::uint8_t> brotli(const std::string& text) {
 }
 
 std::string sha256_source(const std::string& text) {
-  gchar* hex = nullptr;
   GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
   g_checksum_update(checksum, reinterpret_cast<const guchar*>(text.data()), static_cast<gssize>(text.size()));
   guint8 digest[32];
@@ -30,7 +29,6 @@ std::string sha256_source(const std::string& text) {
   gchar* encoded = g_base64_encode(digest, length);
   std::string source = std::string("'sha256-") + encoded + "'";
   g_free(encoded);
-  g_free(hex);
   return source;
 }
 
