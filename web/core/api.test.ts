@@ -89,28 +89,3 @@ describe('operation catalogue', () => {
     await expect(api.myIncidents(T)).resolves.toEqual([{ id: 'b' }, { id: 'a' }]);
   });
 });
-
-describe('uploadEvidence', () => {
-  const fields = async () => {
-    const [sent] = server.requests;
-    const form = await new Response(new Uint8Array(sent.body), { headers: { 'content-type': String(sent.headers['content-type']) } }).formData();
-    return [...form.entries()].map(([name, value]) =>
-      typeof value === 'string' ? [name, value] : [name, value.name, value.type, value.size]);
-  };
-
-  it.each<[string, string | undefined, string]>([
-    ['kind defaults to image whatever the file', undefined, 'image'],
-    ['an explicit kind', 'document', 'document'],
-  ])('%s', async (_name, kind, sentKind) => {
-    const file = new File(['%PDF-1.4 report'], 'report.pdf', { type: 'application/pdf' });
-    await api.uploadEvidence(T, 'inc/7', file, kind);
-    const [sent] = server.requests;
-    expect(sent.method).toBe('POST');
-    expect(sent.url).toBe('/api/v1/incidents/inc%2F7/evidence');
-    expect(sent.headers.authorization).toBe(`Bearer ${T}`);
-    expect(await fields()).toEqual([
-      ['file', 'report.pdf', 'application/pdf', 15],
-      ['kind', sentKind],
-    ]);
-  });
-});

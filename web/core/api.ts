@@ -1,4 +1,4 @@
-import { ApiClient, type ApiTransport } from './apiClient';
+import { ApiClient, type ApiTransport, type UploadOptions } from './apiClient';
 import type {
   Alert,
   Assignment,
@@ -73,11 +73,11 @@ export function createApi(client: ApiTransport) {
       }),
     myIncidents: (token: string) => get<Incident[]>('/incidents/mine', token),
     incident: (token: string, id: string) => get<Incident>(`/incidents/${segment(id)}`, token),
-    uploadEvidence: (token: string, id: string, file: Blob, kind: string = 'image') => {
+    uploadEvidence: (token: string, id: string, file: Blob, kind: string = 'image', transfer?: UploadOptions) => {
       const form = new FormData();
       form.append('file', file);
       form.append('kind', kind);
-      return client.upload<unknown>(`/incidents/${segment(id)}/evidence`, form, token);
+      return client.upload<unknown>(`/incidents/${segment(id)}/evidence`, form, token, transfer);
     },
     incidentEvidence: (token: string, id: string) =>
       get<EvidenceItem[]>(`/incidents/${segment(id)}/evidence`, token),

@@ -1,4 +1,6 @@
 // A real node:http server on loopback that records each request and answers with a scripted reply.
+// It answers cross-origin callers (the engine's XMLHttpRequest in jsdom checks), and their
+// preflights without recording them.
 import { createServer, type IncomingHttpHeaders } from 'node:http';
 import type { AddressInfo } from 'node:net';
 
@@ -27,6 +29,12 @@ export async function startRecordingServer(): Promise<RecordingServer> {
   const requests: RecordedRequest[] = [];
   let scripted: ScriptedReply = { status: 200, body: '{}' };
   const server = createServer((req, res) => {
+    res.setHeader('access-control-allow-origin', '*');
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, { 'access-control-allow-headers': 'authorization, content-type', 'access-control-allow-methods': 'POST' });
+      res.end();
+      return;
+    }
     const chunks: Buffer[] = [];
     req.on('data', (chunk: Buffer) => chunks.push(chunk));
     req.on('end', () => {
