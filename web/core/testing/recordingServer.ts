@@ -15,6 +15,8 @@ export interface ScriptedReply {
   status: number;
   body?: string;
   contentType?: string;
+  /** Answers this long after the request has arrived. */
+  holdMs?: number;
 }
 
 export interface RecordingServer {
@@ -39,12 +41,17 @@ export async function startRecordingServer(): Promise<RecordingServer> {
     req.on('data', (chunk: Buffer) => chunks.push(chunk));
     req.on('end', () => {
       requests.push({ method: req.method ?? '', url: req.url ?? '', headers: req.headers, body: Buffer.concat(chunks) });
-      const body = scripted.body ?? '';
-      res.writeHead(scripted.status, {
-        'content-type': scripted.contentType ?? 'application/json',
-        'content-length': Buffer.byteLength(body),
-      });
-      res.end(body);
+      const reply = scripted;
+      const body = reply.body ?? '';
+      const answer = () => {
+        res.writeHead(reply.status, {
+          'content-type': reply.contentType ?? 'application/json',
+          'content-length': Buffer.byteLength(body),
+        });
+        res.end(body);
+      };
+      if (reply.holdMs) setTimeout(answer, reply.holdMs);
+      else answer();
     });
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
