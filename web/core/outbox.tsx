@@ -56,6 +56,13 @@ export function reportLabel(report: IncidentReport): string {
 
 const REFUSED_FALLBACK = 'The server refused it.';
 
+/** What sign-out asks first while reports of the account wait; they are kept either way. */
+export function signOutQuestion(waitingCount: number): string {
+  return waitingCount === 1
+    ? '1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.'
+    : `${waitingCount} reports are waiting to be sent. Sign out anyway? They will be sent the next time you sign in.`;
+}
+
 // Sends the signed-in account's waiting reports: at once when the session is there (restored at
 // start or signed in), when the engine is back online and when asked to (the live channel
 // reconnected), and otherwise after growing delays while they cannot be sent.

@@ -12,7 +12,10 @@ export type SendOutcome = 'sent' | 'wait' | 'sign-in' | 'refused';
 // cannot be read was still accepted: sending it again would make a second copy.
 export function failureOutcome(error: unknown): SendOutcome {
   const status = replyStatus(error);
-  if (status === null || status === 408 || status === 429 || status >= 500) return 'wait';
+  // The engine reports a request that got no reply as a TypeError; anything else without a
+  // status is a fault of the page, not of the connection.
+  if (status === null) return error instanceof TypeError ? 'wait' : 'refused';
+  if (status === 408 || status === 429 || status >= 500) return 'wait';
   if (status >= 200 && status <= 299) return 'sent';
   if (status === 401) return 'sign-in';
   return 'refused';

@@ -4,6 +4,7 @@ import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, Sta
 import { EvidenceCard } from './EvidenceCard';
 import { TimelineCard } from './TimelineCard';
 import { coordinatesText, detailHeading } from './incidentFormat';
+import { useEvidenceUpload } from './useEvidenceUpload';
 import { useIncidentDetail } from './useIncidentDetail';
 import './incidents.css';
 
@@ -12,7 +13,10 @@ import './incidents.css';
 export function IncidentDetailScreen() {
   const { id } = useParams();
   const { tokens } = useAuth();
-  const { incident, evidence, error, uploading, upload } = useIncidentDetail(tokens?.accessToken ?? null, id);
+  const token = tokens?.accessToken ?? null;
+  const { incident, evidence, error: loadError, reload } = useIncidentDetail(token, id);
+  const upload = useEvidenceUpload(token, id, reload);
+  const error = upload.error ?? loadError;
 
   if (!incident) {
     return <div class="screen">{error ? <ErrorState message={error} /> : <LoadingState />}</div>;
@@ -35,7 +39,7 @@ export function IncidentDetailScreen() {
           <p class="text-sm text-muted">{coordinatesText(incident.lat, incident.lng)}</p>
           <p class="text-sm text-muted incident-reported">Reported {formatDateTime(incident.createdAt)}</p>
         </Card>
-        <EvidenceCard evidence={evidence} uploading={uploading} onFile={(file) => void upload(file)} />
+        <EvidenceCard evidence={evidence} upload={upload} />
       </div>
       <TimelineCard updates={incident.updates} />
     </div>

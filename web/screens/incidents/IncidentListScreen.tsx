@@ -1,10 +1,12 @@
 import { Link, useHref } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
 import { useLiveChannel } from '../../core/liveChannel';
+import { useOutbox } from '../../core/outbox';
 import { hasCommandRole } from '../../core/roles';
 import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { IncidentCardList } from './IncidentCardList';
 import { useIncidentList } from './useIncidentList';
+import { WaitingReports } from './WaitingReports';
 import './incidents.css';
 
 // Command users follow every incident in the network, reloaded on each live event; everyone else
@@ -12,8 +14,11 @@ import './incidents.css';
 export function IncidentListScreen() {
   const { me, tokens } = useAuth();
   const { bump } = useLiveChannel();
+  const { sentCount } = useOutbox();
   const commandUser = hasCommandRole(me?.user.roles);
-  const { incidents, loading, error } = useIncidentList(tokens?.accessToken ?? null, commandUser, bump);
+  // Both counters only grow: each live event and each waiting report that reaches the server
+  // changes their sum, and so reloads the list.
+  const { incidents, loading, error } = useIncidentList(tokens?.accessToken ?? null, commandUser, bump + sentCount);
   const listHref = useHref('/incidents');
 
   return (
@@ -27,6 +32,7 @@ export function IncidentListScreen() {
           </Link>
         }
       />
+      <WaitingReports />
       {loading ? (
         <LoadingState />
       ) : error ? (

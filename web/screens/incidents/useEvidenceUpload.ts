@@ -9,7 +9,6 @@ export interface EvidenceUpload {
   error: string | null;
   start(file: File): void;
   cancel(): void;
-  clearError(): void;
 }
 
 const isCancel = (failure: unknown) => failure instanceof DOMException && failure.name === 'AbortError';
@@ -62,6 +61,5 @@ export function useEvidenceUpload(token: string | null, id: string | undefined, 
     error,
     start,
     cancel: () => running.current?.abort(),
-    clearError: () => setError(null),
   };
 }

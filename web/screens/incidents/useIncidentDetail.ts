@@ -9,16 +9,15 @@ export interface IncidentDetailState {
   incident: Incident | null;
   evidence: EvidenceItem[];
   error: string | null;
-  uploading: boolean;
-  upload: (file: File) => Promise<void>;
+  /** Loads both again, without waiting (after an upload has been stored). */
+  reload: () => void;
 }
 
-// One incident and its evidence, loaded together; an upload reloads both once it has been stored.
+// One incident and its evidence, loaded together.
 export function useIncidentDetail(token: string | null, id: string | undefined): IncidentDetailState {
   const [incident, setIncident] = useState<Incident | null>(null);
   const [evidence, setEvidence] = useState<EvidenceItem[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const [uploading, setUploading] = useState(false);
   const newest = useNewestReply();
   const mounted = useRef(true);
   useEffect(
@@ -49,19 +48,5 @@ export function useIncidentDetail(token: string | null, id: string | undefined):
     void load();
   }, [load]);
 
-  const upload = async (file: File) => {
-    if (!token || !id) return;
-    setUploading(true);
-    setError(null);
-    try {
-      await Api.uploadEvidence(token, id, file);
-      void load();
-    } catch (failure) {
-      if (mounted.current) setError(failureMessage(failure, 'Upload failed'));
-    } finally {
-      if (mounted.current) setUploading(false);
-    }
-  };
-
-  return { incident, evidence, error, uploading, upload };
+  return { incident, evidence, error, reload: () => void load() };
 }

@@ -15,9 +15,9 @@ export interface IncidentListState {
 }
 
 // Loads the network's incidents (command users) or the user's own, again whenever the token, the
-// role test or the live counter changes. Loads may overlap: an older reply never replaces a newer
+// role test or the reload trigger changes. Loads may overlap: an older reply never replaces a newer
 // one, and loading lasts until the newest load has ended. An error, once set, stays.
-export function useIncidentList(token: string | null, commandUser: boolean, bump: number): IncidentListState {
+export function useIncidentList(token: string | null, commandUser: boolean, reloadTrigger: number): IncidentListState {
   const [incidents, setIncidents] = useState<Incident[]>([]);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
@@ -51,7 +51,7 @@ export function useIncidentList(token: string | null, commandUser: boolean, bump
       .finally(() => {
         if (mounted.current && newest.isNewest(ticket)) setLoading(false);
       });
-  }, [token, commandUser, bump]);
+  }, [token, commandUser, reloadTrigger]);
 
   return { incidents, loading, error };
 }
