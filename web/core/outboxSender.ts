@@ -59,6 +59,14 @@ export interface OutboxSender {
 
 type RoundResult = 'done' | 'wait' | 'sign-in';
 
+// Every window of the same profile shares the outbox: one round at a time across all of them, so
+// that two windows never send the same report. Engines without the Web Locks interface have one
+// window.
+function exclusively<T>(run: () => Promise<T>): Promise<T> {
+  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
+  return locks ? (locks.request('velmora.outbox', run) as Promise<T>) : run();
+}
+
 // One round at a time sends the account's reports one after the other, oldest first, so that a
 // report is never in flight twice. A trigger during a round asks for one more round right after.
 export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
@@ -123,7 +131,7 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
     try {
       do {
         again = false;
-        result = await sendWaiting();
+        result = await exclusively(sendWaiting);
       } while (again && !disposed);
     } finally {
       running = false;
