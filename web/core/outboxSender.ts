@@ -60,11 +60,21 @@ export interface OutboxSender {
 type RoundResult = 'done' | 'wait' | 'sign-in';
 
 // Every window of the same profile shares the outbox: one round at a time across all of them, so
-// that two windows never send the same report. Engines without the Web Locks interface have one
-// window.
-function exclusively<T>(run: () => Promise<T>): Promise<T> {
+// that two windows never send the same report. An engine without the Web Locks interface, or one
+// that refuses the lock itself, runs the round unguarded rather than not at all.
+async function exclusively<T>(run: () => Promise<T>): Promise<T> {
   const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
-  return locks ? (locks.request('velmora.outbox', run) as Promise<T>) : run();
+  if (!locks) return run();
+  let started = false;
+  try {
+    return (await locks.request('velmora.outbox', () => {
+      started = true;
+      return run();
+    })) as T;
+  } catch (error) {
+    if (started) throw error;
+    return run();
+  }
 }
 
 // One round at a time sends the account's reports one after the other, oldest first, so that a
@@ -133,6 +143,9 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
         again = false;
         result = await exclusively(sendWaiting);
       } while (again && !disposed);
+    } catch {
+      // Local storage refused a change: try again later rather than stop for good.
+      result = 'wait';
     } finally {
       running = false;
     }
