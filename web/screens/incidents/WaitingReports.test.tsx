@@ -65,6 +65,18 @@ describe('reports waiting to be sent, on the incident list', () => {
     expect(waitingCards()).toHaveLength(0);
   });
 
+  it('goes at once when the engine reports that it is back online, without waiting for the next delay', async () => {
+    createIncident.mockRejectedValueOnce(new TypeError('Failed to fetch')).mockResolvedValue({ id: 'inc-8', ref: 'VLM-26-0008' } as Incident);
+    OutboxStore.add(ACCOUNT, REPORT, false);
+    renderList();
+    await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(waitingCards()).toHaveLength(1));
+    window.dispatchEvent(new Event('online'));
+    // The first delay is two seconds; this is well within it.
+    await waitFor(() => expect(notify).toHaveBeenCalledWith('Report sent', 'VLM-26-0008'), { timeout: 500 });
+    expect(createIncident).toHaveBeenCalledTimes(2);
+  });
+
   it('a refusal takes it out and says why, on the list and on the desktop', async () => {
     createIncident.mockRejectedValue(new ApiError(422, 'validation_error', 'lat is out of range.'));
     OutboxStore.add(ACCOUNT, REPORT, false);
