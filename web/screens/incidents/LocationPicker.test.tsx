@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { createPickerMap, type PickerMap } from './locationPickerMap';
 import { LocationPicker } from './LocationPicker';
@@ -47,8 +47,8 @@ describe('LocationPicker', () => {
   it('a click fills both fields with five decimals and moves the pin there', async () => {
     render(<Form />);
     await waitFor(() => expect(createMap).toHaveBeenCalled());
-    clickMap(-1.292066123, 36.82194619);
-    await waitFor(() => expect(field('Latitude').value).toBe('-1.29207'));
+    act(() => clickMap(-1.292066123, 36.82194619));
+    expect(field('Latitude').value).toBe('-1.29207');
     expect(field('Longitude').value).toBe('36.82195');
     expect(widget.placePin).toHaveBeenLastCalledWith([-1.29207, 36.82195]);
   });
