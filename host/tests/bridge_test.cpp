@@ -109,6 +109,16 @@ TEST(Reply, EncodesAnswersAndErrorsForThePage) {
   EXPECT_EQ(encode_reply(CommandOutcome::success(std::string("a\xff"))), "{\"ok\":\"a\xEF\xBF\xBD\"}");
 }
 
+TEST(Reply, ATextWrittenStraightIntoTheReplyReadsBackAsTheSameText) {
+  const std::string texts[] = {"", "plain", "quote \" and backslash \\", std::string("nul \0 inside", 13),
+                               "controls \n\r\t\b\f\x01\x1f\x7f", "ü 中文 🚑", "{\"accessToken\":\"a.b.c\"}"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(json(text).dump());
+    const std::string reply = encode_reply(CommandOutcome::text_reply(text));
+    EXPECT_EQ(json::parse(reply), json({{"ok", text}}));
+  }
+}
+
 TEST(Wipe, OverwritesEveryStringHoweverDeep) {
   json value = json::parse(R"({"user":"default","nested":[["secret"],{"k":"v"}],"n":5})");
   std::string* inner = &value["nested"][0][0].get_ref<std::string&>();
