@@ -1,19 +1,20 @@
 // The notification service: the page's Notification interface ends here, and
-// each notification goes to the desktop's notification server from a worker.
+// each notification goes to the desktop's notification server over D-Bus.
 #pragma once
 
-#include <string>
+#include <cstddef>
 
 #include "bridge.hpp"
 
 namespace velmora {
 
 // Registers "plugin:notification|is_permission_granted", "|request_permission"
-// and "|notify" on the router.
+// and "|notify" on the router. `notify` answers at once; the notifications
+// then go out one call at a time, in order, without blocking the main loop.
 void register_notification_service(CommandRouter& router);
 
-// Hands one notification to org.freedesktop.Notifications on the session bus in
-// the background; returns at once and never reports a failure.
-void send_desktop_notification(std::string summary, std::string body);
+// Notifications waiting for the server beyond this many drop the oldest
+// waiting one: a burst against a slow server costs bounded memory.
+inline constexpr std::size_t kMaxWaitingNotifications = 32;
 
 }  // namespace velmora

@@ -49,7 +49,7 @@ constexpr const char* kNotificationsXml = R"(
 
 }  // namespace
 
-RecordingNotificationServer::RecordingNotificationServer() {
+RecordingNotificationServer::RecordingNotificationServer(Answers answers) : answers_(answers) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus_ == nullptr) return;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr);
@@ -65,9 +65,19 @@ RecordingNotificationServer::RecordingNotificationServer() {
 }
 
 RecordingNotificationServer::~RecordingNotificationServer() {
+  for (GDBusMethodInvocation* invocation : unanswered_) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "server stopped");
+  }
   if (owner_) g_bus_unown_name(owner_);
   if (registration_) g_dbus_connection_unregister_object(bus_, registration_);
   if (bus_) g_object_unref(bus_);
+}
+
+void RecordingNotificationServer::answer_held() {
+  for (GDBusMethodInvocation* invocation : unanswered_) {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", static_cast<guint32>(received_.size())));
+  }
+  unanswered_.clear();
 }
 
 void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -80,6 +90,10 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
     g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app_name, &replaces, &app_icon, &summary, &body, nullptr,
                   nullptr, nullptr);
     server->received_.push_back({app_name, app_icon, summary, body});
+    if (server->answers_ == Answers::Never) {
+      server->unanswered_.push_back(invocation);
+      return;
+    }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", static_cast<guint32>(server->received_.size())));
     return;
   }

@@ -28,20 +28,26 @@ struct ScriptResult {
   std::string error;     // the rejection, as text, otherwise
 };
 
-// Owns org.freedesktop.Notifications on the session bus and records every Notify.
+// Owns org.freedesktop.Notifications on the session bus and records every Notify;
+// a silent one records but never answers, as a hung server would.
 class RecordingNotificationServer {
  public:
   struct Notification {
     std::string app_name, app_icon, summary, body;
   };
-  RecordingNotificationServer();
+  enum class Answers { Always, Never };
+  explicit RecordingNotificationServer(Answers answers = Answers::Always);
   ~RecordingNotificationServer();
   const std::vector<Notification>& received() const { return received_; }
+  // Answers the calls a silent server holds so far.
+  void answer_held();
 
  private:
   static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   std::vector<Notification> received_;
+  Answers answers_;
+  std::vector<GDBusMethodInvocation*> unanswered_;
   GDBusConnection* bus_ = nullptr;
   guint registration_ = 0;
   guint owner_ = 0;

@@ -2,6 +2,7 @@
 
 #include "browser_stub.hpp"
 #include "host_fixture.hpp"
+#include "notifications.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -95,19 +96,44 @@ GtkDialog* open_message_dialog() {
   return found;
 }
 
-TEST_F(HostWindow, WithoutANotificationServerNotifyStillAnswersAtOnce) {
-  // No server owns org.freedesktop.Notifications on this bus.
+TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
   ScriptResult answered = run(
       "const start = performance.now();"
       "const answer = await window.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'T', body: 'B' } });"
       "const took = performance.now() - start;"
-      "const before = performance.now(); new Notification('T', { body: 'B' }); const constructed = performance.now() - before;"
+      "const before = performance.now(); for (let i = 0; i < 20; i++) new Notification('T' + i, { body: 'B' });"
+      "const constructed = performance.now() - before;"
       "return { answer, took, constructed };");
   ASSERT_TRUE(answered.ok) << answered.error;
+  // The premise: the call did reach a server, which is holding it unanswered.
+  ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }, 5000));
   EXPECT_TRUE(answered.value["answer"].is_null());
   EXPECT_LT(answered.value["took"].get<double>(), 1000.0) << "notify waited for the desktop";
-  EXPECT_LT(answered.value["constructed"].get<double>(), 50.0);
+  EXPECT_LT(answered.value["constructed"].get<double>(), 200.0);
+  // The main loop keeps serving while the server sits on the call.
+  const auto started = g_get_monotonic_time();
   EXPECT_EQ(run("return 1 + 1;").value, 2);
+  EXPECT_LT(g_get_monotonic_time() - started, G_USEC_PER_SEC);
+  EXPECT_EQ(server.received().size(), 1u) << "a second notification went out before the first was answered";
+}
+
+TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(run("for (let i = 0; i < 100; i++) new Notification('n' + i, { body: '' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  // One call at a time: each next one goes out only once the server answers.
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t before = server.received().size();
+    server.answer_held();
+    if (!spin_until([&] { return server.received().size() > before; }, 300)) break;
+  }
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  // The first went out at once; of the 99 that waited, the newest 32 were kept, in order.
+  std::vector<std::string> expected{"n0"};
+  for (int i = 100 - static_cast<int>(kMaxWaitingNotifications); i < 100; ++i) expected.push_back("n" + std::to_string(i));
+  EXPECT_EQ(summaries, expected);
 }
 
 TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
