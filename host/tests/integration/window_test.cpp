@@ -161,6 +161,61 @@ TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
   }
 }
 
+std::vector<GtkDialog*> visible_message_dialogs() {
+  std::vector<GtkDialog*> found;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found.push_back(GTK_DIALOG(item->data));
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+std::string dialog_text(GtkDialog* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  std::string copy = text != nullptr ? text : "";
+  g_free(text);
+  return copy;
+}
+
+TEST_F(HostWindow, DialogsComeOneAtATimeInTheOrderAskedFor) {
+  ASSERT_TRUE(run("window.__answers = [];"
+                  "for (const text of ['first', 'second', 'third'])"
+                  "  window.confirm(text).then(v => window.__answers.push(text + ' ' + v));"
+                  "window.alert('fourth'); return null;")
+                  .ok);
+  for (const char* text : {"first", "second", "third", "fourth"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(spin_until([] { return !visible_message_dialogs().empty(); }));
+    spin_for(100);
+    std::vector<GtkDialog*> shown = visible_message_dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(dialog_text(shown[0]), text);
+    gtk_dialog_response(shown[0], std::string(text) == "second" ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
+    spin_for(50);
+  }
+  ScriptResult answers = run("return window.__answers;");
+  EXPECT_EQ(answers.value, json({"first true", "second false", "third true"}));
+}
+
+TEST_F(HostWindow, ClosingTheWindowAnswersCancelForEveryDialogOpenOrWaiting) {
+  std::vector<std::string> answers;
+  for (const char* text : {"open", "waiting"}) {
+    app_->router().invoke("plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
+                          [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
+  }
+  ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
+  EXPECT_TRUE(answers.empty());
+  gtk_widget_destroy(GTK_WIDGET(window()));
+  spin_for(100);
+  EXPECT_EQ(answers, std::vector<std::string>({"Cancel", "Cancel"}));
+  EXPECT_TRUE(visible_message_dialogs().empty());
+  app_.reset();
+}
+
 TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
   // The page's own router moves within the document (its fragment); the document itself must stay.
   auto document = [&] {
