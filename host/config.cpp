@@ -108,6 +108,11 @@ ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api) {
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"script-src", {"'self'"}},
       {"font-src", {"'self'", "data:"}},
+      // These three do not fall back to default-src: without them a base
+      // element, a form's target or a plugin object could point anywhere.
+      {"base-uri", {"'none'"}},
+      {"form-action", {"'none'"}},
+      {"object-src", {"'none'"}},
   };
 }
 

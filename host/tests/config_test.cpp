@@ -58,15 +58,19 @@ TEST(ContentSecurityPolicy, ListsEveryDirectiveInOrder) {
             "img-src 'self' data: blob: https://*.tile.openstreetmap.org; "
             "style-src 'self' 'unsafe-inline'; "
             "script-src 'self'; "
-            "font-src 'self' data:");
+            "font-src 'self' data:; "
+            "base-uri 'none'; "
+            "form-action 'none'; "
+            "object-src 'none'");
 }
 
-TEST(Permissions, GrantsOnlyTheNotificationAndDialogCommands) {
-  const auto& granted = granted_service_commands();
-  EXPECT_EQ(granted.size(), 4u);
-  for (std::string_view name : granted) {
-    EXPECT_TRUE(name.starts_with("plugin:notification|") || name == "plugin:dialog|message") << name;
-  }
+TEST(Permissions, GrantsExactlyTheNotificationAndDialogCommands) {
+  EXPECT_EQ(granted_service_commands(), std::vector<std::string_view>({
+                                            "plugin:notification|is_permission_granted",
+                                            "plugin:notification|request_permission",
+                                            "plugin:notification|notify",
+                                            "plugin:dialog|message",
+                                        }));
 }
 
 }  // namespace
