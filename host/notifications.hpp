@@ -2,16 +2,29 @@
 // each notification goes to the desktop's notification server over D-Bus.
 #pragma once
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 #include "bridge.hpp"
 
 namespace velmora {
 
+// The page's own number for one of its Notification objects.
+using PageNotificationRef = std::uint64_t;
+
 // Registers "plugin:notification|is_permission_granted", "|request_permission"
 // and "|notify" on the router. `notify` answers at once; the notifications
 // then go out one call at a time, in order, without blocking the main loop.
-void register_notification_service(CommandRouter& router);
+// `on_click` is called when the user clicks (the server's default action) a
+// notification that the page made.
+void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click);
+
+// Brings the window to the front and fires `click` on the page's Notification object.
+void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref);
 
 // Notifications waiting for the server beyond this many drop the oldest
 // waiting one: a burst against a slow server costs bounded memory.

@@ -96,6 +96,64 @@ GtkDialog* open_message_dialog() {
   return found;
 }
 
+TEST_F(HostWindow, NotificationsCarryTheAppsEntryTheirUrgencyAndReplaceByTag) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(run("new Notification('Fire reported', { body: 'first', tag: 'incident-7' });"
+                  "new Notification('Other', { body: 'untagged' });"
+                  "new Notification('Fire spreading', { body: 'second', tag: 'incident-7', requireInteraction: true });"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 3; }));
+  const auto& sent = server.received();
+  for (const auto& notification : sent) {
+    SCOPED_TRACE(notification.summary);
+    EXPECT_EQ(notification.desktop_entry, "com.velmora.desktop");
+    EXPECT_EQ(notification.actions, std::vector<std::string>({"default", "Open"}));
+  }
+  EXPECT_EQ(sent[0].replaces_id, 0u);
+  EXPECT_EQ(sent[0].urgency, 1);
+  EXPECT_EQ(sent[0].sound_name, "");
+  EXPECT_EQ(sent[0].expire_timeout, -1);
+  EXPECT_EQ(sent[1].replaces_id, 0u);
+  // The same tag replaces the earlier one; requireInteraction makes it critical, with the alert sound, and it stays.
+  EXPECT_EQ(sent[2].replaces_id, sent[0].id);
+  EXPECT_EQ(sent[2].urgency, 2);
+  EXPECT_EQ(sent[2].sound_name, "dialog-warning");
+  EXPECT_EQ(sent[2].expire_timeout, 0);
+  EXPECT_EQ(sent[2].summary, "Fire spreading");
+}
+
+TEST_F(HostWindow, ClickingANotificationBringsTheWindowForwardAndFiresItsClickEvent) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(run("window.__clicks = [];"
+                  "const first = new Notification('First', { body: 'a' });"
+                  "const second = new Notification('Second', { body: 'b' });"
+                  "second.onclick = (e) => window.__clicks.push('onclick ' + e.type + ' ' + (e.target === second));"
+                  "second.addEventListener('click', () => window.__clicks.push('listener'));"
+                  "first.addEventListener('click', () => window.__clicks.push('first'));"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 2; }));
+  // Another window has the focus, as when the user works elsewhere.
+  GtkWidget* elsewhere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(elsewhere);
+  gtk_window_present(GTK_WINDOW(elsewhere));
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(elsewhere)) && !gtk_window_is_active(window()); }));
+
+  server.invoke_action(server.received()[1].id, "default");
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(window()); })) << "the window was not brought forward";
+  ScriptResult clicks = run(
+      "for (let i = 0; i < 100 && window.__clicks.length < 2; i++) await new Promise(r => setTimeout(r, 10));"
+      "return window.__clicks;");
+  EXPECT_EQ(clicks.value, json({"onclick click true", "listener"}));
+  // A button other than the default action, or an id the page never made, clicks nothing.
+  server.invoke_action(server.received()[0].id, "dismiss");
+  server.invoke_action(999, "default");
+  spin_for(200);
+  EXPECT_EQ(run("return window.__clicks.length;").value, 2);
+  gtk_widget_destroy(elsewhere);
+}
+
 TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
   RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
   ScriptResult answered = run(
