@@ -1,8 +1,9 @@
 // Build-time generator: compresses the page's build output and the page scripts
 // with brotli, hashes the script module for the content security policy,
-// decodes the window icon to RGBA, and writes all of it as one C++ source.
+// decodes the window icon to RGBA, takes the API origins the page build
+// recorded, and writes all of it as one C++ source.
 //
-//   embed_bundle DIST_DIR SCRIPTS_DIR ICON_PNG API_ORIGIN OUTPUT_CPP
+//   embed_bundle DIST_DIR SCRIPTS_DIR ICON_PNG OUTPUT_CPP
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
