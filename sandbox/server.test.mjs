@@ -304,7 +304,8 @@ describe('evidence uploads', () => {
     expect(reply.status).toBe(201);
     const [stored] = await api.incidentEvidence(t, created.id);
     expect(stored).toMatchObject({ fileName: 'scene.mp4', sizeBytes: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex') });
-  });
+    // A busy machine may take a while to move 100 MB; the bound is only against a hang.
+  }, 60_000);
 
   it('stores nothing of an upload cut off before its end, and keeps answering', async () => {
     const t = tokens.citizen;
