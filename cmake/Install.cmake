@@ -47,8 +47,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VELMORA developers <packaging@velmora.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# The web process runs in the engine's sandbox, which the engine builds with these two programs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgtk-3-0 (>= 3.24), libwebkit2gtk-4.1-0 (>= 2.40), libsecret-1-0, libbrotli1")
+    "libgtk-3-0 (>= 3.24), libwebkit2gtk-4.1-0 (>= 2.40), libsecret-1-0, libbrotli1, bubblewrap, xdg-dbus-proxy")
 # Signing in needs a Secret Service provider on the session bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,10 +2,12 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app.hpp"
 #include "color_scheme.hpp"
+#include "web_sandbox.hpp"
 
 namespace {
 
@@ -35,6 +37,11 @@ gboolean create_window(gpointer data) {
 }  // namespace
 
 int main(int, char** argv) {
+  // Never a silently unsandboxed web process: where the sandbox cannot be made, stop here.
+  if (std::optional<std::string> refusal = velmora::prepare_web_sandbox()) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
+    return kStartupFailure;
+  }
   // The host takes no arguments: the toolkit sees only the program name.
   int toolkit_argc = 1;
   char* toolkit_args[] = {argv[0], nullptr};

@@ -6,6 +6,7 @@
 #include "config.hpp"
 #include "embedded.hpp"
 #include "scheme.hpp"
+#include "web_sandbox.hpp"
 
 namespace velmora {
 namespace {
@@ -27,6 +28,7 @@ WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const Content
                                                                    "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  apply_web_sandbox(context);
   // One document that never navigates away: no page cache or large memory cache needed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_bundle_scheme(context, bundle, policy);

@@ -51,7 +51,7 @@ check "Package is $name" test "$(field Package)" = "$name"
 check "Version is $version" test "$(field Version)" = "$version"
 check "Description is the product's" test "$(field Description | head -n 1)" = "VELMORA desktop application"
 depends=$(field Depends)
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsecret-1-0 libbrotli1; do
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsecret-1-0 libbrotli1 bubblewrap xdg-dbus-proxy; do
   check "Depends names $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 

@@ -1,11 +1,13 @@
 // The host's boundary: what the policy lets run, and who may reach `invoke`.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "host_fixture.hpp"
+#include "process_tree.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -115,6 +117,27 @@ TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   ASSERT_TRUE(seen.ok) << seen.error;
   EXPECT_EQ(seen.value[0], "undefined") << seen.value.dump();
   EXPECT_EQ(seen.value[1], R"({"err":"invoke refused"})");
+}
+
+class WebSandbox : public HostFixture {};
+
+TEST_F(WebSandbox, TheWebProcessRunsInItsOwnNamespaces) {
+  std::vector<pid_t> web = descendants_named(getpid(), "WebKitWebProces");
+  ASSERT_FALSE(web.empty()) << "no web process found under the test process";
+  const pid_t self = getpid();
+  // Root needs no user namespace for the others; a user cannot have them without one.
+  std::vector<const char*> kinds{"mnt", "pid", "net"};
+  if (geteuid() != 0) kinds.push_back("user");
+  for (pid_t pid : web) {
+    for (const char* kind : kinds) {
+      SCOPED_TRACE(std::string(kind) + " of web process " + std::to_string(pid));
+      const std::string theirs = namespace_of(pid, kind);
+      ASSERT_FALSE(theirs.empty());
+      EXPECT_NE(theirs, namespace_of(self, kind));
+    }
+  }
+  // The page still works inside it.
+  EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <glib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace velmora::testing {
@@ -18,20 +20,26 @@ struct Finished {
   std::string error_output;
 };
 
-Finished run_to_end(const std::vector<std::string>& environment_changes, int timeout_s) {
+// Runs the executable to its end, optionally inside `wrapper` (a command that takes the program to run last).
+Finished run_to_end(const std::vector<std::string>& environment_changes, int timeout_s,
+                    const std::vector<std::string>& wrapper = {}) {
   gchar** env = g_get_environ();
   for (const std::string& change : environment_changes) {
     auto eq = change.find('=');
     env = eq == std::string::npos ? g_environ_unsetenv(env, change.c_str())
                                   : g_environ_setenv(env, change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), TRUE);
   }
-  gchar* argv[] = {const_cast<gchar*>(VELMORA_EXECUTABLE), nullptr};
   gchar* err = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  std::string timeout = std::to_string(timeout_s);
-  gchar* timed_argv[] = {const_cast<gchar*>("timeout"), const_cast<gchar*>(timeout.c_str()), argv[0], nullptr};
-  EXPECT_TRUE(g_spawn_sync(nullptr, timed_argv, env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &err, &status, &error));
+  std::vector<std::string> command{"timeout", std::to_string(timeout_s)};
+  command.insert(command.end(), wrapper.begin(), wrapper.end());
+  command.push_back(VELMORA_EXECUTABLE);
+  std::vector<gchar*> timed_argv;
+  for (std::string& word : command) timed_argv.push_back(word.data());
+  timed_argv.push_back(nullptr);
+  EXPECT_TRUE(g_spawn_sync(nullptr, timed_argv.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &err,
+                           &status, &error));
   g_strfreev(env);
   Finished finished{WIFEXITED(status) ? WEXITSTATUS(status) : -1, err ? err : ""};
   g_free(err);
@@ -43,6 +51,28 @@ TEST(HostProcess, WithoutADisplayReportsTheToolkitFailureAndExits101) {
   Finished finished = run_to_end({"DISPLAY", "WAYLAND_DISPLAY"}, 30);
   EXPECT_EQ(finished.status, 101);
   EXPECT_NE(finished.error_output.find("Failed to initialize gtk backend!"), std::string::npos) << finished.error_output;
+}
+
+TEST(HostProcess, WhereTheWebSandboxCannotBeCreatedItFailsClosedWithOneLine) {
+  // A user whose kernel refuses new user namespaces: bubblewrap inside cannot build the sandbox.
+  // (The wrapper itself can, so the premise is checked first.)
+  const std::vector<std::string> no_namespaces{"bwrap", "--unshare-user", "--uid", "1000", "--gid", "1000",
+                                               "--disable-userns", "--dev-bind", "/", "/", "--"};
+  gchar* probe_argv[] = {const_cast<gchar*>("bwrap"), const_cast<gchar*>("--unshare-user"),
+                         const_cast<gchar*>("--disable-userns"), const_cast<gchar*>("--dev-bind"),
+                         const_cast<gchar*>("/"), const_cast<gchar*>("/"), const_cast<gchar*>("true"), nullptr};
+  gint probe_status = -1;
+  ASSERT_TRUE(g_spawn_sync(nullptr, probe_argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                           &probe_status, nullptr));
+  ASSERT_EQ(probe_status, 0) << "this machine cannot make the test's own namespace";
+
+  Finished finished = run_to_end({}, 30, no_namespaces);
+  EXPECT_NE(finished.status, 0);
+  EXPECT_EQ(finished.status, 101);
+  EXPECT_EQ(std::count(finished.error_output.begin(), finished.error_output.end(), '\n'), 1) << finished.error_output;
+  EXPECT_EQ(finished.error_output.rfind("VELMORA cannot start: the web content sandbox cannot be created (", 0), 0u)
+      << finished.error_output;
+  EXPECT_NE(finished.error_output.find("VELMORA_WEB_SANDBOX=off"), std::string::npos) << finished.error_output;
 }
 
 Window find_window_named(Display* display, Window parent, const char* name) {
