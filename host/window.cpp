@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "bridge_secret.hpp"
 #include "config.hpp"
 #include "embedded.hpp"
 #include "scheme.hpp"
@@ -94,7 +95,7 @@ std::string MainWindow::document_uri() { return std::string(kPageOrigin) + "/ind
 
 MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
                        const ContentSecurityPolicy& policy)
-    : router_(router) {
+    : router_(router), bridge_secret_(scripts.bridge_secret) {
   const WindowConfig& config = kHostConfig.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(config.title).c_str());
@@ -149,19 +150,27 @@ gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKi
                                gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   JSCContext* js = jsc_value_get_context(value);
-  // Only the app's own document may reach the host; anything else is refused and logged.
-  const char* current = webkit_web_view_get_uri(self->view_);
-  if (!is_own_page_uri(current) || !jsc_value_is_string(value)) {
-    g_message("refused an invoke call from %s", current ? current : "(no document)");
-    JSCValue* answer = jsc_value_new_string(js, encode_reply(CommandOutcome::failure("invoke refused")).c_str());
+  auto refuse = [&](const char* why) {
+    const char* current = webkit_web_view_get_uri(self->view_);
+    g_message("invoke refused: %s (document %s)", why, current ? current : "(none)");
+    g_autoptr(JSCValue) answer = jsc_value_new_string(js, encode_reply(CommandOutcome::failure("invoke refused")).c_str());
     webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
     return TRUE;
+  };
+  // Only the bridge script of the app's own top document may reach the host: the
+  // document is checked by its address, the caller by the run's secret.
+  if (!is_own_page_uri(webkit_web_view_get_uri(self->view_))) return refuse("a document of another origin");
+  if (!jsc_value_is_string(value)) return refuse("a message that is not text");
+  g_autofree gchar* message = jsc_value_to_string(value);
+  const std::size_t length = std::strlen(message);
+  std::optional<std::string_view> body = message_after_secret({message, length}, self->bridge_secret_);
+  if (!body) {
+    explicit_bzero(message, length);
+    return refuse("a message without the bridge's secret, from a frame or a script of its own");
   }
-  gchar* message = jsc_value_to_string(value);
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
-  self->router_.handle_message(message, [reply, js](CommandOutcome outcome) {
+  self->router_.handle_message(*body, [reply, js](CommandOutcome outcome) {
     std::string text = encode_reply(outcome);
     JSCValue* answer = jsc_value_new_string(js, text.c_str());
     wipe(text);
@@ -172,8 +181,7 @@ gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKi
     g_object_unref(js);
   });
   // The message may have carried a secret: clear it before freeing.
-  std::memset(message, 0, std::strlen(message));
-  g_free(message);
+  explicit_bzero(message, length);
   return TRUE;
 }
 

@@ -14,6 +14,7 @@ namespace velmora {
 
 struct PageScripts {
   std::vector<std::string> sources;  // installed at document start, in order
+  std::string bridge_secret;         // the one the bridge script carries; see bridge_secret.hpp
 };
 
 class MainWindow {
@@ -32,6 +33,7 @@ class MainWindow {
 
  private:
   const CommandRouter& router_;
+  const std::string bridge_secret_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 

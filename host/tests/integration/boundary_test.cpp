@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 namespace velmora::testing {
 namespace {
+
+using nlohmann::json;
 
 std::vector<std::uint8_t> brotli(const std::string& text) {
   size_t size = BrotliEncoderMaxCompressedSize(text.size());
@@ -117,6 +120,106 @@ TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   ASSERT_TRUE(seen.ok) << seen.error;
   EXPECT_EQ(seen.value[0], "undefined") << seen.value.dump();
   EXPECT_EQ(seen.value[1], R"({"err":"invoke refused"})");
+}
+
+// A test build of the page with a frame of its own origin: the policy lets it
+// load, so only the bridge's binding stands between it and the host.
+class FramedDocument : public HostFixture {
+ protected:
+  const std::string html =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>T</title>"
+      "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
+      "<body><iframe src=\"/frame.html\"></iframe></body></html>";
+  const std::string module = "window.__app = 'ran';";
+  const std::string frame_html =
+      "<!DOCTYPE html><html><head><script type=\"module\" src=\"/assets/frame.js\"></script></head></html>";
+  // Posts straight to the channel, as a framed document of an attacker's would:
+  // once bare, once with a guessed secret.
+  const std::string frame_module =
+      "const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora;"
+      "const notify = JSON.stringify({ cmd: 'plugin:notification|notify',"
+      "  args: { options: { title: 'from the frame', body: '' } } });"
+      "const post = (m) => channel.postMessage(m).then(r => r, e => 'rejected: ' + e);"
+      "parent.__frame = { origin: location.origin, hasChannel: typeof channel, hasBridge: typeof window.__VELMORA_HOST__ };"
+      "if (channel) Promise.all([post(notify), post('0'.repeat(64) + notify)])"
+      "  .then(replies => { parent.__frame.replies = replies; });";
+  std::vector<std::uint8_t> html_data = brotli(html), module_data = brotli(module),
+                            frame_html_data = brotli(frame_html), frame_module_data = brotli(frame_module);
+  std::vector<BundleEntry> entries{{"/index.html", html_data, html.size()},
+                                   {"/assets/app.js", module_data, module.size()},
+                                   {"/frame.html", frame_html_data, frame_html.size()},
+                                   {"/assets/frame.js", frame_module_data, frame_module.size()}};
+  std::string hash = sha256_source(module);
+  std::vector<HashSource> hashes{{"/index.html", HashSourceKind::Script, hash}};
+  EmbeddedBundle bundle{entries, hashes};
+
+  void SetUp() override { load(bundle); }
+};
+
+TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
+  RecordingNotificationServer server;
+  ScriptResult framed = run(
+      "for (let i = 0; i < 300 && !(window.__frame && window.__frame.replies); i++)"
+      "  await new Promise(r => setTimeout(r, 10));"
+      "return window.__frame;");
+  ASSERT_TRUE(framed.ok) << framed.error;
+  // The premise: the frame is of the app's origin and can post to the channel.
+  EXPECT_EQ(framed.value["origin"], "velmora://localhost") << framed.value.dump();
+  EXPECT_EQ(framed.value["hasChannel"], "object") << framed.value.dump();
+  EXPECT_EQ(framed.value["hasBridge"], "undefined");
+  EXPECT_EQ(framed.value["replies"], json({R"({"err":"invoke refused"})", R"({"err":"invoke refused"})"}));
+
+  // A script of the top document that posts to the channel itself is refused as well.
+  ScriptResult direct = run(
+      "return await window.webkit.messageHandlers.velmora.postMessage(JSON.stringify({"
+      "  cmd: 'plugin:notification|notify', args: { options: { title: 'from a script', body: '' } } }));");
+  ASSERT_TRUE(direct.ok) << direct.error;
+  EXPECT_EQ(direct.value, R"({"err":"invoke refused"})");
+
+  // The bridge itself still works, and only its call reached the desktop.
+  ASSERT_TRUE(invoke("plugin:notification|notify", {{"options", {{"title", "through the bridge"}, {"body", ""}}}}).ok);
+  ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }));
+  spin_for(300);
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].summary, "through the bridge");
+}
+
+class BridgeLimit : public HostFixture {
+ protected:
+  // Counts the messages of this test that reach the host's side of the channel, whoever answers them.
+  static gboolean count_message(GSignalInvocationHint*, guint, const GValue* values, gpointer count) {
+    // The page's own calls (its session restore) may cross the channel meanwhile: count only this test's.
+    g_autofree gchar* text = jsc_value_to_string(JSC_VALUE(g_value_get_object(&values[1])));
+    if (std::strstr(text, "\"padding\"") != nullptr) ++*static_cast<int*>(count);
+    return TRUE;
+  }
+};
+
+TEST_F(BridgeLimit, AMessageOverTheLimitIsRefusedBeforeItIsPosted) {
+  int posted = 0;
+  const guint signal = g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  const gulong hook = g_signal_add_emission_hook(signal, 0, count_message, &posted, nullptr);
+  struct Case {
+    const char* padding;  // an expression for the argument's text
+    const char* expected;
+    int posted;
+  };
+  // ASCII over the limit; three-byte characters whose count is under it but whose UTF-8 is over;
+  // just under the limit, which the host answers.
+  for (Case c : {Case{"'a'.repeat(9000000)", "invoke message is too large", 0},
+                 Case{"'\\u20ac'.repeat(3000000)", "invoke message is too large", 0},
+                 Case{"'a'.repeat(8000000)", "answered", 1}}) {
+    SCOPED_TRACE(c.padding);
+    posted = 0;
+    ScriptResult outcome = run(std::string("return await window.__VELMORA_HOST__.invoke("
+                                           "'plugin:notification|is_permission_granted', { padding: ") +
+                                   c.padding + " }).then(() => 'answered', e => String(e));",
+                               30000);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.value, c.expected);
+    EXPECT_EQ(posted, c.posted);
+  }
+  g_signal_remove_emission_hook(signal, hook);
 }
 
 class WebSandbox : public HostFixture {};
