@@ -9,6 +9,7 @@
 
 #include "bridge.hpp"
 #include "bundle.hpp"
+#include "crash_policy.hpp"
 
 namespace velmora {
 
@@ -22,9 +23,12 @@ class MainWindow {
   // Builds the window and its web view and starts loading the document.
   MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
              const ContentSecurityPolicy& policy);
+  // Destroys the window if the user has not closed it already.
+  ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
+  // Both null once the window has been destroyed.
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
@@ -35,8 +39,17 @@ class MainWindow {
   const CommandRouter& router_;
   const std::string bridge_secret_;
   GtkWindow* window_ = nullptr;
+  GtkStack* content_ = nullptr;  // the web view, or the message after repeated crashes
   WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* messages_ = nullptr;
+  CrashPolicy crashes_;
+  guint reload_source_ = 0;
 
+  void reload_after(guint delay_ms);
+  static gboolean on_reload(gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_try_again(GtkButton*, gpointer self);
   static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

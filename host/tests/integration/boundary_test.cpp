@@ -103,7 +103,9 @@ TEST_F(ForeignPage, FramesOfOtherOriginsNeverLoad) {
 TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   // As if a navigation had got through: with the navigation rule switched off,
   // the view shows a document of another origin.
-  ASSERT_EQ(g_signal_handlers_block_matched(view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, app_->main_window()),
+  const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  ASSERT_EQ(g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                            decide_policy, 0, nullptr, nullptr, app_->main_window()),
             1u);
   webkit_web_view_load_html(view(),
                             "<html><body><script>"
