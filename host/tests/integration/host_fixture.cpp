@@ -102,8 +102,7 @@ void HostFixture::load(const EmbeddedBundle& bundle) {
 }
 
 void HostFixture::TearDown() {
-  if (app_ && app_->main_window()) gtk_widget_destroy(GTK_WIDGET(window()));
-  app_.reset();
+  app_.reset();  // destroys the window if the test has not
   spin_for(50);
 }
 

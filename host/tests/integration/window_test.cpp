@@ -85,6 +85,25 @@ TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
   EXPECT_EQ(after.value, true);
 }
 
+TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
+  MainWindow* main = app_->main_window();
+  // Held past the window's end, as the engine may hold them.
+  g_autoptr(WebKitWebView) held_view = WEBKIT_WEB_VIEW(g_object_ref(view()));
+  g_autoptr(WebKitUserContentManager) held_messages =
+      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view())));
+  auto handlers_of_window = [&](gpointer instance) {
+    return g_signal_handler_find(instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, main);
+  };
+  ASSERT_NE(handlers_of_window(held_view), 0u);
+  ASSERT_NE(handlers_of_window(held_messages), 0u);
+
+  gtk_widget_destroy(GTK_WIDGET(window()));
+  EXPECT_EQ(main->window(), nullptr);
+  EXPECT_EQ(main->view(), nullptr);
+  EXPECT_EQ(handlers_of_window(held_view), 0u);
+  EXPECT_EQ(handlers_of_window(held_messages), 0u);
+}
+
 GtkDialog* open_message_dialog() {
   GtkDialog* found = nullptr;
   spin_until([&] {
