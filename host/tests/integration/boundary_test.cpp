@@ -1,5 +1,6 @@
 // The host's boundary: what the policy lets run, and who may reach `invoke`.
 #include <brotli/encode.h>
+#include <libsoup/soup.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,14 +91,83 @@ TEST_F(InjectedDocument, EveryDocumentResponseCarriesThePolicyFallbacksIncluded)
 
 class ForeignPage : public HostFixture {};
 
-TEST_F(ForeignPage, FramesOfOtherOriginsNeverLoad) {
-  ScriptResult framed = run(
-      "const frame = document.createElement('iframe'); frame.src = 'https://example.org/';"
-      "document.body.appendChild(frame); await new Promise(r => setTimeout(r, 500));"
-      "try { return frame.contentWindow.location.href; } catch (e) { return 'cross-origin'; }");
-  ASSERT_TRUE(framed.ok) << framed.error;
-  EXPECT_NE(framed.value, "https://example.org/");
-  EXPECT_NE(framed.value, "cross-origin") << "a foreign document loaded in a frame";
+// A real server on loopback whose page a frame could show if the policy let it.
+class LoopbackPage {
+ public:
+  LoopbackPage() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                                                  gpointer self) {
+      ++static_cast<LoopbackPage*>(self)->requests;
+      static constexpr char kPage[] = "<!DOCTYPE html><p>a page of another server</p>";
+      soup_server_message_set_status(message, 200, nullptr);
+      soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage, sizeof kPage - 1);
+    }, this, nullptr);
+    g_autoptr(GError) error = nullptr;
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      GSList* uris = soup_server_get_uris(server_);
+      origin = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+      url = origin + "/page";
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+  }
+  ~LoopbackPage() {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+
+  // Fetched from the test process: the server answers anyone but the framed document.
+  unsigned fetch_status() {
+    g_autoptr(SoupSession) session = soup_session_new();
+    g_autoptr(SoupMessage) message = soup_message_new("GET", url.c_str());
+    bool done = false;
+    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, nullptr, +[](GObject* source, GAsyncResult* result, gpointer flag) {
+      g_autoptr(GBytes) body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+      *static_cast<bool*>(flag) = true;
+    }, &done);
+    spin_until([&] { return done; }, 5000);
+    return soup_message_get_status(message);
+  }
+
+  std::string origin, url;
+  int requests = 0;
+
+ private:
+  SoupServer* server_ = nullptr;
+};
+
+TEST_F(ForeignPage, AFrameOfAnotherServerIsStoppedByThePolicy) {
+  LoopbackPage server;
+  ASSERT_FALSE(server.url.empty());
+  ASSERT_EQ(server.fetch_status(), 200u);
+  ASSERT_EQ(server.requests, 1);
+
+  ScriptResult violation = run(
+      "const seen = new Promise(resolve => document.addEventListener('securitypolicyviolation',"
+      "  e => resolve({ directive: e.effectiveDirective, blocked: e.blockedURI }), { once: true }));"
+      "const frame = document.createElement('iframe'); frame.src = " + json(server.url).dump() + ";"
+      "document.body.appendChild(frame);"
+      "return await Promise.race([seen, new Promise(r => setTimeout(() => r('no violation'), 5000))]);");
+  ASSERT_TRUE(violation.ok) << violation.error;
+  // A report names only the origin of a blocked address of another origin.
+  EXPECT_EQ(violation.value, json({{"directive", "frame-src"}, {"blocked", server.origin}}));
+  spin_for(300);
+  EXPECT_EQ(server.requests, 1) << "the frame reached the server";
+}
+
+TEST_F(ForeignPage, TheServedModuleHashesToThePolicysSource) {
+  // The bytes the scheme serves, hashed in the page: the policy must name exactly their digest.
+  ScriptResult hashed = run(
+      "const src = document.querySelector('script[type=module]').getAttribute('src');"
+      "const bytes = await (await fetch(src)).arrayBuffer();"
+      "const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));"
+      "const source = \"'sha256-\" + btoa(String.fromCharCode(...digest)) + \"'\";"
+      "const policy = (await fetch('/')).headers.get('content-security-policy');"
+      "const scripts = policy.split('; ').find(d => d.startsWith('script-src '));"
+      "return { size: bytes.byteLength, source, scripts };");
+  ASSERT_TRUE(hashed.ok) << hashed.error;
+  EXPECT_GT(hashed.value["size"].get<int>(), 1000);
+  EXPECT_EQ(hashed.value["scripts"], "script-src 'self' " + hashed.value["source"].get<std::string>());
 }
 
 TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
