@@ -136,6 +136,11 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   gtk_window_present(window_);
 }
 
+void MainWindow::show_route(const char* fragment) {
+  // Same document, another fragment: the engine moves within the page and its router follows.
+  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
+}
+
 MainWindow::~MainWindow() {
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
 }

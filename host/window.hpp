@@ -32,6 +32,9 @@ class MainWindow {
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
+  // Moves the page to `fragment` (its router's route, "#/..."), without reloading it when it is loaded.
+  void show_route(const char* fragment);
+
   // The URL of the document the view opens.
   static std::string document_uri();
 

@@ -106,7 +106,9 @@ void HostFixture::TearDown() {
   spin_for(50);
 }
 
-ScriptResult HostFixture::run(const std::string& body, int timeout_ms) {
+ScriptResult HostFixture::run(const std::string& body, int timeout_ms) { return run_in_view(view(), body, timeout_ms); }
+
+ScriptResult run_in_view(WebKitWebView* view, const std::string& body, int timeout_ms) {
   const std::string wrapped =
       "try { const value = await (async () => { " + body +
       " })(); return JSON.stringify({ ok: value === undefined ? null : value }); }"
@@ -117,7 +119,7 @@ ScriptResult HostFixture::run(const std::string& body, int timeout_ms) {
     std::string error;
   } pending;
   webkit_web_view_call_async_javascript_function(
-      view(), wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* p = static_cast<Pending*>(data);
         GError* error = nullptr;
