@@ -1,5 +1,6 @@
 #include "window.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -88,7 +89,11 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(config.title).c_str());
   gtk_window_set_role(window_, std::string(config.label).c_str());
-  gtk_window_set_default_size(window_, config.width, config.height);
+  // The size and maximised state of the last run; an unreadable file counts as none.
+  g_autofree gchar* saved = nullptr;
+  if (g_file_get_contents(state_file().c_str(), &saved, nullptr, nullptr)) state_ = parse_window_state(saved);
+  gtk_window_set_default_size(window_, state_.width, state_.height);
+  if (state_.maximized) gtk_window_maximize(window_);
   GdkGeometry hints{};
   hints.min_width = config.min_width;
   hints.min_height = config.min_height;
@@ -125,6 +130,8 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   g_signal_connect(view_, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(view_, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
   content_ = GTK_STACK(gtk_stack_new());
   gtk_stack_add_named(content_, GTK_WIDGET(view_), "page");
@@ -148,6 +155,7 @@ MainWindow::~MainWindow() {
 void MainWindow::on_destroy(GtkWidget*, gpointer data) {
   // Nothing the toolkit or the engine emits later may reach this object through a stale pointer.
   auto* self = static_cast<MainWindow*>(data);
+  self->save_state();
   g_signal_handlers_disconnect_by_data(self->view_, self);
   g_signal_handlers_disconnect_by_data(self->messages_, self);
   g_signal_handlers_disconnect_by_data(self->window_, self);
@@ -156,6 +164,38 @@ void MainWindow::on_destroy(GtkWidget*, gpointer data) {
   self->content_ = nullptr;
   self->view_ = nullptr;
   self->messages_ = nullptr;
+}
+
+std::string MainWindow::state_file() {
+  g_autofree gchar* path = g_build_filename(g_get_user_state_dir(), std::string(kHostConfig.identifier).c_str(),
+                                            std::string(kWindowStateFile).c_str(), nullptr);
+  return path;
+}
+
+void MainWindow::save_state() const {
+  const std::string path = state_file();
+  g_autofree gchar* directory = g_path_get_dirname(path.c_str());
+  const std::string text = format_window_state(state_);
+  g_autoptr(GError) error = nullptr;
+  // Losing the size is no reason to keep the user from closing the window: say so and go on.
+  if (g_mkdir_with_parents(directory, 0700) != 0 ||
+      !g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
+    g_message("could not keep the window's size in %s: %s", path.c_str(), error ? error->message : g_strerror(errno));
+  }
+}
+
+void MainWindow::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  // The size to come back to is the one the user gave, not the maximised or fullscreen one.
+  if (self->state_.maximized || self->fullscreen_) return;
+  gtk_window_get_size(self->window_, &self->state_.width, &self->state_.height);
+}
+
+gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
 }
 
 void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

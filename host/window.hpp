@@ -10,6 +10,7 @@
 #include "bridge.hpp"
 #include "bundle.hpp"
 #include "crash_policy.hpp"
+#include "window_state.hpp"
 
 namespace velmora {
 
@@ -38,6 +39,9 @@ class MainWindow {
   // The URL of the document the view opens.
   static std::string document_uri();
 
+  // Where the window's size and maximised state are kept between runs.
+  static std::string state_file();
+
  private:
   const CommandRouter& router_;
   const std::string bridge_secret_;
@@ -47,6 +51,12 @@ class MainWindow {
   WebKitUserContentManager* messages_ = nullptr;
   CrashPolicy crashes_;
   guint reload_source_ = 0;
+  WindowState state_;           // as it will be saved when the window closes
+  bool fullscreen_ = false;     // a fullscreen size is not the size to restore
+
+  void save_state() const;
+  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
 
   void reload_after(guint delay_ms);
   static gboolean on_reload(gpointer self);

@@ -1,5 +1,7 @@
 #include "host_fixture.hpp"
 
+#include <glib/gstdio.h>
+
 #include <chrono>
 
 namespace velmora::testing {
@@ -86,7 +88,11 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
   g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
 }
 
-void HostFixture::SetUp() { load(embedded_bundle()); }
+void HostFixture::SetUp() {
+  // Every test starts as a first run: no window size kept by an earlier test.
+  g_remove(MainWindow::state_file().c_str());
+  load(embedded_bundle());
+}
 
 void HostFixture::load(const EmbeddedBundle& bundle) {
   app_ = std::make_unique<HostApp>();

@@ -104,6 +104,47 @@ TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
   EXPECT_EQ(handlers_of_window(held_messages), 0u);
 }
 
+class RememberingWindow : public HostFixture {
+ protected:
+  // Closes the window and opens a new one, as a new run would; with `file` as the state file, if given.
+  void reopen(const char* file = nullptr) {
+    HostFixture::TearDown();
+    if (file != nullptr) {
+      ASSERT_TRUE(g_file_set_contents(MainWindow::state_file().c_str(), file, -1, nullptr));
+    }
+    load(embedded_bundle());
+  }
+  std::pair<int, int> size_when_settled() {
+    spin_for(300);
+    int width = 0, height = 0;
+    gtk_window_get_size(window(), &width, &height);
+    return {width, height};
+  }
+};
+
+TEST_F(RememberingWindow, ReopensAtTheSizeItWasClosedAtNeverBelowTheMinimum) {
+  ASSERT_EQ(size_when_settled(), std::make_pair(1280, 800)) << "not a first run";
+  gtk_window_resize(window(), 1100, 700);
+  ASSERT_EQ(size_when_settled(), std::make_pair(1100, 700));
+  reopen();
+  EXPECT_EQ(size_when_settled(), std::make_pair(1100, 700));
+  g_autofree gchar* kept = nullptr;
+  ASSERT_TRUE(g_file_get_contents(MainWindow::state_file().c_str(), &kept, nullptr, nullptr));
+  EXPECT_EQ(json::parse(kept), json({{"width", 1100}, {"height", 700}, {"maximized", false}}));
+
+  struct Case {
+    const char* file;
+    std::pair<int, int> size;
+  };
+  for (Case c : {Case{R"({"width":400,"height":300,"maximized":false})", {960, 640}},
+                 Case{"\x89PNG not a state file", {1280, 800}},
+                 Case{R"({"window":{"w":1100}})", {1280, 800}}}) {
+    SCOPED_TRACE(c.file);
+    reopen(c.file);
+    EXPECT_EQ(size_when_settled(), c.size);
+  }
+}
+
 GtkDialog* open_message_dialog() {
   GtkDialog* found = nullptr;
   spin_until([&] {
