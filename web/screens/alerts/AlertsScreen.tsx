@@ -1,7 +1,7 @@
 import type { Alert } from '../../core/records';
 import { readList } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
-import { AlertSeverityPalette, Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
 import './alerts.css';
 
 function AlertCard({ alert }: { alert: Alert }) {
@@ -28,23 +28,16 @@ export function AlertsScreen() {
   });
   const alerts = data ?? [];
 
-  let content;
-  if (loading) content = <LoadingState />;
-  else if (error) content = <ErrorState message={error} />;
-  else if (alerts.length === 0) content = <EmptyState title="No active alerts" />;
-  else
-    content = (
-      <div class="card-list">
-        {alerts.map((alert) => (
-          <AlertCard key={alert.id} alert={alert} />
-        ))}
-      </div>
-    );
-
   return (
     <div class="screen">
       <PageHeader title="Alerts" subtitle="Geo-targeted public safety alerts" />
-      {content}
+      <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title="No active alerts" />}>
+        <div class="card-list">
+          {alerts.map((alert) => (
+            <AlertCard key={alert.id} alert={alert} />
+          ))}
+        </div>
+      </LoadedView>
     </div>
   );
 }

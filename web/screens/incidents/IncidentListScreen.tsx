@@ -4,7 +4,7 @@ import type { Incident } from '../../core/records';
 import { readItems, readList } from '../../core/replyShape';
 import { hasCommandRole } from '../../core/roles';
 import { useLoad } from '../../core/useLoad';
-import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { paths } from '../paths';
 import { IncidentCardList } from './IncidentCardList';
 import './incidents.css';
@@ -40,15 +40,14 @@ export function IncidentListScreen() {
           </Link>
         }
       />
-      {loading ? (
-        <LoadingState />
-      ) : error ? (
-        <ErrorState message={error} />
-      ) : incidents.length === 0 ? (
-        <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
-      ) : (
+      <LoadedView
+        loading={loading}
+        error={error}
+        isEmpty={incidents.length === 0}
+        empty={<EmptyState title="No incidents yet" description="Report an emergency to see it here." />}
+      >
         <IncidentCardList incidents={incidents} hrefPrefix={hrefPrefix} />
-      )}
+      </LoadedView>
     </div>
   );
 }

@@ -3,7 +3,7 @@ import { useAuth } from '../../core/auth';
 import type { NotificationItem } from '../../core/records';
 import { readItems } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
-import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
 import './notifications.css';
@@ -57,13 +57,7 @@ export function NotificationsScreen() {
           </Button>
         }
       />
-      {loading ? (
-        <LoadingState />
-      ) : error ? (
-        <ErrorState message={error} />
-      ) : notifications.length === 0 ? (
-        <EmptyState title="No notifications" />
-      ) : (
+      <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title="No notifications" />}>
         <div class="notification-list">
           {notifications.map((notification) => (
             <NotificationCard
@@ -73,7 +67,7 @@ export function NotificationsScreen() {
             />
           ))}
         </div>
-      )}
+      </LoadedView>
     </div>
   );
 }
