@@ -34,7 +34,7 @@ export interface UploadOptions {
 
 export interface ApiTransport {
   request<T>(path: string, options?: RequestOptions): Promise<T>;
-  upload<T>(path: string, form: FormData, token: string, options?: UploadOptions): Promise<T>;
+  upload<T>(path: string, form: FormData, token: string | null, options?: UploadOptions): Promise<T>;
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -70,7 +70,7 @@ function settle<T>(status: number, text: string, fallbackMessage: string): T {
 // fetch has no upload progress; the engine's XMLHttpRequest has. The request is the same: a POST
 // with the one bearer header and the multipart body, no cookies. The reply is decoded as UTF-8
 // whatever charset it declares, as fetch's text() does.
-function sendForm<T>(url: string, form: FormData, token: string, options: UploadOptions): Promise<T> {
+function sendForm<T>(url: string, form: FormData, token: string | null, options: UploadOptions): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     const { signal, onProgress } = options;
     const cancelled = () => new DOMException('The upload was cancelled.', 'AbortError');
@@ -84,7 +84,7 @@ function sendForm<T>(url: string, form: FormData, token: string, options: Upload
     xhr.open('POST', url);
     xhr.responseType = 'arraybuffer';
     xhr.withCredentials = false;
-    xhr.setRequestHeader('authorization', `Bearer ${token}`);
+    if (token) xhr.setRequestHeader('authorization', `Bearer ${token}`);
     if (onProgress) xhr.upload.onprogress = (event) => onProgress(event.loaded, event.total);
     xhr.onload = () => {
       finish();
@@ -125,7 +125,7 @@ export function createApiClient(origin: string): ApiTransport {
       return settle<T>(response.status, await response.text(), `Request failed (${response.status})`);
     },
 
-    upload<T>(path: string, form: FormData, token: string, options: UploadOptions = {}): Promise<T> {
+    upload<T>(path: string, form: FormData, token: string | null, options: UploadOptions = {}): Promise<T> {
       return sendForm<T>(url(path), form, token, options);
     },
   };

@@ -1,6 +1,5 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { Api } from './api';
 import { useAuth } from './auth';
 import { DesktopNotifier } from './desktopNotifier';
 import { createOutboxSender, type OutboxSender } from './outboxSender';
@@ -67,11 +66,12 @@ export function signOutQuestion(waitingCount: number): string {
 // start or signed in), when the engine is back online and when asked to (the live channel
 // reconnected), and otherwise after growing delays while they cannot be sent.
 export function OutboxProvider({ children }: { children?: ComponentChildren }) {
-  const { me, tokens } = useAuth();
+  const { me, tokens, api } = useAuth();
   const account = accountOf(me?.user);
   const token = tokens?.accessToken ?? null;
-  const session = useRef<{ account: string; token: string } | null>(null);
-  session.current = account && token ? { account, token } : null;
+  // The session's own operations: a 401 on a waiting report counts as a refused session too.
+  const session = useRef<{ account: string; createIncident(report: IncidentReport): Promise<Incident> } | null>(null);
+  session.current = account && token ? { account, createIncident: (report) => api.createIncident(report) } : null;
 
   const [changes, setChanges] = useState(0);
   const [refusals, setRefusals] = useState<Refusal[]>([]);
@@ -83,7 +83,6 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
   useEffect(() => {
     const created = createOutboxSender({
       session: () => session.current,
-      send: (report, sendToken) => Api.createIncident(sendToken, report),
       onSent(entry: OutboxEntry, incident: Incident | null) {
         const reference = typeof incident?.ref === 'string' ? incident.ref : reportLabel(entry.report);
         void DesktopNotifier.notify('Report sent', reference);

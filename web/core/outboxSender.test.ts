@@ -17,7 +17,7 @@ let sender: OutboxSender | undefined;
 
 beforeAll(async () => {
   server = await startRecordingServer();
-  api = createApi(createApiClient(server.origin));
+  api = createApi(createApiClient(server.origin), 'tok');
 });
 afterAll(() => server.close());
 beforeEach(() => {
@@ -37,8 +37,7 @@ const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
 function start(overrides: Partial<OutboxSenderOptions> = {}) {
   const seen = { sent: [] as (string | null)[], refused: [] as string[], signIn: 0, delays: [] as number[] };
   sender = createOutboxSender({
-    session: () => ({ account: ACCOUNT, token: 'tok' }),
-    send: (report, token) => api.createIncident(token, report),
+    session: () => ({ account: ACCOUNT, createIncident: (report) => api.createIncident(report) }),
     onSent: (_entry, incident) => seen.sent.push(incident?.ref ?? null),
     onRefused: (_entry, message) => seen.refused.push(message),
     onSignInNeeded: () => (seen.signIn += 1),
@@ -110,9 +109,9 @@ describe('one waiting report', () => {
   it('waits while the server cannot be reached at all, and goes when it can', async () => {
     const gone = await startRecordingServer();
     await gone.close();
-    let target = createApi(createApiClient(gone.origin));
+    let target = createApi(createApiClient(gone.origin), 'tok');
     const entry = OutboxStore.add(ACCOUNT, REPORT, true);
-    const seen = start({ send: (report, token) => target.createIncident(token, report) });
+    const seen = start({ session: () => ({ account: ACCOUNT, createIncident: (report) => target.createIncident(report) }) });
     sender!.sendNow();
     await until(() => seen.delays.length >= 2, 'two failed rounds');
     expect(OutboxStore.has(entry.id)).toBe(true);
@@ -155,7 +154,7 @@ describe('sending rules', () => {
     server.reply({ status: 201, body: '{"id":"i6","ref":"VLM-26-0106"}' });
     OutboxStore.add(ACCOUNT, REPORT, false);
     let signedIn = false;
-    const seen = start({ session: () => (signedIn ? { account: ACCOUNT, token: 'tok' } : null) });
+    const seen = start({ session: () => (signedIn ? { account: ACCOUNT, createIncident: (report) => api.createIncident(report) } : null) });
     sender!.sendSoon();
     expect(seen.delays).toEqual([0]);
     expect(server.requests).toEqual([]);

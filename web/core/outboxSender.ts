@@ -35,9 +35,8 @@ export function retryDelay(failures: number): number {
 }
 
 export interface OutboxSenderOptions {
-  /** The signed-in account and its access token, or null when nobody is signed in. */
-  session(): { account: string; token: string } | null;
-  send(report: IncidentReport, token: string): Promise<Incident>;
+  /** The signed-in account and how its session creates an incident, or null when nobody is signed in. */
+  session(): { account: string; createIncident(report: IncidentReport): Promise<Incident> } | null;
   /** The created incident, or null when the server's reply could not be read. */
   onSent(entry: OutboxEntry, incident: Incident | null): void;
   onRefused(entry: OutboxEntry, message: string): void;
@@ -93,13 +92,13 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
     options.onChange();
   };
 
-  async function sendOne(entry: OutboxEntry, token: string): Promise<SendOutcome> {
+  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<Incident>): Promise<SendOutcome> {
     setInFlight(entry.id);
     let outcome: SendOutcome = 'sent';
     let incident: Incident | null = null;
     let failure: unknown;
     try {
-      incident = await options.send(entry.report, token);
+      incident = await createIncident(entry.report);
     } catch (error) {
       outcome = failureOutcome(error);
       failure = error;
@@ -120,7 +119,7 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
       const entry = OutboxStore.entries(session.account).find((waiting) => !tried.has(waiting.id));
       if (!entry) return 'done';
       tried.add(entry.id);
-      const outcome = await sendOne(entry, session.token);
+      const outcome = await sendOne(entry, session.createIncident);
       if (outcome === 'wait') return 'wait';
       if (outcome === 'sign-in') {
         options.onSignInNeeded();

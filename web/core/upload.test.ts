@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // Uploads go through the engine's XMLHttpRequest (jsdom's here, a real one over loopback).
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { createApi, type ApiCatalogue } from './api';
+import { bindApi, createApi, type ApiCatalogue } from './api';
 import { ApiError, createApiClient, replyStatus, type ApiTransport } from './apiClient';
 import { startRecordingServer, type RecordingServer, type ScriptedReply } from './testing/recordingServer';
 
@@ -13,7 +13,7 @@ let api: ApiCatalogue;
 beforeAll(async () => {
   server = await startRecordingServer();
   client = createApiClient(server.origin);
-  api = createApi(client);
+  api = createApi(client, T);
 });
 afterAll(() => server.close());
 beforeEach(() => {
@@ -99,7 +99,7 @@ describe('uploadEvidence', () => {
     ['an explicit kind', 'document', 'document'],
   ])('%s', async (_name, kind, sentKind) => {
     const file = new File(['%PDF-1.4 report'], 'report.pdf', { type: 'application/pdf' });
-    await api.uploadEvidence(T, 'inc/7', file, kind);
+    await api.uploadEvidence('inc/7', file, kind);
     const [sent] = server.requests;
     expect(sent.method).toBe('POST');
     expect(sent.url).toBe('/api/v1/incidents/inc%2F7/evidence');
@@ -108,5 +108,17 @@ describe('uploadEvidence', () => {
       ['file', 'report.pdf', 'application/pdf', 15],
       ['kind', sentKind],
     ]);
+  });
+
+  it('a session\'s upload reports a refused token, and a cancelled one does not', async () => {
+    let heard = 0;
+    const session = bindApi(T, () => (heard += 1), client);
+    server.reply({ status: 401, body: '' });
+    await expect(session.uploadEvidence('inc-1', new Blob(['x']))).rejects.toMatchObject({ status: 401 });
+    expect(heard).toBe(1);
+    const cancelled = new AbortController();
+    cancelled.abort();
+    await expect(session.uploadEvidence('inc-1', new Blob(['x']), undefined, { signal: cancelled.signal })).rejects.toMatchObject({ name: 'AbortError' });
+    expect(heard).toBe(1);
   });
 });

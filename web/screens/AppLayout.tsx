@@ -2,43 +2,10 @@ import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/auth';
 import { askConfirmation } from '../core/askConfirmation';
 import { signOutQuestion, useOutbox } from '../core/outbox';
-import {
-  BadgeCheckGlyph,
-  BellGlyph,
-  BuildingGlyph,
-  LogOutGlyph,
-  MapPinGlyph,
-  MoonGlyph,
-  PhoneCallGlyph,
-  RadioGlyph,
-  SettingsGlyph,
-  ShieldGlyph,
-  SirenGlyph,
-  SunGlyph,
-  useTheme,
-} from '../ui';
-import type { Glyph } from '../ui';
+import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useTheme } from '../ui';
 import { ErrorBoundary } from './ErrorBoundary';
-
-export interface NavItem {
-  path: string;
-  label: string;
-  glyph: Glyph;
-}
-
-// Every signed-in user sees all ten entries; what a role may do is decided inside the screens.
-export const NavItems: readonly NavItem[] = [
-  { path: '/', label: 'Dashboard', glyph: ShieldGlyph },
-  { path: '/report', label: 'Report', glyph: SirenGlyph },
-  { path: '/incidents', label: 'Incidents', glyph: PhoneCallGlyph },
-  { path: '/dispatch', label: 'Dispatch', glyph: RadioGlyph },
-  { path: '/alerts', label: 'Alerts', glyph: BellGlyph },
-  { path: '/disasters', label: 'Disasters', glyph: BuildingGlyph },
-  { path: '/map', label: 'Map', glyph: MapPinGlyph },
-  { path: '/responder', label: 'Responder', glyph: BadgeCheckGlyph },
-  { path: '/notifications', label: 'Notifications', glyph: BellGlyph },
-  { path: '/settings', label: 'Settings', glyph: SettingsGlyph },
-];
+import { RefusedSessionBanner } from './RefusedSessionBanner';
+import { sidebarEntries } from './routes';
 
 function UserBox() {
   const { me } = useAuth();
@@ -83,6 +50,7 @@ function SidebarActions() {
 
 export function AppLayout() {
   const { pathname } = useLocation();
+  const { me } = useAuth();
   return (
     <div class="app-frame">
       <aside class="sidebar">
@@ -93,7 +61,7 @@ export function AppLayout() {
           <span class="sidebar-brand-name">VELMORA</span>
         </div>
         <nav class="sidebar-nav">
-          {NavItems.map(({ path, label, glyph: NavGlyph }) => (
+          {sidebarEntries(me?.user.roles ?? []).map(({ path, label, glyph: NavGlyph }) => (
             <a key={path} class="nav-entry" href={`#${path}`}>
               <NavGlyph size={16} />
               <span>{label}</span>
@@ -106,6 +74,7 @@ export function AppLayout() {
         </div>
       </aside>
       <main class="app-content">
+        <RefusedSessionBanner />
         {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
         <ErrorBoundary key={pathname.toLowerCase()}>
           <Outlet />

@@ -1,5 +1,4 @@
 import { useParams } from 'react-router-dom';
-import { useAuth } from '../../core/auth';
 import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
 import { EvidenceCard } from './EvidenceCard';
 import { TimelineCard } from './TimelineCard';
@@ -12,10 +11,8 @@ import './incidents.css';
 // It does not follow live events.
 export function IncidentDetailScreen() {
   const { id } = useParams();
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
-  const { incident, evidence, error: loadError, reload } = useIncidentDetail(token, id);
-  const upload = useEvidenceUpload(token, id, reload);
+  const { incident, evidence, error: loadError, reload } = useIncidentDetail(id);
+  const upload = useEvidenceUpload(id, reload);
   const error = upload.error ?? loadError;
 
   if (!incident) {

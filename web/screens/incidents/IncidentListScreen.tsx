@@ -1,25 +1,37 @@
 import { Link, useHref } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
-import { useLiveChannel } from '../../core/liveChannel';
 import { useOutbox } from '../../core/outbox';
+import type { Incident } from '../../core/records';
+import { readItems, readList } from '../../core/replyShape';
 import { hasCommandRole } from '../../core/roles';
-import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { useLoad } from '../../core/useLoad';
+import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
+import { paths } from '../paths';
 import { IncidentCardList } from './IncidentCardList';
-import { useIncidentList } from './useIncidentList';
 import { WaitingReports } from './WaitingReports';
 import './incidents.css';
+
+// What a card cannot do without.
+const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 
 // Command users follow every incident in the network, reloaded on each live event; everyone else
 // follows their own reports.
 export function IncidentListScreen() {
-  const { me, tokens } = useAuth();
-  const { bump } = useLiveChannel();
-  const { sentCount } = useOutbox();
+  const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
-  // Both counters only grow: each live event and each waiting report that reaches the server
-  // changes their sum, and so reloads the list.
-  const { incidents, loading, error } = useIncidentList(tokens?.accessToken ?? null, commandUser, bump + sentCount);
-  const listHref = useHref('/incidents');
+  const { sentCount } = useOutbox();
+  const { data, loading, error } = useLoad({
+    load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
+    read: (reply) =>
+      commandUser ? readItems<Incident>(reply, INCIDENT_SHAPE) : readList<Incident>(reply, INCIDENT_SHAPE),
+    failureText: 'Failed to load incidents',
+    // Each waiting report that reaches the server loads the list again.
+    keys: [commandUser, sentCount],
+    live: commandUser,
+  });
+  // The router's prefix of a location ("#" in the page), for the cards' plain links.
+  const hrefPrefix = useHref(paths.dashboard).slice(0, -1);
+  const incidents = data ?? [];
 
   return (
     <div class="screen">
@@ -27,21 +39,20 @@ export function IncidentListScreen() {
         title="Incidents"
         subtitle={commandUser ? 'All incidents across the network (live)' : 'Your reported incidents'}
         actions={
-          <Link to="/report">
+          <Link to={paths.report}>
             <Button variant="primary">Report emergency</Button>
           </Link>
         }
       />
       <WaitingReports />
-      {loading ? (
-        <LoadingState />
-      ) : error ? (
-        <ErrorState message={error} />
-      ) : incidents.length === 0 ? (
-        <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
-      ) : (
-        <IncidentCardList incidents={incidents} listHref={listHref} />
-      )}
+      <LoadedView
+        loading={loading}
+        error={error}
+        isEmpty={incidents.length === 0}
+        empty={<EmptyState title="No incidents yet" description="Report an emergency to see it here." />}
+      >
+        <IncidentCardList incidents={incidents} hrefPrefix={hrefPrefix} />
+      </LoadedView>
     </div>
   );
 }

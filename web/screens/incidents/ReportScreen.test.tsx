@@ -69,7 +69,7 @@ describe('report form', () => {
     expect(field('Severity').value).toBe('moderate');
     expect(field('Latitude').placeholder).toBe('-1.2864');
     expect(field('Longitude').placeholder).toBe('36.8172');
-    expect(categories).toHaveBeenCalledWith('test-access-token');
+    expect(categories).toHaveBeenCalledWith();
   });
 
   it('leaves only the placeholder when the categories fail to load, silently', async () => {
@@ -125,7 +125,7 @@ describe('report form', () => {
     await fillForm({ category: 'fire', lat, lng });
     fireEvent.click(submitButton());
     await waitFor(() => expect(createIncident).toHaveBeenCalledOnce());
-    expect(createIncident.mock.calls[0][1]).toMatchObject({ lat: latValue, lng: lngValue });
+    expect(createIncident.mock.calls[0][0]).toMatchObject({ lat: latValue, lng: lngValue });
   });
 
   it('sends a report without an empty title, with an empty description, and moves to the new incident by a push', async () => {
@@ -135,7 +135,7 @@ describe('report form', () => {
     fireEvent.click(submitButton());
     await waitFor(() => expect(view.location().pathname).toBe('/incidents/inc-new'));
     expect(view.navigationType()).toBe('PUSH');
-    expect(createIncident).toHaveBeenCalledWith('test-access-token', {
+    expect(createIncident).toHaveBeenCalledWith({
       category: 'medical',
       severity: 'high',
       description: '',
@@ -211,7 +211,7 @@ describe('report form', () => {
     await act(async () => dialog.resolve(answer));
     await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(sends));
     if (sends) {
-      expect(createIncident).toHaveBeenCalledWith('test-access-token', {
+      expect(createIncident).toHaveBeenCalledWith({
         category: 'fire',
         severity: 'critical',
         title: 'SOS emergency',
@@ -254,7 +254,7 @@ describe('a report that cannot reach the server', () => {
     expect((await screen.findByRole('status')).textContent).toBe(line);
     expect(errorLine()).toBeNull();
     const [waiting] = OutboxStore.entries(ACCOUNT);
-    expect(waiting).toMatchObject({ sos, report: createIncident.mock.calls[0][1] });
+    expect(waiting).toMatchObject({ sos, report: createIncident.mock.calls[0][0] });
     // Emptied, so that pressing again does not keep a second copy.
     expect([field('Category').value, field('Title (optional)').value, field('Latitude').value]).toEqual(['', '', '']);
   });

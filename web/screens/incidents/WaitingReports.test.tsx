@@ -59,7 +59,7 @@ describe('reports waiting to be sent, on the incident list', () => {
     OutboxStore.add(ACCOUNT, REPORT, false);
     renderList();
     await waitFor(() => expect(notify).toHaveBeenCalledWith('Report sent', 'VLM-26-0009'));
-    expect(createIncident).toHaveBeenCalledWith('test-access-token', REPORT);
+    expect(createIncident).toHaveBeenCalledWith(REPORT);
     expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
     await waitFor(() => expect(myIncidents).toHaveBeenCalledTimes(2));
     expect(waitingCards()).toHaveLength(0);

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
+import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 
 export interface EvidenceUpload {
@@ -15,7 +15,8 @@ const isCancel = (failure: unknown) => failure instanceof DOMException && failur
 
 // One upload at a time, with its progress and a way to stop it. A stopped upload is no failure: the
 // user asked for it, and the server keeps nothing of it. The detail stays usable meanwhile.
-export function useEvidenceUpload(token: string | null, id: string | undefined, onStored: () => void): EvidenceUpload {
+export function useEvidenceUpload(id: string | undefined, onStored: () => void): EvidenceUpload {
+  const { api } = useAuth();
   const [uploading, setUploading] = useState(false);
   const [percent, setPercent] = useState<number | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -31,7 +32,7 @@ export function useEvidenceUpload(token: string | null, id: string | undefined, 
   );
 
   const start = (file: File) => {
-    if (!token || !id || running.current) return;
+    if (!id || running.current) return;
     const control = new AbortController();
     running.current = control;
     setUploading(true);
@@ -40,7 +41,7 @@ export function useEvidenceUpload(token: string | null, id: string | undefined, 
     const onProgress = (sent: number, total: number) => {
       if (shown.current && total > 0) setPercent(Math.floor((sent / total) * 100));
     };
-    Api.uploadEvidence(token, id, file, undefined, { onProgress, signal: control.signal })
+    api.uploadEvidence(id, file, undefined, { onProgress, signal: control.signal })
       .then(
         () => {
           if (shown.current) stored.current();
