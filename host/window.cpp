@@ -135,6 +135,9 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
   content_ = GTK_STACK(gtk_stack_new());
+  // The minimum is the content's: on Wayland the window's own size hints also count the
+  // client-side title bar and shadow, which would let the page shrink below it.
+  gtk_widget_set_size_request(GTK_WIDGET(content_), config.min_width, config.min_height);
   gtk_stack_add_named(content_, GTK_WIDGET(view_), "page");
   gtk_stack_add_named(content_, crash_panel_new(on_try_again, this), "crashed");
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
