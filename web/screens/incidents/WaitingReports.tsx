@@ -24,7 +24,7 @@ export function WaitingReports() {
           <Card key={entry.id} class="incident-card waiting-card">
             <div class="incident-card-main">
               <div class="badge-row incident-card-badges">
-                <Badge tone="warning">Waiting to send</Badge>
+                <Badge tone="info">Waiting to send</Badge>
                 <Badge tone={severity.tone}>{severity.label}</Badge>
               </div>
               <div class="incident-card-title">{reportLabel(entry.report)}</div>
