@@ -20,6 +20,11 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms) {
 
 void spin_for(int ms) { spin_until([] { return false; }, ms); }
 
+bool is_wayland_display() {
+  const char* name = G_OBJECT_TYPE_NAME(gdk_display_get_default());
+  return name != nullptr && std::string(name) == "GdkWaylandDisplay";
+}
+
 void click_at(GtkWidget* widget, double x, double y) {
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);

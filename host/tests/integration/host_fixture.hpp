@@ -19,6 +19,9 @@ namespace velmora::testing {
 bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000);
 void spin_for(int ms);
 
+// True when the toolkit talks to a Wayland compositor rather than an X server.
+bool is_wayland_display();
+
 // A real pointer click at widget coordinates, so the engine sees a user's gesture.
 void click_at(GtkWidget* widget, double x, double y);
 

@@ -199,14 +199,22 @@ TEST_F(HostWindow, ClickingANotificationBringsTheWindowForwardAndFiresItsClickEv
                   "return null;")
                   .ok);
   ASSERT_TRUE(spin_until([&] { return server.received().size() == 2; }));
-  // Another window has the focus, as when the user works elsewhere.
+  // Another window has the focus, as when the user works elsewhere. A Wayland compositor moves the
+  // focus only with an activation token, which no launcher hands out here, so there only the click
+  // itself is checked.
+  const bool focus_can_move = !is_wayland_display();
   GtkWidget* elsewhere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_widget_show(elsewhere);
-  gtk_window_present(GTK_WINDOW(elsewhere));
-  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(elsewhere)) && !gtk_window_is_active(window()); }));
+  if (focus_can_move) {
+    gtk_widget_show(elsewhere);
+    gtk_window_present(GTK_WINDOW(elsewhere));
+    ASSERT_TRUE(
+        spin_until([&] { return gtk_window_is_active(GTK_WINDOW(elsewhere)) && !gtk_window_is_active(window()); }));
+  }
 
   server.invoke_action(server.received()[1].id, "default");
-  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(window()); })) << "the window was not brought forward";
+  if (focus_can_move) {
+    ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(window()); })) << "the window was not brought forward";
+  }
   ScriptResult clicks = run(
       "for (let i = 0; i < 100 && window.__clicks.length < 2; i++) await new Promise(r => setTimeout(r, 10));"
       "return window.__clicks;");
