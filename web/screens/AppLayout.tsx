@@ -100,7 +100,8 @@ export function AppLayout() {
           <SidebarActions />
         </div>
       </aside>
-      <main class="app-content">
+      {/* Focusable so that a keyboard can scroll a screen that has nothing else to focus. */}
+      <main class="app-content" tabIndex={0}>
         {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
         <ErrorBoundary key={pathname.toLowerCase()}>
           <Outlet />

@@ -1,0 +1,99 @@
+// Accessibility audit in Chromium against the sandbox: axe-core on the sign-in screen and on every
+// screen of the frame, for a citizen and a dispatcher, in the light and the dark theme. Any serious
+// or critical violation fails the test, listed with the elements it was found on.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { after, before, describe, it } from 'node:test';
+import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+
+const AXE_SOURCE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const BLOCKING = new Set(['serious', 'critical']);
+
+const SCREENS = ['/', '/report', '/incidents', 'detail', '/dispatch', '/alerts', '/disasters', '/map', '/responder', '/notifications', '/settings'];
+
+// Runs axe over the whole document; returns the serious and critical violations, one line each.
+async function audit(page, where) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: AXE_SOURCE });
+  const violations = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map((v) => ({
+      id: v.id,
+      impact: v.impact,
+      nodes: v.nodes.map((n) => `${n.target.join(' ')}${n.any[0]?.message ? ` (${n.any[0].message})` : ''}`),
+    }));
+  });
+  return violations
+    .filter((v) => BLOCKING.has(v.impact))
+    .flatMap((v) => v.nodes.map((node) => `${where}: ${v.impact} ${v.id}: ${node}`));
+}
+
+// A screen is ready when nothing in the content area is still loading; the colour transitions of
+// a theme switch (150 ms) are over by then too.
+async function settle(page) {
+  await page.waitForFunction(() => {
+    const content = document.querySelector('.app-content');
+    return content !== null && content.childElementCount > 0 && !/Loading…/.test(content.textContent ?? '');
+  });
+  await page.waitForTimeout(250);
+}
+
+async function firstIncidentPath(page) {
+  await page.evaluate(() => (window.location.hash = '#/incidents'));
+  const href = await page.locator('.incident-card-link').first().getAttribute('href');
+  return href.slice(1);
+}
+
+async function useTheme(page, theme) {
+  const current = await page.evaluate(() => document.documentElement.dataset.theme);
+  if (current !== theme) await page.locator('.sidebar').getByRole('button', { name: `Switch to ${theme} theme` }).click();
+  await page.waitForFunction((wanted) => document.documentElement.dataset.theme === wanted, theme);
+}
+
+describe('accessibility audit', { timeout: 300_000 }, () => {
+  let harness;
+  before(async () => {
+    harness = await startHarness();
+  });
+  after(async () => {
+    await harness?.close();
+  });
+
+  for (const [who, account] of [
+    ['citizen', Accounts.citizen],
+    ['dispatcher', Accounts.dispatcher],
+  ]) {
+    it(`finds no serious or critical violation on any screen for a ${who}, in both themes`, async () => {
+      const { context, page, close } = await harness.openBrowser();
+      try {
+        await context.route(/^https:\/\/[^/]*openstreetmap\.org\//, (route) => route.abort());
+        const found = [];
+        await page.goto(harness.pageUrl);
+        await waitForHash(page, '#/login');
+        await page.locator('#signin-identifier').waitFor();
+        found.push(...(await audit(page, 'sign-in, light')));
+        await signIn(page, account);
+        const detail = await firstIncidentPath(page);
+
+        for (const theme of ['light', 'dark']) {
+          await useTheme(page, theme);
+          for (const screen of SCREENS) {
+            const path = screen === 'detail' ? detail : screen;
+            await page.evaluate((target) => (window.location.hash = `#${target}`), path);
+            await settle(page);
+            found.push(...(await audit(page, `${screen} (${who}, ${theme})`)));
+          }
+        }
+        await screenshot(page, `accessibility-${who}-dark`);
+        // The sign-in screen in the dark theme, after signing out.
+        await page.locator('.sidebar').getByRole('button', { name: 'Sign out' }).click();
+        await waitForHash(page, '#/login');
+        found.push(...(await audit(page, 'sign-in, dark')));
+
+        assert.deepEqual(found, []);
+      } finally {
+        await close();
+      }
+    });
+  }
+});
