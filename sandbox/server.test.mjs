@@ -252,7 +252,7 @@ describe('live channel', () => {
     const { event, payload } = await received;
     socket.close();
     expect(event).toBe('incident.created');
-    expect(payload).toMatchObject({ title: 'Report received', body: expect.stringContaining(created.ref) });
+    expect(payload).toMatchObject({ title: 'Report received', body: expect.stringContaining(created.ref), incidentId: created.id, severity: 'critical' });
     expect((await api.notifications(token)).items[0]).toMatchObject({ id: payload.notificationId, status: 'unread' });
   });
 

@@ -1,6 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { alertForEvent, raiseLiveAlert } from './liveAlert';
 import { DesktopNotifier } from './desktopNotifier';
+import { installFakeNotification, removeNotification } from './testing/fakeNotification';
 
 describe('title and body of a live event', () => {
   it.each<[string, unknown, string, string]>([
@@ -17,13 +18,54 @@ describe('title and body of a live event', () => {
     ['null members', { title: null, body: null, message: null }, 'VELMORA', 'New update: incident.updated'],
     ['array payload', ['title', 'body'], 'VELMORA', 'New update: incident.updated'],
   ])('%s', (_name, payload, title, body) => {
-    expect(alertForEvent('incident.updated', payload)).toEqual({ title, body });
+    expect(alertForEvent('incident.updated', payload)).toMatchObject({ title, body });
   });
 });
 
-it('the root handler hands the alert to the notifier without waiting for it', () => {
-  const notify = vi.spyOn(DesktopNotifier, 'notify').mockReturnValue(new Promise(() => {}));
-  expect(raiseLiveAlert('assignment.created', { body: 'New job' })).toBeUndefined();
-  expect(notify).toHaveBeenCalledWith('VELMORA', 'New job');
-  notify.mockRestore();
+describe('where a live event leads, and how it is shown', () => {
+  it.each<[string, unknown, string, string | undefined, boolean]>([
+    // name, payload, path, tag, stays on screen
+    ['an incident', { incidentId: 'inc-0042' }, '/incidents/inc-0042', 'incident:inc-0042', false],
+    ['an id needing escapes', { incidentId: 'a/b c' }, '/incidents/a%2Fb%20c', 'incident:a/b c', false],
+    ['no incident', { title: 'Drill' }, '/notifications', undefined, false],
+    ['no payload', undefined, '/notifications', undefined, false],
+    ['a blank incident id', { incidentId: '  ' }, '/notifications', undefined, false],
+    ['a numeric incident id', { incidentId: 42 }, '/notifications', undefined, false],
+    ['severity critical', { incidentId: 'inc-1', severity: 'critical' }, '/incidents/inc-1', 'incident:inc-1', true],
+    ['severity extreme, no incident', { severity: 'extreme' }, '/notifications', undefined, true],
+    ['severity high', { severity: 'high' }, '/notifications', undefined, false],
+    ['severity Critical in capitals', { severity: 'Critical' }, '/notifications', undefined, false],
+  ])('%s', (_name, payload, path, tag, requireInteraction) => {
+    const alert = alertForEvent('incident.updated', payload);
+    expect({ path: alert.path, tag: alert.tag, requireInteraction: alert.requireInteraction }).toEqual({ path, tag, requireInteraction });
+  });
+});
+
+describe('the root handler', () => {
+  afterEach(() => {
+    removeNotification();
+    window.location.hash = '';
+  });
+
+  it('hands the alert to the notifier without waiting for it', () => {
+    const notify = vi.spyOn(DesktopNotifier, 'notify').mockReturnValue(new Promise(() => {}));
+    expect(raiseLiveAlert('assignment.created', { body: 'New job' })).toBeUndefined();
+    expect(notify).toHaveBeenCalledWith('VELMORA', 'New job', expect.objectContaining({ requireInteraction: false }));
+    notify.mockRestore();
+  });
+
+  it.each([
+    ['the incident the event names', { title: 'Critical incident reported', incidentId: 'inc-7', severity: 'critical' }, '#/incidents/inc-7'],
+    ['the notification centre otherwise', { title: 'Drill' }, '#/notifications'],
+  ])('a click on the notification opens %s and closes it', async (_name, payload, hash) => {
+    const fake = installFakeNotification('granted');
+    window.location.hash = '#/';
+    raiseLiveAlert('incident.created', payload);
+    await vi.waitFor(() => expect(fake.instances).toHaveLength(1));
+    const [notification] = fake.instances;
+    expect(window.location.hash).toBe('#/');
+    notification.onclick!.call(notification, new Event('click'));
+    expect(window.location.hash).toBe(hash);
+    expect(notification.closed).toBe(true);
+  });
 });
