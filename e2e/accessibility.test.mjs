@@ -96,4 +96,82 @@ describe('accessibility audit', { timeout: 300_000 }, () => {
       }
     });
   }
+
+  it('works from the keyboard: skip link, focus ring, shortcuts, the overlay, and the desktop preferences', async () => {
+    const { page, pageErrors, close } = await harness.openBrowser();
+    try {
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.citizen);
+      await page.locator('.app-content').click({ position: { x: 5, y: 5 } });
+      await page.evaluate(() => document.activeElement.blur());
+
+      // The first Tab reaches "Skip to content", drawn with the ring; Enter moves on to the content.
+      await page.keyboard.press('Tab');
+      const skip = page.getByRole('button', { name: 'Skip to content' });
+      assert.equal(await skip.evaluate((element) => element === document.activeElement), true);
+      const ring = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--ring').trim());
+      const outline = await skip.evaluate((element) => {
+        const style = getComputedStyle(element);
+        return { width: style.outlineWidth, style: style.outlineStyle, color: style.outlineColor };
+      });
+      const ringColour = await page.evaluate((triple) => {
+        const probe = document.createElement('i');
+        probe.style.color = `hsl(${triple})`;
+        document.body.append(probe);
+        const rgb = getComputedStyle(probe).color;
+        probe.remove();
+        return rgb;
+      }, ring);
+      assert.deepEqual(outline, { width: '2px', style: 'solid', color: ringColour });
+      assert.ok((await skip.boundingBox()).y >= 0, 'the link is on screen while focused');
+      await screenshot(page, 'keyboard-skip-link');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'MAIN');
+
+      // Shortcuts move between screens; the reload keys never reload the document.
+      await page.evaluate(() => (window.__sameDocument = true));
+      await page.keyboard.press('Control+3');
+      await waitForHash(page, '#/incidents');
+      await page.keyboard.press('Control+0');
+      await waitForHash(page, '#/settings');
+      await page.keyboard.press('Control+n');
+      await waitForHash(page, '#/report');
+      await page.keyboard.press('F5');
+      await page.keyboard.press('Control+r');
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.__sameDocument), true);
+      await page.getByLabel('Description').focus();
+      await page.keyboard.press('Control+3');
+      await page.keyboard.press('F5');
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.location.hash), '#/report', 'no shortcut while typing');
+      assert.equal(await page.evaluate(() => window.__sameDocument), true);
+
+      // The overlay: opened by F1, audited, closed by Escape with focus back where it was.
+      await page.getByRole('button', { name: 'Submit report' }).focus();
+      await page.keyboard.press('F1');
+      const dialog = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+      await dialog.waitFor();
+      await page.keyboard.press('Tab');
+      assert.equal(await dialog.evaluate((element) => element.contains(document.activeElement)), true);
+      await screenshot(page, 'keyboard-shortcuts-overlay');
+      assert.deepEqual(await audit(page, 'shortcuts overlay'), []);
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Submit report');
+
+      // The desktop's preferences: no motion, and more contrast for secondary text.
+      const muted = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--muted-foreground').trim());
+      const transition = () => page.locator('.nav-entry').first().evaluate((element) => getComputedStyle(element).transitionDuration);
+      const [mutedBefore, transitionBefore] = [await muted(), await transition()];
+      await page.emulateMedia({ reducedMotion: 'reduce', contrast: 'more' });
+      assert.notEqual(await transition(), transitionBefore);
+      assert.ok(parseFloat(await transition()) < 0.001, 'transitions are cut short');
+      assert.notEqual(await muted(), mutedBefore);
+      assert.deepEqual(await audit(page, 'report, more contrast'), []);
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await close();
+    }
+  });
 });

@@ -71,4 +71,13 @@ describe('the frame', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     quiet.mockRestore();
   });
+
+  it('offers "Skip to content" first, which moves focus to the content area', () => {
+    const { container } = renderFrame('/report');
+    const skip = screen.getByRole('button', { name: 'Skip to content' });
+    expect(container.querySelector('button, a[href], [tabindex]')).toBe(skip);
+    fireEvent.click(skip);
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+    expect(screen.getByRole('main').textContent).toContain('Report screen');
+  });
 });

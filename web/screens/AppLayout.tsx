@@ -1,3 +1,4 @@
+import { useRef } from 'preact/hooks';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/auth';
 import {
@@ -17,6 +18,7 @@ import {
 } from '../ui';
 import type { Glyph } from '../ui';
 import { ErrorBoundary } from './ErrorBoundary';
+import { KeyboardShortcuts } from './keyboard/KeyboardShortcuts';
 
 export interface NavItem {
   path: string;
@@ -78,8 +80,14 @@ function SidebarActions() {
 
 export function AppLayout() {
   const { pathname } = useLocation();
+  const content = useRef<HTMLElement>(null);
   return (
     <div class="app-frame">
+      {/* First in the tab order: a keyboard gets past the sidebar in one step. */}
+      <button type="button" class="skip-link" onClick={() => content.current?.focus()}>
+        Skip to content
+      </button>
+      <KeyboardShortcuts entries={NavItems} reportPath="/report" />
       <aside class="sidebar">
         <div class="sidebar-brand">
           <span class="brand-mark">
@@ -101,7 +109,7 @@ export function AppLayout() {
         </div>
       </aside>
       {/* Focusable so that a keyboard can scroll a screen that has nothing else to focus. */}
-      <main class="app-content" tabIndex={0}>
+      <main ref={content} class="app-content" tabIndex={0}>
         {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
         <ErrorBoundary key={pathname.toLowerCase()}>
           <Outlet />

@@ -8,6 +8,7 @@ import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalett
 import { readItems, readList } from '../replyShape';
 import './dispatch.css';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
+import { AssignPanel } from './AssignPanel';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
@@ -87,7 +88,7 @@ export function DispatchBoard() {
                 onToggle={() => (isOpen ? closePanel() : void openPanel(incident.id))}
               >
                 {isOpen && (
-                  <div class="dispatch-panel">
+                  <AssignPanel label={`Assign ${incident.ref}`} onClose={closePanel}>
                     <OrganizationSelect
                       class="field-select dispatch-choice"
                       aria-label="Organisation"
@@ -98,7 +99,7 @@ export function DispatchBoard() {
                     <Button onClick={() => void dispatch()} disabled={chosen === ''}>
                       Dispatch
                     </Button>
-                  </div>
+                  </AssignPanel>
                 )}
               </DispatchCard>
             );
@@ -131,7 +132,7 @@ function DispatchCard({
           </div>
           <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
         </div>
-        <Button variant="secondary" onClick={onToggle}>
+        <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
           {isOpen ? 'Close' : 'Assign'}
         </Button>
       </div>

@@ -21,9 +21,20 @@ export interface IncidentMap {
   destroy(): void;
 }
 
+// A person who asked the desktop for less motion gets jumps instead of animated zooms and glides.
+function motionOptions() {
+  const still = typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  return still ? { zoomAnimation: false, fadeAnimation: false, markerZoomAnimation: false, inertia: false } : {};
+}
+
 export function createIncidentMap(container: HTMLElement): IncidentMap {
   // Every circle goes on one canvas: ten thousand of them redraw and pan far faster than as SVG nodes.
-  const map = new LeafletMap(container, { center: INITIAL_CENTER, zoom: INITIAL_ZOOM, renderer: new SpriteCanvas() });
+  const map = new LeafletMap(container, {
+    center: INITIAL_CENTER,
+    zoom: INITIAL_ZOOM,
+    renderer: new SpriteCanvas(),
+    ...motionOptions(),
+  });
   new TileLayer(TILE_URL, { subdomains: TILE_SUBDOMAINS, maxZoom: MAX_ZOOM, attribution: TILE_ATTRIBUTION }).addTo(map);
   // The zoom limit is the map's own, so that it holds even before the tile layer has answered.
   map.setMaxZoom(MAX_ZOOM);
