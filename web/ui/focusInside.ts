@@ -1,5 +1,5 @@
 import type { RefObject } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
@@ -24,7 +24,8 @@ export function useFocusInside(ref: RefObject<HTMLElement>, { trap = false, onEs
   const escape = useRef(onEscape);
   escape.current = onEscape;
 
-  useEffect(() => {
+  // Right after the dialog is drawn, before any further key press can land behind it.
+  useLayoutEffect(() => {
     const container = ref.current;
     if (!container) return undefined;
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;

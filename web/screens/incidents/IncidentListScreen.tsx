@@ -2,7 +2,7 @@ import { Link, useHref } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
 import { useLiveChannel } from '../../core/liveChannel';
 import { hasCommandRole } from '../../core/roles';
-import { Button, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { IncidentCardList } from './IncidentCardList';
 import { useIncidentList } from './useIncidentList';
 import './incidents.css';
@@ -22,8 +22,8 @@ export function IncidentListScreen() {
         title="Incidents"
         subtitle={commandUser ? 'All incidents across the network (live)' : 'Your reported incidents'}
         actions={
-          <Link to="/report">
-            <Button variant="primary">Report emergency</Button>
+          <Link to="/report" class="button button-primary">
+            Report emergency
           </Link>
         }
       />
