@@ -55,7 +55,7 @@ describe('other primitives', () => {
         <Badge tone="danger-solid">Critical</Badge>
       </>,
     );
-    expect(screen.getByText('Loading…')).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe('Loading…');
     expect(screen.getByText('Critical').className).toBe('badge badge-danger-solid');
   });
 });
