@@ -1,6 +1,7 @@
 // Accessibility audit in Chromium against the sandbox: axe-core on the sign-in screen and on every
 // screen of the frame, for a citizen and a dispatcher, in the light and the dark theme. Any serious
-// or critical violation fails the test, listed with the elements it was found on.
+// or critical violation fails the test, listed with the elements it was found on, and so does a
+// fault of the page's structure (landmarks, one level-1 heading, a named navigation).
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -9,6 +10,8 @@ import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harne
 
 const AXE_SOURCE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const BLOCKING = new Set(['serious', 'critical']);
+// The page's structure, whatever axe rates it: one main landmark, a named navigation, headings.
+const STRUCTURE = new Set(['landmark-one-main', 'landmark-no-duplicate-main', 'page-has-heading-one', 'region', 'landmark-unique']);
 
 const SCREENS = ['/', '/report', '/incidents', 'detail', '/dispatch', '/alerts', '/disasters', '/map', '/responder', '/notifications', '/settings'];
 
@@ -23,9 +26,20 @@ async function audit(page, where) {
       nodes: v.nodes.map((n) => `${n.target.join(' ')}${n.any[0]?.message ? ` (${n.any[0].message})` : ''}`),
     }));
   });
-  return violations
-    .filter((v) => BLOCKING.has(v.impact))
-    .flatMap((v) => v.nodes.map((node) => `${where}: ${v.impact} ${v.id}: ${node}`));
+  const structure = await page.evaluate(() => {
+    const named = (element) => element.hasAttribute('aria-label') || element.hasAttribute('aria-labelledby');
+    const faults = [];
+    const headings = document.querySelectorAll('h1').length;
+    if (headings !== 1) faults.push(`${headings} level-1 headings`);
+    if ([...document.querySelectorAll('nav')].some((nav) => !named(nav))) faults.push('a navigation without a name');
+    return faults;
+  });
+  return [
+    ...violations
+      .filter((v) => BLOCKING.has(v.impact) || STRUCTURE.has(v.id))
+      .flatMap((v) => v.nodes.map((node) => `${where}: ${v.impact} ${v.id}: ${node}`)),
+    ...structure.map((fault) => `${where}: structure: ${fault}`),
+  ];
 }
 
 // A screen is ready when nothing in the content area is still loading; the colour transitions of

@@ -95,7 +95,7 @@ export function AppLayout() {
           </span>
           <span class="sidebar-brand-name">VELMORA</span>
         </div>
-        <nav class="sidebar-nav">
+        <nav class="sidebar-nav" aria-label="Main">
           {NavItems.map(({ path, label, glyph: NavGlyph }) => (
             <a key={path} class="nav-entry" href={`#${path}`}>
               <NavGlyph size={16} />
