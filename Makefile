@@ -18,7 +18,7 @@ page: deps
 	npm run --silent build
 
 host: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_API_ORIGIN=$(VELMORA_API_ORIGIN)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 build: host

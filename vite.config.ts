@@ -1,14 +1,24 @@
 import { defineConfig } from 'vitest/config';
+import type { Plugin } from 'vite';
 import preact from '@preact/preset-vite';
-import { parseApiOrigin, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
+import { parseApiOrigin, writeBuildOrigins, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
 
 const { apiOrigin, liveOrigin } = parseApiOrigin(process.env.VELMORA_API_ORIGIN || DEFAULT_API_ORIGIN);
+
+// The host's policy takes the origins from here, so page and host can never disagree.
+const recordOrigins: Plugin = {
+  name: 'velmora-record-api-origin',
+  apply: 'build',
+  writeBundle(options) {
+    if (options.dir) writeBuildOrigins(options.dir, { apiOrigin, liveOrigin });
+  },
+};
 
 // The host embeds exactly three files: the document, one stylesheet and one script module.
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact()],
+  plugins: [preact(), recordOrigins],
   define: {
     __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
     __VELMORA_LIVE_ORIGIN__: JSON.stringify(liveOrigin),
@@ -31,7 +41,7 @@ export default defineConfig({
   },
   test: {
     root: '.',
-    include: ['web/**/*.test.{ts,tsx}', 'sandbox/**/*.test.mjs'],
+    include: ['web/**/*.test.{ts,tsx}', 'sandbox/**/*.test.mjs', 'scripts/**/*.test.mjs'],
     environment: 'jsdom',
     globals: true,
     setupFiles: ['web/test/setup.ts'],

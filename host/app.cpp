@@ -19,7 +19,9 @@ std::string page_script(const char* key) {
 HostApp::HostApp() : router_(granted_service_commands()) {
   // The bridge script comes first: the other two use the bridge object.
   scripts_.sources.push_back(page_script("/bridge.js"));
-  register_notification_service(router_);
+  register_notification_service(router_, [this](PageNotificationRef ref) {
+    if (window_) deliver_notification_click(window_->window(), window_->view(), ref);
+  });
   scripts_.sources.push_back(page_script("/notification.js"));
   register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? window_->window() : nullptr; });
   scripts_.sources.push_back(page_script("/dialog.js"));

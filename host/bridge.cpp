@@ -137,7 +137,46 @@ StringArgument string_argument(const nlohmann::json& args, std::string_view name
   return StringArgument{found->get<std::string>(), {}};
 }
 
-std::string encode_reply(const CommandOutcome& outcome) {
+CommandOutcome CommandOutcome::text_reply(std::string_view text) {
+  // {"ok":"<text>"}, escaped as JSON; the size is known first, so the buffer
+  // never grows and leaves no partial copy behind. `text` must be UTF-8.
+  static constexpr std::string_view kHead = "{\"ok\":\"", kTail = "\"}";
+  auto escape = [](unsigned char c) -> std::string_view {
+    switch (c) {
+      case '"': return "\\\"";
+      case '\\': return "\\\\";
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      case '\t': return "\\t";
+      case '\b': return "\\b";
+      case '\f': return "\\f";
+      default: return {};
+    }
+  };
+  std::size_t size = kHead.size() + kTail.size();
+  for (unsigned char c : text) size += !escape(c).empty() ? escape(c).size() : c < 0x20 ? 6 : 1;
+  CommandOutcome outcome;
+  std::string& out = outcome.reply_text;
+  out.reserve(size);
+  out += kHead;
+  for (unsigned char c : text) {
+    if (std::string_view escaped = escape(c); !escaped.empty()) {
+      out += escaped;
+    } else if (c < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += kTail;
+  return outcome;
+}
+
+std::string encode_reply(CommandOutcome outcome) {
+  if (!outcome.reply_text.empty()) return std::move(outcome.reply_text);
   // Replacement characters keep the reply valid even if a value holds invalid UTF-8.
   constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
   if (outcome.ok) return nlohmann::json{{"ok", outcome.value}}.dump(-1, ' ', false, kReplace);

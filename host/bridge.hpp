@@ -18,9 +18,14 @@ struct CommandOutcome {
   bool ok = true;
   nlohmann::json value;  // the answer when ok
   std::string error;     // the error text otherwise
+  // The whole reply, already written, when the answer is a text that must
+  // exist only once in the host's memory (a stored secret).
+  std::string reply_text;
 
-  static CommandOutcome success(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
-  static CommandOutcome failure(std::string error) { return {false, nullptr, std::move(error)}; }
+  static CommandOutcome success(nlohmann::json value = nullptr) { return {true, std::move(value), {}, {}}; }
+  static CommandOutcome failure(std::string error) { return {false, nullptr, std::move(error), {}}; }
+  // Success answering `text`: the reply is written straight from `text` into one buffer.
+  static CommandOutcome text_reply(std::string_view text);
 };
 
 // Called exactly once per call, possibly later (a dialog waits for the user).
@@ -53,7 +58,8 @@ struct StringArgument {
 StringArgument string_argument(const nlohmann::json& args, std::string_view name, std::string_view command);
 
 // The reply text sent back to the page's bridge: {"ok": value} or {"err": text}.
-std::string encode_reply(const CommandOutcome& outcome);
+// A reply already written by the command is handed over, not copied.
+std::string encode_reply(CommandOutcome outcome);
 
 // Overwrites the bytes of every string in `value` (or of `text`) before they
 // are freed: arguments and answers may carry a secret, which the host must not

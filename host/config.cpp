@@ -1,102 +1,46 @@
 #include "config.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <charconv>
+
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool is_ipv4_loopback(std::string_view host) {
-  int parts = 0;
-  size_t start = 0;
-  while (start <= host.size()) {
-    size_t end = host.find('.', start);
-    if (end == std::string_view::npos) end = host.size();
-    std::string_view part = host.substr(start, end - start);
-    if (part.empty() || part.size() > 3) return false;
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (ec != std::errc() || ptr != part.data() + part.size() || value > 255) return false;
-    if (parts == 0 && value != 127) return false;
-    ++parts;
-    start = end + 1;
-    if (end == host.size()) break;
-  }
-  return parts == 4;
-}
-
-bool is_loopback(std::string_view host) {
-  return host == "localhost" || host == "[::1]" || is_ipv4_loopback(host);
-}
-
-bool valid_host_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
-}
-
-// Returns the host part of "host[:port]" or nothing when the authority is malformed.
-std::optional<std::string> authority_host(std::string_view authority) {
-  std::string_view host = authority;
-  std::string_view port;
-  if (!authority.empty() && authority.front() == '[') {
-    size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = authority.substr(0, close + 1);
-    std::string_view rest = authority.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':' || rest.size() == 1) return std::nullopt;
-      port = rest.substr(1);
-    }
-    for (char c : host.substr(1, host.size() - 2)) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
-    }
-  } else {
-    size_t colon = authority.find(':');
-    if (colon != std::string_view::npos) {
-      host = authority.substr(0, colon);
-      port = authority.substr(colon + 1);
-      if (port.empty()) return std::nullopt;
-    }
-    if (host.empty() || !std::all_of(host.begin(), host.end(), valid_host_char)) return std::nullopt;
-  }
-  if (!port.empty()) {
-    int value = 0;
-    auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || ptr != port.data() + port.size() || value < 1 || value > 65535) return std::nullopt;
-  }
-  return lower(host);
+// scheme://host[:port] with a lower-case host of letters, digits, dots and
+// hyphens (or a bracketed IPv6 address): nothing that could end a source or a
+// directive, or name a path.
+bool is_host_source(std::string_view source, std::string_view scheme) {
+  if (!source.starts_with(scheme) || !source.substr(scheme.size()).starts_with("://")) return false;
+  std::string_view authority = source.substr(scheme.size() + 3);
+  if (authority.empty()) return false;
+  return std::all_of(authority.begin(), authority.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' || c == '[' ||
+           c == ']';
+  });
 }
 
 }  // namespace
 
-ApiOriginResult parse_api_origin(std::string_view text) {
-  auto fail = [&](std::string_view why) {
-    return ApiOriginResult{std::nullopt, "VELMORA_API_ORIGIN \"" + std::string(text) + "\" is not usable: " + std::string(why)};
+BuildOriginsResult read_build_origins(std::string_view json_text) {
+  auto fail = [](std::string_view why) {
+    return BuildOriginsResult{std::nullopt, "the page build's API origins are not usable (" + std::string(why) +
+                                                "); build the page again"};
   };
-  size_t sep = text.find("://");
-  if (sep == std::string_view::npos || sep == 0) return fail("expected scheme://host[:port]");
-  std::string scheme = lower(text.substr(0, sep));
-  std::string_view authority = text.substr(sep + 3);
-  if (authority.find_first_of("/?#") != std::string_view::npos) return fail("a path, query or fragment is not allowed");
-  if (authority.find('@') != std::string_view::npos) return fail("user information is not allowed");
-  std::optional<std::string> host = authority_host(authority);
-  if (!host) return fail("the host is not valid");
-  std::string lowered_authority = lower(authority);
-  if (scheme == "https") {
-    return {ApiOrigin{"https://" + lowered_authority, "wss://" + lowered_authority}, {}};
+  nlohmann::json parsed = nlohmann::json::parse(json_text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return fail("not a JSON object");
+  auto api = parsed.find("apiOrigin");
+  auto live = parsed.find("liveOrigin");
+  if (api == parsed.end() || live == parsed.end() || !api->is_string() || !live->is_string()) {
+    return fail("apiOrigin and liveOrigin must be texts");
   }
-  if (scheme == "http") {
-    if (!is_loopback(*host)) return fail("http is allowed only for a loopback host; use https");
-    return {ApiOrigin{"http://" + lowered_authority, "ws://" + lowered_authority}, {}};
-  }
-  return fail("the scheme \"" + scheme + "\" is not allowed; use https");
+  const std::string& http = api->get_ref<const std::string&>();
+  const std::string& ws = live->get_ref<const std::string&>();
+  const bool secure = is_host_source(http, "https") && is_host_source(ws, "wss");
+  const bool loopback = is_host_source(http, "http") && is_host_source(ws, "ws");
+  if (!secure && !loopback) return fail("expected https with wss, or http with ws, each as scheme://host[:port]");
+  if (http.substr(http.find("://")) != ws.substr(ws.find("://"))) return fail("the two name different hosts");
+  return {ApiOrigin{http, ws}, {}};
 }
 
 ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api) {
@@ -108,6 +52,11 @@ ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api) {
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"script-src", {"'self'"}},
       {"font-src", {"'self'", "data:"}},
+      // These three do not fall back to default-src: without them a base
+      // element, a form's target or a plugin object could point anywhere.
+      {"base-uri", {"'none'"}},
+      {"form-action", {"'none'"}},
+      {"object-src", {"'none'"}},
   };
 }
 

@@ -48,14 +48,15 @@ struct ApiOrigin {
   std::string live_source;  // the same host with wss (or ws for loopback http)
 };
 
-// Parses the build setting VELMORA_API_ORIGIN. https is accepted for any host,
-// http only for a loopback host; anything else (a path, query, fragment, user
-// information, another scheme) is refused with a message saying why.
-struct ApiOriginResult {
+// Reads the origins that the page build recorded after checking the build
+// setting VELMORA_API_ORIGIN (scripts/api-origin.mjs is the one place that
+// parses it): {"apiOrigin": ..., "liveOrigin": ...}. Only their shape is
+// checked here, so that nothing but a plain host source can reach the policy.
+struct BuildOriginsResult {
   std::optional<ApiOrigin> origin;
   std::string error;
 };
-ApiOriginResult parse_api_origin(std::string_view text);
+BuildOriginsResult read_build_origins(std::string_view json_text);
 
 struct PolicyDirective {
   std::string name;

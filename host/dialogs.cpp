@@ -1,24 +1,94 @@
 #include "dialogs.hpp"
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "config.hpp"
 
 namespace velmora {
 namespace {
 
-void on_response(GtkDialog* dialog, gint response, gpointer user_data) {
-  std::unique_ptr<Reply> reply(static_cast<Reply*>(user_data));
-  (*reply)(CommandOutcome::success(response == GTK_RESPONSE_OK ? "Ok" : "Cancel"));
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-}
+struct MessageRequest {
+  std::string message;
+  GtkButtonsType buttons;
+  Reply reply;
+};
+
+// Shows the page's message dialogs one at a time, in the order they were
+// asked for: a flood of alerts opens one dialog after another, never a pile.
+class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
+ public:
+  explicit DialogQueue(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
+
+  void submit(MessageRequest request) {
+    waiting_.push_back(std::move(request));
+    show_next();
+  }
+
+ private:
+  using Hold = std::shared_ptr<DialogQueue>;
+
+  void show_next() {
+    while (dialog_ == nullptr && !waiting_.empty()) {
+      current_ = std::move(waiting_.front());
+      waiting_.pop_front();
+      GtkWindow* parent = parent_ ? parent_() : nullptr;
+      if (parent == nullptr) {
+        answer("Cancel");  // no window to show it over any more
+        continue;
+      }
+      dialog_ = gtk_message_dialog_new(parent,
+                                       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                       GTK_MESSAGE_INFO, current_->buttons, "%s", current_->message.c_str());
+      gtk_window_set_title(GTK_WINDOW(dialog_), std::string(kHostConfig.product_name).c_str());
+      // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
+      g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
+      g_signal_connect_data(dialog_, "destroy", G_CALLBACK(on_destroy), new Hold(shared_from_this()),
+                            [](gpointer hold, GClosure*) { delete static_cast<Hold*>(hold); }, GConnectFlags(0));
+      gtk_widget_show(dialog_);
+    }
+  }
+
+  void answer(const char* choice) {
+    MessageRequest request = std::move(*current_);
+    current_.reset();
+    request.reply(CommandOutcome::success(choice));
+  }
+
+  static void on_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* self = static_cast<DialogQueue*>(data);
+    if (self->current_) self->answer(response == GTK_RESPONSE_OK ? "Ok" : "Cancel");
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    DialogQueue* self = static_cast<Hold*>(data)->get();
+    self->dialog_ = nullptr;
+    if (self->current_) {
+      // Destroyed unanswered: its window is closing. This one and every
+      // waiting one answer "Cancel"; none is shown any more.
+      self->answer("Cancel");
+      std::deque<MessageRequest> waiting = std::move(self->waiting_);
+      for (MessageRequest& request : waiting) request.reply(CommandOutcome::success("Cancel"));
+      return;
+    }
+    self->show_next();
+  }
+
+  std::function<GtkWindow*()> parent_;
+  std::deque<MessageRequest> waiting_;
+  std::optional<MessageRequest> current_;  // shown, not yet answered
+  GtkWidget* dialog_ = nullptr;
+};
 
 }  // namespace
 
 void register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
-  router.add_service_command("dialog", "message", [parent = std::move(parent)](const nlohmann::json& args,
-                                                                               const Reply& reply) {
+  auto queue = std::make_shared<DialogQueue>(std::move(parent));
+  router.add_service_command("dialog", "message", [queue](const nlohmann::json& args, const Reply& reply) {
     StringArgument message = string_argument(args, "message", "message");
     if (!message.value) {
       reply(CommandOutcome::failure(message.error));
@@ -34,13 +104,7 @@ void register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> 
         return;
       }
     }
-    GtkWidget* dialog = gtk_message_dialog_new(parent ? parent() : nullptr,
-                                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_INFO, buttons, "%s", message.value->c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), std::string(kHostConfig.product_name).c_str());
-    // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new Reply(reply));
-    gtk_widget_show(dialog);
+    queue->submit({std::move(*message.value), buttons, reply});
   });
 }
 

@@ -2,58 +2,190 @@
 
 #include <gio/gio.h>
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "config.hpp"
 
 namespace velmora {
 namespace {
 
 constexpr int kNotifyTimeoutMs = 5000;
+// Server ids remembered for clicks and tags; older ones are forgotten first.
+constexpr std::size_t kRememberedNotifications = 256;
+// Defined by the notification script: fires `click` on the page's object.
+constexpr const char* kClickFunction = "__VELMORA_NOTIFICATION_CLICK__";
 
-struct PendingNotification {
+constexpr const char* kBusName = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
+
+struct DesktopNotification {
   std::string summary;
   std::string body;
+  std::string tag;                      // replaces the earlier notification with the same tag
+  bool require_interaction = false;     // stays until the user acts, with the desktop's alert sound
+  std::optional<PageNotificationRef> ref;  // the page's object, for its click event
 };
 
 // The application and icon name the desktop shows: the executable's file name.
 const std::string& executable_name() {
   static const std::string name = [] {
-    gchar* target = g_file_read_link("/proc/self/exe", nullptr);
-    std::string result;
+    g_autofree gchar* target = g_file_read_link("/proc/self/exe", nullptr);
     if (target != nullptr) {
-      gchar* base = g_path_get_basename(target);
-      result = base;
-      g_free(base);
-      g_free(target);
-    } else if (const char* prgname = g_get_prgname()) {
-      result = prgname;
+      g_autofree gchar* base = g_path_get_basename(target);
+      return std::string(base);
     }
-    return result;
+    const char* prgname = g_get_prgname();
+    return std::string(prgname != nullptr ? prgname : "");
   }();
   return name;
 }
 
-void notify_in_worker(GTask* task, gpointer, gpointer task_data, GCancellable*) {
-  const auto* pending = static_cast<const PendingNotification*>(task_data);
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus != nullptr) {
-    const std::string& app = executable_name();
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-        "Notify",
-        g_variant_new("(susssasa{sv}i)", app.c_str(), 0u, app.c_str(), pending->summary.c_str(),
-                      pending->body.c_str(), nullptr, nullptr, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, &error);
-    if (reply != nullptr) g_variant_unref(reply);
-    g_object_unref(bus);
+GVariant* notify_parameters(const DesktopNotification& notification, guint32 replaces) {
+  const std::string& app = executable_name();
+  const std::string desktop_entry(kHostConfig.identifier);
+  // A click on the notification itself is the "default" action.
+  const gchar* actions[] = {"default", "Open", nullptr};
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry.c_str()));
+  g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(notification.require_interaction ? 2 : 1));
+  if (notification.require_interaction) {
+    g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string("dialog-warning"));
   }
-  if (error != nullptr) {
-    // The page has its answer already; a desktop without a notification server only loses the popup.
-    g_message("desktop notification not shown: %s", error->message);
-    g_error_free(error);
-  }
-  g_task_return_boolean(task, TRUE);
+  // 0: the notification stays until the user acts; -1: the server decides.
+  const gint32 expire = notification.require_interaction ? 0 : -1;
+  return g_variant_new("(susss^as@a{sv}i)", app.c_str(), replaces, app.c_str(), notification.summary.c_str(),
+                       notification.body.c_str(), actions, g_variant_builder_end(&hints), expire);
 }
+
+// Sends the page's notifications to org.freedesktop.Notifications, one call
+// at a time so that they arrive in the order the page made them (and a tag's
+// id is known before the next notification with that tag replaces it).
+class NotificationSender : public std::enable_shared_from_this<NotificationSender> {
+ public:
+  explicit NotificationSender(std::function<void(PageNotificationRef)> on_click) : on_click_(std::move(on_click)) {}
+  ~NotificationSender() {
+    if (bus_ != nullptr && subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    g_clear_object(&bus_);
+  }
+
+  void send(DesktopNotification notification) {
+    if (waiting_.size() == kMaxWaitingNotifications) {
+      waiting_.pop_front();
+      if (dropped_++ == 0) g_message("the notification server is slow; dropping the oldest waiting notifications");
+    }
+    waiting_.push_back(std::move(notification));
+    pump();
+  }
+
+ private:
+  // Keeps the sender alive while a call it started is in flight.
+  using Hold = std::shared_ptr<NotificationSender>;
+  struct InFlight {
+    Hold sender;
+    DesktopNotification notification;
+  };
+
+  void pump() {
+    if (busy_ || waiting_.empty()) return;
+    busy_ = true;
+    if (bus_ == nullptr) {
+      g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Hold(shared_from_this()));
+      return;
+    }
+    auto call = std::make_unique<InFlight>(InFlight{shared_from_this(), std::move(waiting_.front())});
+    waiting_.pop_front();
+    guint32 replaces = 0;
+    if (auto same_tag = tag_ids_.find(call->notification.tag); !call->notification.tag.empty() && same_tag != tag_ids_.end()) {
+      replaces = same_tag->second;
+    }
+    GVariant* parameters = notify_parameters(call->notification, replaces);
+    g_dbus_connection_call(bus_, kBusName, kObjectPath, kBusName, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, on_sent, call.release());
+  }
+
+  void remember(guint32 id, const DesktopNotification& notification) {
+    if (notification.ref) page_refs_[id] = *notification.ref;
+    if (!notification.tag.empty()) tag_ids_[notification.tag] = id;
+    while (page_refs_.size() > kRememberedNotifications) page_refs_.erase(page_refs_.begin());
+    while (tag_ids_.size() > kRememberedNotifications) tag_ids_.erase(tag_ids_.begin());
+  }
+
+  void forget(guint32 id) {
+    page_refs_.erase(id);
+    std::erase_if(tag_ids_, [id](const auto& entry) { return entry.second == id; });
+  }
+
+  static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
+    NotificationSender& self = **hold;
+    g_autoptr(GError) error = nullptr;
+    self.bus_ = g_bus_get_finish(result, &error);
+    self.busy_ = false;
+    if (self.bus_ == nullptr) {
+      // No session bus: the page has its answers already and only loses the popups.
+      g_message("desktop notifications not shown: %s", error->message);
+      self.waiting_.clear();
+      return;
+    }
+    self.subscription_ = g_dbus_connection_signal_subscribe(
+        self.bus_, kBusName, kBusName, nullptr, kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal,
+        new std::weak_ptr<NotificationSender>(self.weak_from_this()),
+        [](gpointer weak) { delete static_cast<std::weak_ptr<NotificationSender>*>(weak); });
+    self.pump();
+  }
+
+  static void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<InFlight> call(static_cast<InFlight*>(data));
+    NotificationSender& self = *call->sender;
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply != nullptr) {
+      guint32 id = 0;
+      g_variant_get(reply, "(u)", &id);
+      self.remember(id, call->notification);
+    } else {
+      // The page has its answer already; a desktop without a notification server only loses the popup.
+      g_message("desktop notification not shown: %s", error->message);
+    }
+    self.busy_ = false;
+    if (self.waiting_.empty()) self.dropped_ = 0;
+    self.pump();
+  }
+
+  static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                        GVariant* parameters, gpointer data) {
+    Hold self = static_cast<std::weak_ptr<NotificationSender>*>(data)->lock();
+    if (!self) return;
+    guint32 id = 0;
+    if (g_strcmp0(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      const gchar* action = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &action);
+      auto clicked = self->page_refs_.find(id);
+      if (g_strcmp0(action, "default") == 0 && clicked != self->page_refs_.end() && self->on_click_) {
+        self->on_click_(clicked->second);
+      }
+    } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+      g_variant_get(parameters, "(uu)", &id, nullptr);
+      self->forget(id);
+    }
+  }
+
+  std::function<void(PageNotificationRef)> on_click_;
+  std::deque<DesktopNotification> waiting_;
+  std::map<guint32, PageNotificationRef> page_refs_;  // server id -> the page's object
+  std::map<std::string, guint32> tag_ids_;            // tag -> server id of its latest notification
+  GDBusConnection* bus_ = nullptr;
+  guint subscription_ = 0;
+  bool busy_ = false;  // the bus lookup or one Notify call is in flight
+  std::size_t dropped_ = 0;
+};
 
 std::string text_member(const nlohmann::json& object, const char* name) {
   auto found = object.find(name);
@@ -62,29 +194,36 @@ std::string text_member(const nlohmann::json& object, const char* name) {
 
 }  // namespace
 
-void send_desktop_notification(std::string summary, std::string body) {
-  GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
-  g_task_set_task_data(task, new PendingNotification{std::move(summary), std::move(body)},
-                       [](gpointer p) { delete static_cast<PendingNotification*>(p); });
-  g_task_run_in_thread(task, notify_in_worker);
-  g_object_unref(task);
-}
-
-void register_notification_service(CommandRouter& router) {
+void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click) {
+  auto sender = std::make_shared<NotificationSender>(std::move(on_click));
   router.add_service_command("notification", "is_permission_granted",
                              [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
   router.add_service_command("notification", "request_permission", [](const nlohmann::json&, const Reply& reply) {
     reply(CommandOutcome::success("granted"));
   });
-  router.add_service_command("notification", "notify", [](const nlohmann::json& args, const Reply& reply) {
+  router.add_service_command("notification", "notify", [sender](const nlohmann::json& args, const Reply& reply) {
     auto options = args.is_object() ? args.find("options") : args.end();
     if (!args.is_object() || options == args.end() || !options->is_object()) {
       reply(CommandOutcome::failure("invalid args `options` for command `notify`: expected an object with a title"));
       return;
     }
-    send_desktop_notification(text_member(*options, "title"), text_member(*options, "body"));
+    DesktopNotification notification{text_member(*options, "title"), text_member(*options, "body"),
+                                     text_member(*options, "tag"), false, std::nullopt};
+    auto require = options->find("requireInteraction");
+    notification.require_interaction = require != options->end() && require->is_boolean() && require->get<bool>();
+    // The page's number for the object; without one the notification simply has no click event.
+    auto ref = args.find("ref");
+    if (ref != args.end() && ref->is_number_unsigned()) notification.ref = ref->get<PageNotificationRef>();
+    sender->send(std::move(notification));
     reply(CommandOutcome::success());
   });
+}
+
+void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref) {
+  gtk_window_present(window);
+  const std::string script = std::string("window.") + kClickFunction + " && window." + kClickFunction + "(" +
+                             std::to_string(ref) + ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace velmora

@@ -1,19 +1,33 @@
 // The notification service: the page's Notification interface ends here, and
-// each notification goes to the desktop's notification server from a worker.
+// each notification goes to the desktop's notification server over D-Bus.
 #pragma once
 
-#include <string>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 
 #include "bridge.hpp"
 
 namespace velmora {
 
-// Registers "plugin:notification|is_permission_granted", "|request_permission"
-// and "|notify" on the router.
-void register_notification_service(CommandRouter& router);
+// The page's own number for one of its Notification objects.
+using PageNotificationRef = std::uint64_t;
 
-// Hands one notification to org.freedesktop.Notifications on the session bus in
-// the background; returns at once and never reports a failure.
-void send_desktop_notification(std::string summary, std::string body);
+// Registers "plugin:notification|is_permission_granted", "|request_permission"
+// and "|notify" on the router. `notify` answers at once; the notifications
+// then go out one call at a time, in order, without blocking the main loop.
+// `on_click` is called when the user clicks (the server's default action) a
+// notification that the page made.
+void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click);
+
+// Brings the window to the front and fires `click` on the page's Notification object.
+void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref);
+
+// Notifications waiting for the server beyond this many drop the oldest
+// waiting one: a burst against a slow server costs bounded memory.
+inline constexpr std::size_t kMaxWaitingNotifications = 32;
 
 }  // namespace velmora

@@ -160,7 +160,7 @@ gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKi
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
   self->router_.handle_message(message, [reply, js](CommandOutcome outcome) {
-    std::string text = encode_reply(outcome);
+    std::string text = encode_reply(std::move(outcome));
     JSCValue* answer = jsc_value_new_string(js, text.c_str());
     wipe(text);
     wipe(outcome.value);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures: the host against WebKitGTK's MiniBrowser and a Chromium app window
-# on the same page build, then the page's own benchmarks. Never fails on time.
+# Prints the benchmark figures: the host's notification burst, the host against WebKitGTK's
+# MiniBrowser and a Chromium app window on the same page build, then the page's own benchmarks.
+# Never fails on time.
 #   scripts/bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,5 +25,10 @@ fi
 cmake --build "$build_dir" --target velmora_serve_bench -j"$(nproc)" >/dev/null
 mkdir -p "$build_dir/bench"
 cc -O2 -Wall -Wextra -o "$build_dir/bench/paint-probe" bench/paint-probe.c -lX11
+
+# The host's notification queue under a burst, against a server that never answers.
+echo "=== notification burst"
+scripts/desktop-session.sh "$build_dir/host/tests/velmora_integration_tests" --gtest_filter='NotifyBurst.*' \
+  | grep -E '^(burst|  )' || echo "(the notification burst did not run)"
 
 exec scripts/desktop-session.sh node bench/run.mjs "$build_dir" "$runs"

@@ -10,8 +10,7 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 build_dir=build-fuzz
 targets=(serve invoke policy)
 
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_API_ORIGIN="${VELMORA_API_ORIGIN:-http://127.0.0.1:8787}" > /dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build_dir" -j"$(nproc)" > /dev/null
 
 status=0

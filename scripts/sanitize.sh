@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-asan}
-cmake -S . -B "$build_dir" -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_API_ORIGIN="${VELMORA_API_ORIGIN:-http://127.0.0.1:8787}" > /dev/null
+cmake -S . -B "$build_dir" -DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build_dir" -j"$(nproc)" > /dev/null
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks of the toolkit's own process-lifetime allocations are not ours to report.

@@ -1,5 +1,5 @@
-// Any text as the build setting: either a clear refusal or a policy whose
-// sources cannot smuggle in another directive or source.
+// Any text as the page build's record of the API origins: either a clear
+// refusal or a policy whose sources cannot smuggle in another directive or source.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  ApiOriginResult result = parse_api_origin(text);
+  BuildOriginsResult result = read_build_origins(text);
   if (!result.origin) {
-    if (!result.error.starts_with("VELMORA_API_ORIGIN")) std::abort();
+    if (result.error.empty()) std::abort();
     return 0;
   }
   for (const std::string* source : {&result.origin->http_source, &result.origin->live_source}) {
@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string_view rest(*source);
     rest.remove_prefix(rest.find("://") + 3);
-    if (rest.find_first_of("/?#@") != std::string_view::npos) std::abort();
+    if (rest.empty() || rest.find_first_of("/?#@") != std::string_view::npos) std::abort();
   }
   const std::string policy = format_policy(build_content_security_policy(*result.origin));
   size_t directives = 1;
   for (char c : policy) directives += c == ';';
-  if (directives != 6) std::abort();
+  if (directives != 9) std::abort();
   return 0;
 }

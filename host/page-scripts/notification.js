@@ -4,14 +4,29 @@
   const host = window.__VELMORA_HOST__;
   if (!host) return;
   let permission = 'default';
+  // The page's objects by their number, for the click the desktop reports later;
+  // the oldest are forgotten first, as the host forgets their ids.
+  const REMEMBERED = 256;
+  const shown = new Map();
+  let nextRef = 1;
 
-  function Notification(title, options) {
-    // A frozen options object cannot take the title: copy it then.
-    const given = options === undefined || options === null ? {} : options;
-    const fields = Object.isFrozen(given) ? Object.assign({}, given) : given;
-    fields.title = String(title);
-    Object.freeze(fields);
-    host.invoke('plugin:notification|notify', { options: fields }).catch(() => {});
+  class Notification extends EventTarget {
+    constructor(title, options) {
+      super();
+      this.onclick = null;
+      this.addEventListener('click', (event) => {
+        if (typeof this.onclick === 'function') this.onclick.call(this, event);
+      });
+      // A frozen options object cannot take the title: copy it then.
+      const given = options === undefined || options === null ? {} : options;
+      const fields = Object.isFrozen(given) ? Object.assign({}, given) : given;
+      fields.title = String(title);
+      Object.freeze(fields);
+      const ref = nextRef++;
+      shown.set(ref, this);
+      if (shown.size > REMEMBERED) shown.delete(shown.keys().next().value);
+      host.invoke('plugin:notification|notify', { options: fields, ref }).catch(() => {});
+    }
   }
 
   Object.defineProperty(Notification, 'permission', {
@@ -29,6 +44,17 @@
     });
 
   Object.defineProperty(window, 'Notification', { value: Notification, writable: true, configurable: true });
+
+  // Called by the host when the user clicks a desktop notification.
+  Object.defineProperty(window, '__VELMORA_NOTIFICATION_CLICK__', {
+    value: (ref) => {
+      const notification = shown.get(ref);
+      if (notification) notification.dispatchEvent(new Event('click'));
+    },
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
 
   host
     .invoke('plugin:notification|is_permission_granted', {})

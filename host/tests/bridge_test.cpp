@@ -14,6 +14,8 @@ class Router : public ::testing::Test {
     router.add_command("echo", [](const json& args, const Reply& reply) { reply(CommandOutcome::success(args)); });
     router.add_service_command("notification", "notify",
                                [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
+    router.add_service_command("dialog", "message",
+                               [](const json&, const Reply& reply) { reply(CommandOutcome::success("Ok")); });
     // Provided by a service but not granted to the window.
     router.add_service_command("shell", "open", [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
   }
@@ -33,6 +35,7 @@ TEST_F(Router, RoutesApplicationAndGrantedServiceCommands) {
   ASSERT_TRUE(echo.ok);
   EXPECT_EQ(echo.value, json({{"user", "default"}}));
   EXPECT_TRUE(send(R"({"cmd":"plugin:notification|notify","args":{}})").ok);
+  EXPECT_EQ(send(R"({"cmd":"plugin:dialog|message","args":{}})").value, "Ok");
   EXPECT_EQ(send(R"({"cmd":"echo"})").value, json::object());
 }
 
@@ -45,7 +48,6 @@ TEST_F(Router, RefusesWithTheDocumentedTexts) {
       {R"({"cmd":"keychain_wipe","args":{}})", "Command keychain_wipe not found"},
       {R"({"cmd":"plugin:shell|open","args":{}})", "Command plugin:shell|open not allowed by ACL"},
       {R"({"cmd":"plugin:fs|read","args":{}})", "Command plugin:fs|read not allowed by ACL"},
-      {R"({"cmd":"plugin:dialog|message","args":{}})", "Command plugin:dialog|message not allowed by ACL"},
       {R"({"cmd":"plugin:notification|notify ","args":{}})", "Command plugin:notification|notify  not allowed by ACL"},
       {R"({"cmd":"","args":{}})", "Command  not found"},
       {R"({"cmd":5})", "invoke message has no command name"},
@@ -60,6 +62,21 @@ TEST_F(Router, RefusesWithTheDocumentedTexts) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error, c.error);
   }
+}
+
+TEST(RouterGrants, ARegisteredServiceCommandOutsideTheGrantsIsRefused) {
+  CommandRouter router({"plugin:notification|notify"});
+  bool ran = false;
+  router.add_service_command("dialog", "message", [&](const json&, const Reply& reply) {
+    ran = true;
+    reply(CommandOutcome::success("Ok"));
+  });
+  std::optional<CommandOutcome> outcome;
+  router.invoke("plugin:dialog|message", {{"message", "hi"}}, [&](CommandOutcome o) { outcome = std::move(o); });
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->ok);
+  EXPECT_EQ(outcome->error, "Command plugin:dialog|message not allowed by ACL");
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(Router, RefusesMessagesTooDeepOrTooLargeBeforeParsing) {
@@ -107,6 +124,16 @@ TEST(Reply, EncodesAnswersAndErrorsForThePage) {
   EXPECT_EQ(encode_reply(CommandOutcome::success("granted")), R"({"ok":"granted"})");
   EXPECT_EQ(encode_reply(CommandOutcome::failure("Command x not found")), R"({"err":"Command x not found"})");
   EXPECT_EQ(encode_reply(CommandOutcome::success(std::string("a\xff"))), "{\"ok\":\"a\xEF\xBF\xBD\"}");
+}
+
+TEST(Reply, ATextWrittenStraightIntoTheReplyReadsBackAsTheSameText) {
+  const std::string texts[] = {"", "plain", "quote \" and backslash \\", std::string("nul \0 inside", 13),
+                               "controls \n\r\t\b\f\x01\x1f\x7f", "ü 中文 🚑", "{\"accessToken\":\"a.b.c\"}"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(json(text).dump());
+    const std::string reply = encode_reply(CommandOutcome::text_reply(text));
+    EXPECT_EQ(json::parse(reply), json({{"ok", text}}));
+  }
 }
 
 TEST(Wipe, OverwritesEveryStringHoweverDeep) {

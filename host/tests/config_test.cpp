@@ -5,43 +5,37 @@
 namespace velmora {
 namespace {
 
-struct OriginCase {
-  const char* text;
-  const char* http;  // nullptr when refused
-  const char* live;
-};
-
-TEST(ApiOrigin, AcceptsHttpsAnywhereAndHttpOnlyOnLoopback) {
-  const OriginCase cases[] = {
-      {"https://api.example.org", "https://api.example.org", "wss://api.example.org"},
-      {"HTTPS://API.Example.org:8443", "https://api.example.org:8443", "wss://api.example.org:8443"},
-      {"http://127.0.0.1:8787", "http://127.0.0.1:8787", "ws://127.0.0.1:8787"},
-      {"http://127.9.0.1", "http://127.9.0.1", "ws://127.9.0.1"},
-      {"http://localhost:3000", "http://localhost:3000", "ws://localhost:3000"},
-      {"http://[::1]:8787", "http://[::1]:8787", "ws://[::1]:8787"},
-      {"http://api.example.org", nullptr, nullptr},
-      {"http://128.0.0.1", nullptr, nullptr},
-      {"http://127.0.0.1.example.org", nullptr, nullptr},
-      {"https://api.example.org/", nullptr, nullptr},
-      {"https://api.example.org/v1", nullptr, nullptr},
-      {"https://api.example.org?x=1", nullptr, nullptr},
-      {"https://api.example.org#top", nullptr, nullptr},
-      {"https://user@api.example.org", nullptr, nullptr},
-      {"https://api.example.org:", nullptr, nullptr},
-      {"https://api.example.org:99999", nullptr, nullptr},
-      {"ftp://api.example.org", nullptr, nullptr},
-      {"wss://api.example.org", nullptr, nullptr},
-      {"api.example.org", nullptr, nullptr},
-      {"", nullptr, nullptr},
-      {"https://", nullptr, nullptr},
-      {"https://exa mple.org", nullptr, nullptr},
+TEST(BuildOrigins, TakesThePageBuildsOriginsAndRefusesAnythingButPlainHostSources) {
+  struct Case {
+    const char* json;
+    const char* http;  // nullptr when refused
+    const char* live;
   };
-  for (const OriginCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    ApiOriginResult result = parse_api_origin(c.text);
+  const Case cases[] = {
+      {R"({"apiOrigin":"https://api.example.org","liveOrigin":"wss://api.example.org"})", "https://api.example.org",
+       "wss://api.example.org"},
+      {R"({"apiOrigin":"http://127.0.0.1:8787","liveOrigin":"ws://127.0.0.1:8787"})", "http://127.0.0.1:8787",
+       "ws://127.0.0.1:8787"},
+      {R"({"apiOrigin":"http://[::1]:8787","liveOrigin":"ws://[::1]:8787"})", "http://[::1]:8787", "ws://[::1]:8787"},
+      {R"({"apiOrigin":"https://a.org","liveOrigin":"ws://a.org"})", nullptr, nullptr},
+      {R"({"apiOrigin":"https://a.org","liveOrigin":"wss://b.org"})", nullptr, nullptr},
+      {R"({"apiOrigin":"https://a.org; script-src *","liveOrigin":"wss://a.org"})", nullptr, nullptr},
+      {R"({"apiOrigin":"https://a.org/x","liveOrigin":"wss://a.org/x"})", nullptr, nullptr},
+      {R"({"apiOrigin":"https://A.org","liveOrigin":"wss://A.org"})", nullptr, nullptr},
+      {R"({"apiOrigin":"https://","liveOrigin":"wss://"})", nullptr, nullptr},
+      {R"({"apiOrigin":"ftp://a.org","liveOrigin":"wss://a.org"})", nullptr, nullptr},
+      {R"({"apiOrigin":"https://a.org"})", nullptr, nullptr},
+      {R"({"apiOrigin":1,"liveOrigin":"wss://a.org"})", nullptr, nullptr},
+      {R"(["https://a.org","wss://a.org"])", nullptr, nullptr},
+      {"https://a.org", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    BuildOriginsResult result = read_build_origins(c.json);
     if (c.http == nullptr) {
       EXPECT_FALSE(result.origin);
-      EXPECT_NE(result.error.find("VELMORA_API_ORIGIN"), std::string::npos);
+      EXPECT_NE(result.error.find("build the page again"), std::string::npos) << result.error;
     } else {
       ASSERT_TRUE(result.origin) << result.error;
       EXPECT_EQ(result.origin->http_source, c.http);
@@ -58,15 +52,19 @@ TEST(ContentSecurityPolicy, ListsEveryDirectiveInOrder) {
             "img-src 'self' data: blob: https://*.tile.openstreetmap.org; "
             "style-src 'self' 'unsafe-inline'; "
             "script-src 'self'; "
-            "font-src 'self' data:");
+            "font-src 'self' data:; "
+            "base-uri 'none'; "
+            "form-action 'none'; "
+            "object-src 'none'");
 }
 
-TEST(Permissions, GrantsOnlyTheNotificationAndDialogCommands) {
-  const auto& granted = granted_service_commands();
-  EXPECT_EQ(granted.size(), 4u);
-  for (std::string_view name : granted) {
-    EXPECT_TRUE(name.starts_with("plugin:notification|") || name == "plugin:dialog|message") << name;
-  }
+TEST(Permissions, GrantsExactlyTheNotificationAndDialogCommands) {
+  EXPECT_EQ(granted_service_commands(), std::vector<std::string_view>({
+                                            "plugin:notification|is_permission_granted",
+                                            "plugin:notification|request_permission",
+                                            "plugin:notification|notify",
+                                            "plugin:dialog|message",
+                                        }));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Build-time generator: compresses the page's build output and the page scripts
 // with brotli, hashes the script module for the content security policy,
-// decodes the window icon to RGBA, and writes all of it as one C++ source.
+// decodes the window icon to RGBA, takes the API origins the page build
+// recorded, and writes all of it as one C++ source.
 //
-//   embed_bundle DIST_DIR SCRIPTS_DIR ICON_PNG API_ORIGIN OUTPUT_CPP
+//   embed_bundle DIST_DIR SCRIPTS_DIR ICON_PNG OUTPUT_CPP
 #include <brotli/encode.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -67,9 +68,14 @@ std::string sha256_base64(const std::vector<unsigned char>& bytes) {
 std::vector<File> read_page_bundle(const fs::path& dist, std::string& script_key) {
   std::vector<File> files;
   std::string css_key;
-  for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-    if (!entry.is_regular_file()) continue;
-    std::string key = "/" + fs::relative(entry.path(), dist).generic_string();
+  for (auto entry = fs::recursive_directory_iterator(dist); entry != fs::recursive_directory_iterator(); ++entry) {
+    // The build's own records (the parsed API origins), not a page file.
+    if (entry->is_directory() && entry->path().filename() == ".vite") {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    if (!entry->is_regular_file()) continue;
+    std::string key = "/" + fs::relative(entry->path(), dist).generic_string();
     if (key != "/index.html") {
       const bool asset = key.starts_with("/assets/") && (key.ends_with(".js") || key.ends_with(".css"));
       std::string& slot = key.ends_with(".js") ? script_key : css_key;
@@ -78,7 +84,7 @@ std::vector<File> read_page_bundle(const fs::path& dist, std::string& script_key
       }
       slot = key;
     }
-    files.push_back({key, read_file(entry.path())});
+    files.push_back({key, read_file(entry->path())});
   }
   if (files.size() != 3 || script_key.empty() || css_key.empty()) {
     fail("the page build in " + dist.string() + " must hold index.html, one stylesheet and one script module");
@@ -141,9 +147,14 @@ void write_entries(std::ostream& out, const std::string& prefix, const std::vect
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) fail("usage: embed_bundle DIST_DIR SCRIPTS_DIR ICON_PNG API_ORIGIN OUTPUT_CPP");
-  const fs::path dist = argv[1], scripts = argv[2], icon = argv[3], output = argv[5];
-  velmora::ApiOriginResult origin = velmora::parse_api_origin(argv[4]);
+  if (argc != 5) fail("usage: embed_bundle DIST_DIR SCRIPTS_DIR ICON_PNG OUTPUT_CPP");
+  const fs::path dist = argv[1], scripts = argv[2], icon = argv[3], output = argv[4];
+  // The page build parsed VELMORA_API_ORIGIN and recorded the result; the policy takes exactly that.
+  const fs::path origins_file = dist / ".vite" / "api-origin.json";
+  if (!fs::exists(origins_file)) fail(origins_file.string() + " is missing: build the page again");
+  std::vector<unsigned char> origins_text = read_file(origins_file);
+  velmora::BuildOriginsResult origin =
+      velmora::read_build_origins(std::string_view(reinterpret_cast<const char*>(origins_text.data()), origins_text.size()));
   if (!origin.origin) fail(origin.error);
 
   std::string script_key;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host_fixture.hpp"
 #include "page_script.hpp"
@@ -65,8 +67,13 @@ class KeyringDaemon {
     stop();
   }
 
+  // A daemon that answers late: its calls wait until resume().
+  void pause() { kill(pid_, SIGSTOP); }
+  void resume() { kill(pid_, SIGCONT); }
+
   void stop() {
     if (pid_ <= 0) return;
+    resume();
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -132,6 +139,122 @@ TEST_F(SecretServiceFaults, DaemonKilledSignInFailsWithAMessageThenSucceedsOnceI
   ScriptResult stored = invoke("keychain_get", {{"user", "default"}});
   ASSERT_TRUE(stored.ok) << stored.error;
   EXPECT_TRUE(stored.value.is_string()) << "the session was not kept";
+}
+
+TEST_F(SecretServiceFaults, ThePageKeepsRunningWhileAStoreWaitsOnASlowService) {
+  ASSERT_TRUE(invoke("keychain_set", {{"user", "default"}, {"password", "before"}}).ok);
+  keyring_.pause();
+  // The store and a read after it go out; while both wait, the page's timers
+  // tick and a command of another service is answered.
+  ScriptResult meanwhile = run(
+      "const host = window.__VELMORA_HOST__; window.__settled = [];"
+      "host.invoke('keychain_set', { user: 'default', password: 'after' }).then("
+      "  () => window.__settled.push('set'), (e) => window.__settled.push('set failed: ' + e));"
+      "host.invoke('keychain_get', { user: 'default' }).then("
+      "  (v) => window.__settled.push('get ' + v), (e) => window.__settled.push('get failed: ' + e));"
+      "let ticks = 0; const timer = setInterval(() => ticks++, 20);"
+      "const answered = await host.invoke('plugin:notification|is_permission_granted', {});"
+      "await new Promise(r => setTimeout(r, 500)); clearInterval(timer);"
+      "return { ticks, answered, settled: window.__settled.length };",
+      8000);
+  keyring_.resume();
+  ASSERT_TRUE(meanwhile.ok) << meanwhile.error;
+  EXPECT_GE(meanwhile.value["ticks"].get<int>(), 10) << "the page stood still";
+  EXPECT_EQ(meanwhile.value["answered"], true);
+  EXPECT_EQ(meanwhile.value["settled"], 0) << "the store did not wait for the service";
+  // Once the service answers, the two are answered in the order they came.
+  ScriptResult settled = run(
+      "for (let i = 0; i < 400 && window.__settled.length < 2; i++) await new Promise(r => setTimeout(r, 25));"
+      "return window.__settled;",
+      15000);
+  ASSERT_TRUE(settled.ok) << settled.error;
+  EXPECT_EQ(settled.value, json({"set", "get after"}));
+}
+
+// Owns the desktop's prompter name on the bus and dismisses every prompt the
+// keyring daemon opens, counting them.
+class DismissingPrompter {
+ public:
+  DismissingPrompter() {
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.gnome.keyring.internal.Prompter'>"
+        "<method name='BeginPrompting'><arg type='o' direction='in'/></method>"
+        "<method name='PerformPrompt'><arg type='o' direction='in'/><arg type='s' direction='in'/>"
+        "<arg type='a{sv}' direction='in'/><arg type='s' direction='in'/></method>"
+        "<method name='StopPrompting'><arg type='o' direction='in'/></method>"
+        "</interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable{
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+           GDBusMethodInvocation* invocation, gpointer self) {
+          if (g_strcmp0(method, "BeginPrompting") == 0) ++static_cast<DismissingPrompter*>(self)->prompts_;
+          g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "dismissed");
+        },
+        nullptr, nullptr, {}};
+    registration_ = g_dbus_connection_register_object(bus_, "/org/gnome/keyring/Prompter", node->interfaces[0],
+                                                      &vtable, this, nullptr, nullptr);
+    owner_ = g_bus_own_name_on_connection(
+        bus_, "org.gnome.keyring.SystemPrompter", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer self) { static_cast<DismissingPrompter*>(self)->owned_ = true; },
+        nullptr, this, nullptr);
+    spin_until([this] { return owned_; }, 5000);
+  }
+  ~DismissingPrompter() {
+    g_bus_unown_name(owner_);
+    g_dbus_connection_unregister_object(bus_, registration_);
+    g_object_unref(bus_);
+  }
+  bool owned() const { return owned_; }
+  int prompts() const { return prompts_; }
+
+ private:
+  GDBusConnection* bus_ = nullptr;
+  guint registration_ = 0;
+  guint owner_ = 0;
+  bool owned_ = false;
+  int prompts_ = 0;
+};
+
+void lock_default_collection() {
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  g_autoptr(GVariant) alias = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+      g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  ASSERT_NE(alias, nullptr);
+  const gchar* path = nullptr;
+  g_variant_get(alias, "(&o)", &path);
+  const gchar* paths[] = {path, nullptr};
+  g_autoptr(GVariant) locked = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+      g_variant_new("(^ao)", paths), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  ASSERT_NE(locked, nullptr);
+}
+
+TEST_F(SecretServiceFaults, ADismissedUnlockPromptIsAskedOnceAndRejectsWithItsText) {
+  ASSERT_TRUE(invoke("keychain_set", {{"user", "default"}, {"password", "kept"}}).ok);
+  DismissingPrompter prompter;
+  ASSERT_TRUE(prompter.owned());
+  lock_default_collection();
+  const std::vector<std::pair<std::string, json>> calls = {
+      {"keychain_set", {{"user", "default"}, {"password", "other"}}},
+      {"keychain_get", {{"user", "default"}}},
+      {"keychain_delete", {{"user", "default"}}},
+      {"keychain_set", {{"user", "new-account"}, {"password", "other"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    SCOPED_TRACE(command + " " + args.dump());
+    const int before = prompter.prompts();
+    ScriptResult result = invoke(command, args);
+    ASSERT_FALSE(result.ok) << result.value;
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.error.find('\n'), std::string::npos) << result.error;
+    EXPECT_EQ(prompter.prompts() - before, 1) << "the prompt came back: " << result.error;
+  }
+  // Nothing changed: unlocked again (a fresh daemon), the account still holds its secret.
+  keyring_.stop();
+  ASSERT_TRUE(keyring_.start());
+  EXPECT_EQ(invoke("keychain_get", {{"user", "default"}}).value, "kept");
 }
 
 // Collects what the process writes to standard error while it lives.

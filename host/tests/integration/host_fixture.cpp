@@ -39,6 +39,7 @@ namespace {
 constexpr const char* kNotificationsXml = R"(
 <node>
   <interface name="org.freedesktop.Notifications">
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
     <method name="Notify">
       <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
       <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
@@ -49,7 +50,7 @@ constexpr const char* kNotificationsXml = R"(
 
 }  // namespace
 
-RecordingNotificationServer::RecordingNotificationServer() {
+RecordingNotificationServer::RecordingNotificationServer(Answers answers) : answers_(answers) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus_ == nullptr) return;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr);
@@ -65,9 +66,24 @@ RecordingNotificationServer::RecordingNotificationServer() {
 }
 
 RecordingNotificationServer::~RecordingNotificationServer() {
+  for (GDBusMethodInvocation* invocation : unanswered_) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "server stopped");
+  }
   if (owner_) g_bus_unown_name(owner_);
   if (registration_) g_dbus_connection_unregister_object(bus_, registration_);
   if (bus_) g_object_unref(bus_);
+}
+
+void RecordingNotificationServer::answer_held() {
+  for (GDBusMethodInvocation* invocation : unanswered_) {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", ++last_id_));
+  }
+  unanswered_.clear();
+}
+
+void RecordingNotificationServer::invoke_action(guint32 id, const std::string& action) {
+  g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                "ActionInvoked", g_variant_new("(us)", id, action.c_str()), nullptr);
 }
 
 void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -77,10 +93,28 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
   if (g_strcmp0(method, "Notify") == 0) {
     const gchar *app_name, *app_icon, *summary, *body;
     guint32 replaces;
-    g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app_name, &replaces, &app_icon, &summary, &body, nullptr,
-                  nullptr, nullptr);
-    server->received_.push_back({app_name, app_icon, summary, body});
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", static_cast<guint32>(server->received_.size())));
+    g_autofree const gchar** actions = nullptr;
+    g_autoptr(GVariant) hints = nullptr;
+    gint32 expire = 0;
+    g_variant_get(parameters, "(&su&s&s&s^a&s@a{sv}i)", &app_name, &replaces, &app_icon, &summary, &body, &actions,
+                  &hints, &expire);
+    Notification notification{app_name, app_icon, summary, body, replaces, 0, {}, -1, {}, {}, -1};
+    notification.id = replaces != 0 ? replaces : ++server->last_id_;
+    for (const gchar** action = actions; action != nullptr && *action != nullptr; ++action) {
+      notification.actions.emplace_back(*action);
+    }
+    guchar urgency = 0;
+    if (g_variant_lookup(hints, "urgency", "y", &urgency)) notification.urgency = urgency;
+    const gchar* text = nullptr;
+    if (g_variant_lookup(hints, "desktop-entry", "&s", &text)) notification.desktop_entry = text;
+    if (g_variant_lookup(hints, "sound-name", "&s", &text)) notification.sound_name = text;
+    notification.expire_timeout = expire;
+    server->received_.push_back(notification);
+    if (server->answers_ == Answers::Never) {
+      server->unanswered_.push_back(invocation);
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", notification.id));
     return;
   }
   g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);

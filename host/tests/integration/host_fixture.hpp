@@ -28,20 +28,35 @@ struct ScriptResult {
   std::string error;     // the rejection, as text, otherwise
 };
 
-// Owns org.freedesktop.Notifications on the session bus and records every Notify.
+// Owns org.freedesktop.Notifications on the session bus and records every Notify;
+// a silent one records but never answers, as a hung server would.
 class RecordingNotificationServer {
  public:
   struct Notification {
     std::string app_name, app_icon, summary, body;
+    guint32 replaces_id = 0;
+    guint32 id = 0;  // the id this server answered
+    std::vector<std::string> actions;
+    int urgency = -1;  // -1 when the hint is absent
+    std::string desktop_entry, sound_name;
+    int expire_timeout = -1;
   };
-  RecordingNotificationServer();
+  enum class Answers { Always, Never };
+  explicit RecordingNotificationServer(Answers answers = Answers::Always);
   ~RecordingNotificationServer();
   const std::vector<Notification>& received() const { return received_; }
+  // Answers the calls a silent server holds so far.
+  void answer_held();
+  // As when the user clicks the notification (`action` "default") or one of its buttons.
+  void invoke_action(guint32 id, const std::string& action);
 
  private:
   static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   std::vector<Notification> received_;
+  Answers answers_;
+  std::vector<GDBusMethodInvocation*> unanswered_;
+  guint32 last_id_ = 0;
   GDBusConnection* bus_ = nullptr;
   guint registration_ = 0;
   guint owner_ = 0;

@@ -105,7 +105,7 @@ class Keychain : public SettledHost {
     return name;
   }
 
- private:
+ protected:
   std::vector<std::string> accounts_;
 };
 
@@ -181,6 +181,53 @@ TEST_F(Keychain, StoresOneItemPerAccountUnderTheApplicationsService) {
   EXPECT_EQ(stored_bytes(user), "two");
 }
 
+// Another program's item for the same service and account, under a schema of its own.
+void store_as_another_program(const std::string& account, const std::string& text) {
+  static const SecretSchema other = {
+      "org.example.OtherProgram",
+      SECRET_SCHEMA_NONE,
+      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  };
+  g_autoptr(GError) error = nullptr;
+  secret_password_store_sync(&other, SECRET_COLLECTION_DEFAULT, "another program", text.c_str(), nullptr, &error,
+                             "service", kService, "account", account.c_str(), nullptr);
+  ASSERT_EQ(error, nullptr) << error->message;
+}
+
+std::size_t items_for(const std::string& account) {
+  g_autoptr(GHashTable) attributes =
+      secret_attributes_build(attributes_only(), "service", kService, "account", account.c_str(), nullptr);
+  g_autoptr(SecretService) service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  GList* items = secret_service_search_sync(service, attributes_only(), attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
+  const std::size_t count = g_list_length(items);
+  g_list_free_full(items, g_object_unref);
+  return count;
+}
+
+TEST_F(Keychain, AStoreLeavesOneItemBesideAnotherProgramsItems) {
+  const std::string user = account("shared");
+  store_as_another_program(user, "theirs");
+  store_as_another_program(user + "-other", "unrelated");
+  accounts_.push_back(user + "-other");
+  ASSERT_EQ(items_for(user), 1u);
+  ASSERT_TRUE(invoke("keychain_set", {{"user", user}, {"password", "ours"}}).ok);
+  EXPECT_EQ(items_for(user), 1u);
+  EXPECT_EQ(stored_bytes(user), "ours");
+  EXPECT_EQ(invoke("keychain_get", {{"user", user}}).value, "ours");
+  EXPECT_EQ(stored_bytes(user + "-other"), "unrelated");
+  // Two leftovers (written by others) are brought back to one as well, and a delete removes every one.
+  store_as_another_program(user, "theirs again");
+  ASSERT_TRUE(invoke("keychain_set", {{"user", user}, {"password", "ours again"}}).ok);
+  EXPECT_EQ(items_for(user), 1u);
+  EXPECT_EQ(invoke("keychain_get", {{"user", user}}).value, "ours again");
+  store_as_another_program(user, "theirs");
+  ASSERT_TRUE(invoke("keychain_delete", {{"user", user}}).ok);
+  EXPECT_EQ(items_for(user), 0u);
+}
+
 TEST_F(Keychain, LargeMixedUtf8SecretRoundTripsByteForByte) {
   const std::string user = account("large");
   const std::string secret = mixed_utf8_text(64 * 1024);
@@ -222,6 +269,10 @@ TEST_F(Keychain, ArgumentErrorsNameTheArgumentAndLeaveTheSecretAlone) {
                  "invalid args `user` for command `keychain_get`: command keychain_get missing required key user"},
                 {"keychain_delete", {{"user", nullptr}}, nullptr,
                  "invalid args `user` for command `keychain_delete`: invalid type: null, expected a string"},
+                {"keychain_set", {{"user", user + std::string(1, '\0') + "b"}, {"password", "other"}}, nullptr,
+                 "invalid args `user` for command `keychain_set`: the account name must not contain U+0000"},
+                {"keychain_get", {{"user", std::string("\0", 1)}}, nullptr,
+                 "invalid args `user` for command `keychain_get`: the account name must not contain U+0000"},
                 {"keychain_get", {{"user", user}}, "kept"},
             });
 }

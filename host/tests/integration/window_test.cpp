@@ -2,6 +2,7 @@
 
 #include "browser_stub.hpp"
 #include "host_fixture.hpp"
+#include "notifications.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -95,19 +96,102 @@ GtkDialog* open_message_dialog() {
   return found;
 }
 
-TEST_F(HostWindow, WithoutANotificationServerNotifyStillAnswersAtOnce) {
-  // No server owns org.freedesktop.Notifications on this bus.
+TEST_F(HostWindow, NotificationsCarryTheAppsEntryTheirUrgencyAndReplaceByTag) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(run("new Notification('Fire reported', { body: 'first', tag: 'incident-7' });"
+                  "new Notification('Other', { body: 'untagged' });"
+                  "new Notification('Fire spreading', { body: 'second', tag: 'incident-7', requireInteraction: true });"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 3; }));
+  const auto& sent = server.received();
+  for (const auto& notification : sent) {
+    SCOPED_TRACE(notification.summary);
+    EXPECT_EQ(notification.desktop_entry, "com.velmora.desktop");
+    EXPECT_EQ(notification.actions, std::vector<std::string>({"default", "Open"}));
+  }
+  EXPECT_EQ(sent[0].replaces_id, 0u);
+  EXPECT_EQ(sent[0].urgency, 1);
+  EXPECT_EQ(sent[0].sound_name, "");
+  EXPECT_EQ(sent[0].expire_timeout, -1);
+  EXPECT_EQ(sent[1].replaces_id, 0u);
+  // The same tag replaces the earlier one; requireInteraction makes it critical, with the alert sound, and it stays.
+  EXPECT_EQ(sent[2].replaces_id, sent[0].id);
+  EXPECT_EQ(sent[2].urgency, 2);
+  EXPECT_EQ(sent[2].sound_name, "dialog-warning");
+  EXPECT_EQ(sent[2].expire_timeout, 0);
+  EXPECT_EQ(sent[2].summary, "Fire spreading");
+}
+
+TEST_F(HostWindow, ClickingANotificationBringsTheWindowForwardAndFiresItsClickEvent) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(run("window.__clicks = [];"
+                  "const first = new Notification('First', { body: 'a' });"
+                  "const second = new Notification('Second', { body: 'b' });"
+                  "second.onclick = (e) => window.__clicks.push('onclick ' + e.type + ' ' + (e.target === second));"
+                  "second.addEventListener('click', () => window.__clicks.push('listener'));"
+                  "first.addEventListener('click', () => window.__clicks.push('first'));"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 2; }));
+  // Another window has the focus, as when the user works elsewhere.
+  GtkWidget* elsewhere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(elsewhere);
+  gtk_window_present(GTK_WINDOW(elsewhere));
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(elsewhere)) && !gtk_window_is_active(window()); }));
+
+  server.invoke_action(server.received()[1].id, "default");
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(window()); })) << "the window was not brought forward";
+  ScriptResult clicks = run(
+      "for (let i = 0; i < 100 && window.__clicks.length < 2; i++) await new Promise(r => setTimeout(r, 10));"
+      "return window.__clicks;");
+  EXPECT_EQ(clicks.value, json({"onclick click true", "listener"}));
+  // A button other than the default action, or an id the page never made, clicks nothing.
+  server.invoke_action(server.received()[0].id, "dismiss");
+  server.invoke_action(999, "default");
+  spin_for(200);
+  EXPECT_EQ(run("return window.__clicks.length;").value, 2);
+  gtk_widget_destroy(elsewhere);
+}
+
+TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
   ScriptResult answered = run(
       "const start = performance.now();"
       "const answer = await window.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'T', body: 'B' } });"
       "const took = performance.now() - start;"
-      "const before = performance.now(); new Notification('T', { body: 'B' }); const constructed = performance.now() - before;"
+      "const before = performance.now(); for (let i = 0; i < 20; i++) new Notification('T' + i, { body: 'B' });"
+      "const constructed = performance.now() - before;"
       "return { answer, took, constructed };");
   ASSERT_TRUE(answered.ok) << answered.error;
+  // The premise: the call did reach a server, which is holding it unanswered.
+  ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }, 5000));
   EXPECT_TRUE(answered.value["answer"].is_null());
   EXPECT_LT(answered.value["took"].get<double>(), 1000.0) << "notify waited for the desktop";
-  EXPECT_LT(answered.value["constructed"].get<double>(), 50.0);
+  EXPECT_LT(answered.value["constructed"].get<double>(), 200.0);
+  // The main loop keeps serving while the server sits on the call.
+  const auto started = g_get_monotonic_time();
   EXPECT_EQ(run("return 1 + 1;").value, 2);
+  EXPECT_LT(g_get_monotonic_time() - started, G_USEC_PER_SEC);
+  EXPECT_EQ(server.received().size(), 1u) << "a second notification went out before the first was answered";
+}
+
+TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(run("for (let i = 0; i < 100; i++) new Notification('n' + i, { body: '' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  // One call at a time: each next one goes out only once the server answers.
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t before = server.received().size();
+    server.answer_held();
+    if (!spin_until([&] { return server.received().size() > before; }, 300)) break;
+  }
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  // The first went out at once; of the 99 that waited, the newest 32 were kept, in order.
+  std::vector<std::string> expected{"n0"};
+  for (int i = 100 - static_cast<int>(kMaxWaitingNotifications); i < 100; ++i) expected.push_back("n" + std::to_string(i));
+  EXPECT_EQ(summaries, expected);
 }
 
 TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
@@ -133,6 +217,61 @@ TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
     ASSERT_TRUE(answer.ok) << answer.error;
     EXPECT_EQ(answer.value, c.expected);
   }
+}
+
+std::vector<GtkDialog*> visible_message_dialogs() {
+  std::vector<GtkDialog*> found;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found.push_back(GTK_DIALOG(item->data));
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+std::string dialog_text(GtkDialog* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  std::string copy = text != nullptr ? text : "";
+  g_free(text);
+  return copy;
+}
+
+TEST_F(HostWindow, DialogsComeOneAtATimeInTheOrderAskedFor) {
+  ASSERT_TRUE(run("window.__answers = [];"
+                  "for (const text of ['first', 'second', 'third'])"
+                  "  window.confirm(text).then(v => window.__answers.push(text + ' ' + v));"
+                  "window.alert('fourth'); return null;")
+                  .ok);
+  for (const char* text : {"first", "second", "third", "fourth"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(spin_until([] { return !visible_message_dialogs().empty(); }));
+    spin_for(100);
+    std::vector<GtkDialog*> shown = visible_message_dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(dialog_text(shown[0]), text);
+    gtk_dialog_response(shown[0], std::string(text) == "second" ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
+    spin_for(50);
+  }
+  ScriptResult answers = run("return window.__answers;");
+  EXPECT_EQ(answers.value, json({"first true", "second false", "third true"}));
+}
+
+TEST_F(HostWindow, ClosingTheWindowAnswersCancelForEveryDialogOpenOrWaiting) {
+  std::vector<std::string> answers;
+  for (const char* text : {"open", "waiting"}) {
+    app_->router().invoke("plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
+                          [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
+  }
+  ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
+  EXPECT_TRUE(answers.empty());
+  gtk_widget_destroy(GTK_WIDGET(window()));
+  spin_for(100);
+  EXPECT_EQ(answers, std::vector<std::string>({"Cancel", "Cancel"}));
+  EXPECT_TRUE(visible_message_dialogs().empty());
+  app_.reset();
 }
 
 TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
