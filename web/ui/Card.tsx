@@ -18,7 +18,7 @@ function pressOnKey(onClick: () => void) {
 
 export function Card({ children, onClick, class: extra, style }: CardProps) {
   const classes = ['card', onClick ? 'card-clickable' : '', extra ?? ''].filter(Boolean).join(' ');
-  const action = onClick ? { role: 'button', tabIndex: 0, onClick: () => onClick(), onKeyDown: pressOnKey(onClick) } : {};
+  const action = onClick ? { role: 'button' as const, tabIndex: 0, onClick: () => onClick(), onKeyDown: pressOnKey(onClick) } : {};
   return (
     <div class={classes} style={style} {...action}>
       {children}
