@@ -1,5 +1,6 @@
 # VELMORA front door. Everything the app needs is fixed at build time.
 VELMORA_API_ORIGIN ?= http://127.0.0.1:8787
+VELMORA_WEB_SANDBOX ?= on
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -18,7 +19,7 @@ page: deps
 	npm run --silent build
 
 host: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WEB_SANDBOX=$(VELMORA_WEB_SANDBOX)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 build: host

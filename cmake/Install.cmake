@@ -11,6 +11,13 @@ install(TARGETS velmora-desktop RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 install(FILES "${_velmora_root}/packaging/${VELMORA_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The session bus starts the app for the launcher's actions (DBusActivatable in the desktop entry).
+# Written at install time: the executable's path depends on the prefix given then.
+install(CODE "
+  set(_service \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services/${VELMORA_APP_ID}.service\")
+  message(STATUS \"Installing: \${_service}\")
+  file(WRITE \"\${_service}\" \"[D-BUS Service]\\nName=${VELMORA_APP_ID}\\nExec=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${VELMORA_PACKAGE_NAME}\\n\")
+")
 install(FILES "${_velmora_root}/packaging/${VELMORA_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
@@ -47,8 +54,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VELMORA developers <packaging@velmora.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# The web process runs in the engine's sandbox, which the engine builds with bubblewrap and
+# xdg-dbus-proxy; the launcher's action runs `gapplication` (libglib2.0-bin).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgtk-3-0 (>= 3.24), libwebkit2gtk-4.1-0 (>= 2.40), libsecret-1-0, libbrotli1")
+    "libgtk-3-0 (>= 3.24), libwebkit2gtk-4.1-0 (>= 2.40), libsecret-1-0, libbrotli1, bubblewrap, xdg-dbus-proxy, libglib2.0-bin")
 # Signing in needs a Secret Service provider on the session bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,5 +1,6 @@
 #include "app.hpp"
 
+#include "bridge_secret.hpp"
 #include "config.hpp"
 #include "dialogs.hpp"
 #include "embedded.hpp"
@@ -18,7 +19,8 @@ std::string page_script(const char* key) {
 
 HostApp::HostApp() : router_(granted_service_commands()) {
   // The bridge script comes first: the other two use the bridge object.
-  scripts_.sources.push_back(page_script("/bridge.js"));
+  scripts_.bridge_secret = new_bridge_secret().value_or(std::string());
+  scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
   register_notification_service(router_, [this](PageNotificationRef ref) {
     if (window_) deliver_notification_click(window_->window(), window_->view(), ref);
   });
@@ -32,6 +34,10 @@ HostApp::HostApp() : router_(granted_service_commands()) {
 bool HostApp::create_main_window(std::string& error) { return create_main_window(error, embedded_bundle()); }
 
 bool HostApp::create_main_window(std::string& error, const EmbeddedBundle& bundle) {
+  if (scripts_.bridge_secret.empty()) {
+    error = "the system gave no random bytes for the bridge's secret";
+    return false;
+  }
   for (const std::string& source : scripts_.sources) {
     if (source.empty()) {
       error = "a page script is missing from the executable";

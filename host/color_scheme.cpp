@@ -12,27 +12,24 @@ constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
 constexpr int kPortalTimeoutMs = 2000;
 
-// The portal's value: 0 no preference, 1 prefer dark, 2 prefer light.
+// The portal's value: 0 no preference, 1 prefer dark, 2 prefer light. Takes `value`.
 void apply_scheme(GVariant* value) {
-  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(value);
-    g_variant_unref(value);
-    value = inner;
+  g_autoptr(GVariant) scheme = value;
+  while (scheme != nullptr && g_variant_is_of_type(scheme, G_VARIANT_TYPE_VARIANT)) {
+    g_autoptr(GVariant) outer = g_steal_pointer(&scheme);
+    scheme = g_variant_get_variant(outer);
   }
-  if (value == nullptr) return;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", g_variant_get_uint32(value) == 1,
+  if (scheme != nullptr && g_variant_is_of_type(scheme, G_VARIANT_TYPE_UINT32)) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", g_variant_get_uint32(scheme) == 1,
                  nullptr);
   }
-  g_variant_unref(value);
 }
 
 void on_read(GObject* source, GAsyncResult* result, gpointer) {
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
   if (reply == nullptr) return;  // no portal: keep the toolkit's default
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
-  g_variant_unref(reply);
   apply_scheme(value);
 }
 
@@ -40,16 +37,13 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
                         GVariant* parameters, gpointer) {
   const gchar* ns = nullptr;
   const gchar* key = nullptr;
-  GVariant* value = nullptr;
+  g_autoptr(GVariant) value = nullptr;
   g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-  if (g_strcmp0(ns, kNamespace) == 0 && g_strcmp0(key, kKey) == 0) {
-    apply_scheme(value);
-  } else if (value != nullptr) {
-    g_variant_unref(value);
-  }
+  if (g_strcmp0(ns, kNamespace) == 0 && g_strcmp0(key, kKey) == 0) apply_scheme(g_steal_pointer(&value));
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer) {
+  // Kept for the life of the process: the subscription lives on it.
   GDBusConnection* bus = g_bus_get_finish(result, nullptr);
   if (bus == nullptr) return;
   g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, nullptr,
@@ -57,7 +51,6 @@ void on_bus(GObject*, GAsyncResult* result, gpointer) {
   g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsInterface, "Read",
                          g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, nullptr, on_read, nullptr);
-  // The connection stays referenced for the life of the process: the subscription lives on it.
 }
 
 }  // namespace

@@ -15,15 +15,14 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<ServedFile> file = serve_request(*data->bundle, path ? path : "", *data->policy);
   if (!file) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "the page bundle is damaged");
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "the page bundle is damaged");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
   const gsize size = file->body.size();
-  GBytes* bytes = g_bytes_new(file->body.data(), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  g_autoptr(GBytes) bytes = g_bytes_new(file->body.data(), size);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -33,9 +32,6 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace

@@ -1,32 +1,33 @@
 #include "window.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "bridge_secret.hpp"
 #include "config.hpp"
+#include "crash_panel.hpp"
 #include "embedded.hpp"
 #include "scheme.hpp"
+#include "web_sandbox.hpp"
 
 namespace velmora {
 namespace {
 
 constexpr const char* kMessageChannel = "velmora";
 
-std::string app_directory(const char* base) {
-  gchar* path = g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
-  std::string result = path;
-  g_free(path);
-  return result;
+gchar* app_directory(const char* base) {
+  return g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
 }
 
 WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
   // Persistent, not ephemeral: local storage (theme, tokens outside the host) survives restarts.
-  const std::string data_dir = app_directory(g_get_user_data_dir());
-  const std::string cache_dir = app_directory(g_get_user_cache_dir());
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                                   "base-cache-directory", cache_dir.c_str(), nullptr);
+  g_autofree gchar* data_dir = app_directory(g_get_user_data_dir());
+  g_autofree gchar* cache_dir = app_directory(g_get_user_cache_dir());
+  g_autoptr(WebKitWebsiteDataManager) data =
+      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  apply_web_sandbox(context);
   // One document that never navigates away: no page cache or large memory cache needed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_bundle_scheme(context, bundle, policy);
@@ -35,11 +36,9 @@ WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const Content
 
 GdkPixbuf* window_icon() {
   auto pixels = window_icon_rgba();
-  GBytes* bytes = g_bytes_new_static(pixels.data(), pixels.size());
-  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
-                                              kWindowIconSize * 4);
-  g_bytes_unref(bytes);
-  return icon;
+  g_autoptr(GBytes) bytes = g_bytes_new_static(pixels.data(), pixels.size());
+  return gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
+                                   kWindowIconSize * 4);
 }
 
 // Keyboard and wheel zoom are off: the page lays itself out for the window.
@@ -60,23 +59,16 @@ gboolean block_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
 
 void open_in_browser(const char* uri) {
   g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
+    g_autofree gchar* opened = static_cast<gchar*>(data);
+    g_autoptr(GError) error = nullptr;
     if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-      g_message("could not open %s in the browser: %s", static_cast<char*>(data), error->message);
-      g_error_free(error);
+      g_message("could not open %s in the browser: %s", opened, error->message);
     }
-    g_free(data);
   }, g_strdup(uri));
 }
 
 bool is_browser_uri(const char* uri) {
   return g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:");
-}
-
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  // A crashed page must not leave an empty window: load the document again.
-  g_message("web process ended (reason %d); reloading the page", static_cast<int>(reason));
-  webkit_web_view_load_uri(view, MainWindow::document_uri().c_str());
 }
 
 }  // namespace
@@ -92,27 +84,30 @@ std::string MainWindow::document_uri() { return std::string(kPageOrigin) + "/ind
 
 MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
                        const ContentSecurityPolicy& policy)
-    : router_(router) {
+    : router_(router), bridge_secret_(scripts.bridge_secret) {
   const WindowConfig& config = kHostConfig.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(config.title).c_str());
   gtk_window_set_role(window_, std::string(config.label).c_str());
-  gtk_window_set_default_size(window_, config.width, config.height);
+  // The size and maximised state of the last run; an unreadable file counts as none.
+  g_autofree gchar* saved = nullptr;
+  if (g_file_get_contents(state_file().c_str(), &saved, nullptr, nullptr)) state_ = parse_window_state(saved);
+  gtk_window_set_default_size(window_, state_.width, state_.height);
+  if (state_.maximized) gtk_window_maximize(window_);
   GdkGeometry hints{};
   hints.min_width = config.min_width;
   hints.min_height = config.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  GdkPixbuf* icon = window_icon();
+  g_autoptr(GdkPixbuf) icon = window_icon();
   gtk_window_set_icon(window_, icon);
-  g_object_unref(icon);
 
-  WebKitWebContext* context = create_web_context(bundle, policy);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitWebContext) context = create_web_context(bundle, policy);
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   for (const std::string& source : scripts.sources) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
   }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
                    G_CALLBACK(on_invoke), this);
@@ -121,57 +116,158 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   // No compositing: the page is flat (lists, forms, a canvas map), and drawing it in software keeps
   // the GL stack's buffers and contexts out of the web process, its largest cost in memory.
   // Nothing on the page plays media or uses WebGL or WebAudio, so those stay off.
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
       "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
       "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-media", FALSE,
       "enable-webgl", FALSE, "enable-webaudio", FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-  g_object_unref(context);
+  messages_ = content;  // held by the view from here on
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(view_, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  content_ = GTK_STACK(gtk_stack_new());
+  gtk_stack_add_named(content_, GTK_WIDGET(view_), "page");
+  gtk_stack_add_named(content_, crash_panel_new(on_try_again, this), "crashed");
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
   webkit_web_view_load_uri(view_, document_uri().c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_stack_set_visible_child_name(content_, "page");
   gtk_window_present(window_);
+}
+
+void MainWindow::show_route(const char* fragment) {
+  // Same document, another fragment: the engine moves within the page and its router follows.
+  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer data) {
+  // Nothing the toolkit or the engine emits later may reach this object through a stale pointer.
+  auto* self = static_cast<MainWindow*>(data);
+  self->save_state();
+  g_signal_handlers_disconnect_by_data(self->view_, self);
+  g_signal_handlers_disconnect_by_data(self->messages_, self);
+  g_signal_handlers_disconnect_by_data(self->window_, self);
+  g_clear_handle_id(&self->reload_source_, g_source_remove);
+  self->window_ = nullptr;
+  self->content_ = nullptr;
+  self->view_ = nullptr;
+  self->messages_ = nullptr;
+}
+
+std::string MainWindow::state_file() {
+  g_autofree gchar* path = g_build_filename(g_get_user_state_dir(), std::string(kHostConfig.identifier).c_str(),
+                                            std::string(kWindowStateFile).c_str(), nullptr);
+  return path;
+}
+
+void MainWindow::save_state() const {
+  const std::string path = state_file();
+  g_autofree gchar* directory = g_path_get_dirname(path.c_str());
+  const std::string text = format_window_state(state_);
+  g_autoptr(GError) error = nullptr;
+  // Losing the size is no reason to keep the user from closing the window: say so and go on.
+  if (g_mkdir_with_parents(directory, 0700) != 0 ||
+      !g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
+    g_message("could not keep the window's size in %s: %s", path.c_str(), error ? error->message : g_strerror(errno));
+  }
+}
+
+void MainWindow::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  // The size to come back to is the one the user gave, not the maximised or fullscreen one.
+  if (self->state_.maximized || self->fullscreen_) return;
+  gtk_window_get_size(self->window_, &self->state_.width, &self->state_.height);
+}
+
+gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  CrashPolicy::Decision next = self->crashes_.on_crash(CrashPolicy::Clock::now());
+  if (!next.reload) {
+    // A crash loop: stop, and say so in the window rather than spin.
+    g_message("web process ended (reason %d), the third time within a minute; not reloading",
+              static_cast<int>(reason));
+    gtk_stack_set_visible_child_name(self->content_, "crashed");
+    return;
+  }
+  g_message("web process ended (reason %d); reloading the page in %lld ms", static_cast<int>(reason),
+            static_cast<long long>(next.delay.count()));
+  self->reload_after(static_cast<guint>(next.delay.count()));
+}
+
+void MainWindow::reload_after(guint delay_ms) {
+  g_clear_handle_id(&reload_source_, g_source_remove);
+  reload_source_ = g_timeout_add(delay_ms, on_reload, this);
+}
+
+gboolean MainWindow::on_reload(gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->reload_source_ = 0;
+  webkit_web_view_load_uri(self->view_, document_uri().c_str());
+  return G_SOURCE_REMOVE;
+}
+
+void MainWindow::on_try_again(GtkButton*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->crashes_.forget();
+  gtk_stack_set_visible_child_name(self->content_, "page");
+  webkit_web_view_load_uri(self->view_, document_uri().c_str());
 }
 
 gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   JSCContext* js = jsc_value_get_context(value);
-  // Only the app's own document may reach the host; anything else is refused and logged.
-  const char* current = webkit_web_view_get_uri(self->view_);
-  if (!is_own_page_uri(current) || !jsc_value_is_string(value)) {
-    g_message("refused an invoke call from %s", current ? current : "(no document)");
-    JSCValue* answer = jsc_value_new_string(js, encode_reply(CommandOutcome::failure("invoke refused")).c_str());
+  auto refuse = [&](const char* why) {
+    const char* current = webkit_web_view_get_uri(self->view_);
+    g_message("invoke refused: %s (document %s)", why, current ? current : "(none)");
+    g_autoptr(JSCValue) answer = jsc_value_new_string(js, encode_reply(CommandOutcome::failure("invoke refused")).c_str());
     webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
     return TRUE;
+  };
+  // Only the bridge script of the app's own top document may reach the host: the
+  // document is checked by its address, the caller by the run's secret.
+  if (!is_own_page_uri(webkit_web_view_get_uri(self->view_))) return refuse("a document of another origin");
+  if (!jsc_value_is_string(value)) return refuse("a message that is not text");
+  g_autofree gchar* message = jsc_value_to_string(value);
+  const std::size_t length = std::strlen(message);
+  std::optional<std::string_view> body = message_after_secret({message, length}, self->bridge_secret_);
+  if (!body) {
+    explicit_bzero(message, length);
+    return refuse("a message without the bridge's secret, from a frame or a script of its own");
   }
-  gchar* message = jsc_value_to_string(value);
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
-  self->router_.handle_message(message, [reply, js](CommandOutcome outcome) {
+  self->router_.handle_message(*body, [reply, js](CommandOutcome outcome) {
     std::string text = encode_reply(std::move(outcome));
-    JSCValue* answer = jsc_value_new_string(js, text.c_str());
+    g_autoptr(JSCValue) answer = jsc_value_new_string(js, text.c_str());
     wipe(text);
     wipe(outcome.value);
     webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
   });
   // The message may have carried a secret: clear it before freeing.
-  std::memset(message, 0, std::strlen(message));
-  g_free(message);
+  explicit_bzero(message, length);
   return TRUE;
 }
 

@@ -9,11 +9,14 @@
 
 #include "bridge.hpp"
 #include "bundle.hpp"
+#include "crash_policy.hpp"
+#include "window_state.hpp"
 
 namespace velmora {
 
 struct PageScripts {
   std::vector<std::string> sources;  // installed at document start, in order
+  std::string bridge_secret;         // the one the bridge script carries; see bridge_secret.hpp
 };
 
 class MainWindow {
@@ -21,20 +24,45 @@ class MainWindow {
   // Builds the window and its web view and starts loading the document.
   MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
              const ContentSecurityPolicy& policy);
+  // Destroys the window if the user has not closed it already.
+  ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
+  // Both null once the window has been destroyed.
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
+
+  // Moves the page to `fragment` (its router's route, "#/..."), without reloading it when it is loaded.
+  void show_route(const char* fragment);
 
   // The URL of the document the view opens.
   static std::string document_uri();
 
+  // Where the window's size and maximised state are kept between runs.
+  static std::string state_file();
+
  private:
   const CommandRouter& router_;
+  const std::string bridge_secret_;
   GtkWindow* window_ = nullptr;
+  GtkStack* content_ = nullptr;  // the web view, or the message after repeated crashes
   WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* messages_ = nullptr;
+  CrashPolicy crashes_;
+  guint reload_source_ = 0;
+  WindowState state_;           // as it will be saved when the window closes
+  bool fullscreen_ = false;     // a fullscreen size is not the size to restore
 
+  void save_state() const;
+  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+
+  void reload_after(guint delay_ms);
+  static gboolean on_reload(gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_try_again(GtkButton*, gpointer self);
   static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

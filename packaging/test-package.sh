@@ -51,7 +51,7 @@ check "Package is $name" test "$(field Package)" = "$name"
 check "Version is $version" test "$(field Version)" = "$version"
 check "Description is the product's" test "$(field Description | head -n 1)" = "VELMORA desktop application"
 depends=$(field Depends)
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsecret-1-0 libbrotli1; do
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsecret-1-0 libbrotli1 bubblewrap xdg-dbus-proxy libglib2.0-bin; do
   check "Depends names $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 
@@ -60,6 +60,7 @@ expected=(
   "usr/bin/$name"
   "usr/share/applications/$app_id.desktop"
   "usr/share/metainfo/$app_id.metainfo.xml"
+  "usr/share/dbus-1/services/$app_id.service"
 )
 for size in 32x32 128x128 256x256; do
   expected+=("usr/share/icons/hicolor/$size/apps/$app_id.png" "usr/share/icons/hicolor/$size/apps/$name.png")
@@ -78,9 +79,16 @@ done
 
 entry=$root/usr/share/applications/$app_id.desktop
 check "desktop-file-validate accepts the entry" desktop-file-validate "$entry"
-entry_key() { sed -n "s/^$1=//p" "$entry"; }
+# A key of the [Desktop Entry] group (the actions' groups have keys of the same names).
+entry_key() { sed -n "/^\[Desktop Entry\]/,/^\[/s/^$1=//p" "$entry"; }
 check "entry starts the installed executable" test -x "$root/usr/bin/$(entry_key Exec | cut -d' ' -f1)"
 check "entry's icon is installed" test -f "$root/usr/share/icons/hicolor/256x256/apps/$(entry_key Icon).png"
+# The launcher's actions reach the app over the session bus, which starts it when it is not running.
+service=$root/usr/share/dbus-1/services/$app_id.service
+check "D-Bus service starts /usr/bin/$name" grep -qx "Exec=/usr/bin/$name" "$service"
+check "D-Bus service is named $app_id" grep -qx "Name=$app_id" "$service"
+check "entry is D-Bus activatable" test "$(entry_key DBusActivatable)" = "true"
+check "entry offers \"Report an emergency\"" grep -qx "Name=Report an emergency" "$entry"
 check "appstreamcli validate accepts the metainfo" \
   appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
 

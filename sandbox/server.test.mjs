@@ -11,6 +11,8 @@ import { ApiError, createApiClient } from '../web/core/apiClient';
 
 let sandbox;
 let api;
+// The operations as the holder of one token.
+let as;
 const tokens = {};
 
 const ACCOUNTS = [
@@ -47,13 +49,14 @@ function liveClient(token) {
 beforeAll(async () => {
   sandbox = await startSandbox({ port: 0 });
   api = createApi(createApiClient(sandbox.url));
+  as = (token) => createApi(createApiClient(sandbox.url), token);
   for (const [key, channel, address] of ACCOUNTS) tokens[key] = await signIn(channel, address);
 });
 afterAll(() => sandbox.close());
 
 describe('sign-in', () => {
   it.each(ACCOUNTS)('%s signs in by %s code and has the seeded roles', async (key, _channel, _address, roles) => {
-    const { user } = await api.me(tokens[key]);
+    const { user } = await as(tokens[key]).me();
     expect(user.roles).toEqual(roles);
     expect(user.phone).toMatch(/^\+2547/);
     expect(user.email).toContain('@');
@@ -63,7 +66,7 @@ describe('sign-in', () => {
     ['a wrong code', () => api.verifyOtp('+254700100001', '000000x', 'login'), 401, 'invalid_code'],
     ['a bad phone number', () => api.requestOtp('call me', 'login'), 400, 'validation_error'],
     ['a bad e-mail address', () => api.requestEmailOtp('nobody', 'login'), 400, 'validation_error'],
-    ['an unknown token', () => api.me('not-a-token'), 401, 'invalid_token'],
+    ['an unknown token', () => as('not-a-token').me(), 401, 'invalid_token'],
   ])('refuses %s with the envelope', async (_name, call, status, code) => {
     const error = await refusal(call());
     expect(error).toBeInstanceOf(ApiError);
@@ -85,51 +88,51 @@ describe('every operation', () => {
 
   it('citizen: profile, reference data, report with evidence, alerts, applications, notifications, devices, sessions', async () => {
     const t = tokens.citizen;
-    await expect(api.updateProfile(t, { fullName: 'Amina W. Wanjiru' })).resolves.toMatchObject({ user: { fullName: 'Amina W. Wanjiru' } });
+    await expect(as(t).updateProfile({ fullName: 'Amina W. Wanjiru' })).resolves.toMatchObject({ user: { fullName: 'Amina W. Wanjiru' } });
     const categories = await api.categories();
     expect(categories.map((c) => c.slug)).toContain('fire');
-    expect((await api.counties(t)).length).toBeGreaterThan(20);
+    expect((await as(t).counties()).length).toBeGreaterThan(20);
 
-    const created = await api.createIncident(t, { category: 'fire', severity: 'high', title: '', description: '', lat: -1.2921, lng: 36.8219 });
+    const created = await as(t).createIncident({ category: 'fire', severity: 'high', title: '', description: '', lat: -1.2921, lng: 36.8219 });
     expect(created).toMatchObject({ status: 'received', title: null, description: '' });
-    expect((await api.myIncidents(t)).map((i) => i.id)).toContain(created.id);
+    expect((await as(t).myIncidents()).map((i) => i.id)).toContain(created.id);
     const bytes = Buffer.from('\x89PNG fake image bytes for the smoke test');
-    await api.uploadEvidence(t, created.id, new File([bytes], 'scene.png', { type: 'image/png' }));
-    const [evidence] = await api.incidentEvidence(t, created.id);
+    await as(t).uploadEvidence(created.id, new File([bytes], 'scene.png', { type: 'image/png' }));
+    const [evidence] = await as(t).incidentEvidence(created.id);
     expect(evidence).toMatchObject({ fileName: 'scene.png', sizeBytes: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex'), kind: 'image' });
-    expect((await api.incident(t, created.id)).updates.map((u) => u.toStatus)).toEqual(['received']);
+    expect((await as(t).incident(created.id)).updates.map((u) => u.toStatus)).toEqual(['received']);
 
-    const alerts = await api.activeAlerts(t);
+    const alerts = await as(t).activeAlerts();
     expect(new Set(alerts.map((a) => a.severity))).toEqual(new Set(['informational', 'advisory', 'warning', 'critical', 'national_emergency']));
-    expect((await api.disasters(t)).length).toBeGreaterThan(0);
-    expect(await api.disasterDashboard(t)).toMatchObject({ activeDisasters: expect.any(Number), byType: expect.any(Array) });
+    expect((await as(t).disasters()).length).toBeGreaterThan(0);
+    expect(await as(t).disasterDashboard()).toMatchObject({ activeDisasters: expect.any(Number), byType: expect.any(Array) });
 
-    const { items: orgs } = await api.organizations(t);
-    await api.submitResponderApplication(t, { organizationId: orgs[0].id, category: 'paramedic' });
-    expect((await api.myResponderApplications(t)).some((a) => a.organizationName === orgs[0].name && a.state === 'submitted')).toBe(true);
-    expect(await refusal(api.submitResponderApplication(t, { organizationId: orgs[0].id, category: 'paramedic' }))).toMatchObject({ status: 409 });
+    const { items: orgs } = await as(t).organizations();
+    await as(t).submitResponderApplication({ organizationId: orgs[0].id, category: 'paramedic' });
+    expect((await as(t).myResponderApplications()).some((a) => a.organizationName === orgs[0].name && a.state === 'submitted')).toBe(true);
+    expect(await refusal(as(t).submitResponderApplication({ organizationId: orgs[0].id, category: 'paramedic' }))).toMatchObject({ status: 409 });
 
-    const page = await api.notifications(t);
+    const page = await as(t).notifications();
     const unread = page.items.find((n) => n.status !== 'read');
-    await api.markNotificationRead(t, unread.id);
-    expect((await api.notifications(t)).items.find((n) => n.id === unread.id).status).toBe('read');
-    await api.markAllNotificationsRead(t);
-    expect((await api.notifications(t)).items.every((n) => n.status === 'read')).toBe(true);
+    await as(t).markNotificationRead(unread.id);
+    expect((await as(t).notifications()).items.find((n) => n.id === unread.id).status).toBe('read');
+    await as(t).markAllNotificationsRead();
+    expect((await as(t).notifications()).items.every((n) => n.status === 'read')).toBe(true);
 
-    const [device] = await api.devices(t);
-    await api.revokeDevice(t, device.id);
-    expect((await api.devices(t)).map((d) => d.id)).not.toContain(device.id);
-    const other = (await api.sessions(t)).find((s) => !s.current);
-    await api.revokeSession(t, other.id);
-    expect((await api.sessions(t)).map((s) => s.id)).not.toContain(other.id);
+    const [device] = await as(t).devices();
+    await as(t).revokeDevice(device.id);
+    expect((await as(t).devices()).map((d) => d.id)).not.toContain(device.id);
+    const other = (await as(t).sessions()).find((s) => !s.current);
+    await as(t).revokeSession(other.id);
+    expect((await as(t).sessions()).map((s) => s.id)).not.toContain(other.id);
   });
 
   it.each(['dispatcher', 'agency-admin', 'government-officer', 'super-admin'])('%s reads the command centre', async (key) => {
     const t = tokens[key];
-    expect(await api.commandDashboard(t)).toEqual({
+    expect(await as(t).commandDashboard()).toEqual({
       activeEmergencies: expect.any(Number), unassignedIncidents: expect.any(Number), dispatchesInProgress: expect.any(Number), resolvedToday: expect.any(Number),
     });
-    const { items } = await api.commandIncidents(t);
+    const { items } = await as(t).commandIncidents();
     expect(new Set(items.map((i) => i.status)).size).toBe(12);
     for (const i of items) {
       expect(i.lat).toBeGreaterThanOrEqual(-4.7);
@@ -137,74 +140,74 @@ describe('every operation', () => {
       expect(i.lng).toBeGreaterThanOrEqual(33.9);
       expect(i.lng).toBeLessThanOrEqual(41.9);
     }
-    const { items: verified } = await api.commandIncidents(t, { status: 'verified' });
+    const { items: verified } = await as(t).commandIncidents({ status: 'verified' });
     expect(verified.length).toBeGreaterThan(0);
     expect(verified.every((i) => i.status === 'verified')).toBe(true);
   });
 
   it('dispatcher assigns, responder accepts and reports progress to resolved, all on the timeline', async () => {
-    const incident = (await api.commandIncidents(tokens.dispatcher, { status: 'verified' })).items.find((i) => i.categorySlug === 'medical');
-    const eligible = await api.eligibleOrganizations(tokens.dispatcher, incident.id);
+    const incident = (await as(tokens.dispatcher).commandIncidents({ status: 'verified' })).items.find((i) => i.categorySlug === 'medical');
+    const eligible = await as(tokens.dispatcher).eligibleOrganizations(incident.id);
     const redCross = eligible.find((o) => o.id === 'org-krcs-nbi');
     expect(redCross).toBeDefined();
-    await api.assignIncident(tokens.dispatcher, incident.id, { organizationId: redCross.id });
-    expect(await refusal(api.assignIncident(tokens.dispatcher, incident.id, { organizationId: redCross.id }))).toMatchObject({ status: 409 });
+    await as(tokens.dispatcher).assignIncident(incident.id, { organizationId: redCross.id });
+    expect(await refusal(as(tokens.dispatcher).assignIncident(incident.id, { organizationId: redCross.id }))).toMatchObject({ status: 409 });
 
-    const mine = await api.myAssignments(tokens.responder);
+    const mine = await as(tokens.responder).myAssignments();
     const statuses = new Set(mine.map((a) => a.status));
     for (const s of ['assigned', 'accepted', 'en_route', 'arrived', 'assistance_in_progress', 'resolved']) expect(statuses).toContain(s);
     const assignment = mine.find((a) => a.incident.ref === incident.ref);
     expect(assignment).toMatchObject({ status: 'assigned', organization: { name: redCross.name } });
 
-    await api.respondAssignment(tokens.responder, assignment.id, true);
+    await as(tokens.responder).respondAssignment(assignment.id, true);
     for (const status of ['en_route', 'arrived', 'assistance_in_progress', 'resolved']) {
-      await api.updateAssignmentStatus(tokens.responder, assignment.id, status);
+      await as(tokens.responder).updateAssignmentStatus(assignment.id, status);
     }
-    expect(await refusal(api.updateAssignmentStatus(tokens.responder, assignment.id, 'en_route'))).toMatchObject({ status: 409 });
-    const timeline = (await api.incident(tokens.dispatcher, incident.id)).updates.map((u) => u.toStatus);
+    expect(await refusal(as(tokens.responder).updateAssignmentStatus(assignment.id, 'en_route'))).toMatchObject({ status: 409 });
+    const timeline = (await as(tokens.dispatcher).incident(incident.id)).updates.map((u) => u.toStatus);
     expect(timeline.slice(-6)).toEqual(['assigned', 'accepted', 'en_route', 'arrived', 'assistance_in_progress', 'resolved']);
-    expect((await api.incident(tokens.dispatcher, incident.id)).status).toBe('resolved');
+    expect((await as(tokens.dispatcher).incident(incident.id)).status).toBe('resolved');
   });
 
   it('a declined assignment puts the incident back to verified', async () => {
-    const pending = (await api.myAssignments(tokens.responder)).find((a) => a.status === 'assigned');
-    await api.respondAssignment(tokens.responder, pending.id, false, 'No ambulance free');
-    expect((await api.myAssignments(tokens.responder)).find((a) => a.id === pending.id).status).toBe('declined');
-    expect((await api.incident(tokens.dispatcher, pending.incident.id)).status).toBe('verified');
+    const pending = (await as(tokens.responder).myAssignments()).find((a) => a.status === 'assigned');
+    await as(tokens.responder).respondAssignment(pending.id, false, 'No ambulance free');
+    expect((await as(tokens.responder).myAssignments()).find((a) => a.id === pending.id).status).toBe('declined');
+    expect((await as(tokens.dispatcher).incident(pending.incident.id)).status).toBe('verified');
     const reporterId = sandbox.state.incidents.find((i) => i.id === pending.incident.id).reporterId;
     expect(sandbox.state.notifications.filter((n) => n.userId === reporterId).at(-1))
       .toMatchObject({ title: 'Dispatch being rearranged', body: expect.stringContaining(pending.incident.ref) });
   });
 
   it('agency admin reviews applications: approve makes a responder, decided ones are final', async () => {
-    const { items } = await api.listResponderApplications(tokens['agency-admin']);
+    const { items } = await as(tokens['agency-admin']).listResponderApplications();
     const open = items.filter((a) => ['submitted', 'under_review'].includes(a.state));
     expect(open.length).toBeGreaterThanOrEqual(2);
     expect(open[0].applicant.fullName).toEqual(expect.any(String));
-    await api.reviewResponderApplication(tokens['agency-admin'], open[0].id, { decision: 'approve' });
-    await api.reviewResponderApplication(tokens['super-admin'], open[1].id, { decision: 'reject' });
-    expect(await refusal(api.reviewResponderApplication(tokens['agency-admin'], open[0].id, { decision: 'reject' }))).toMatchObject({ status: 409 });
+    await as(tokens['agency-admin']).reviewResponderApplication(open[0].id, { decision: 'approve' });
+    await as(tokens['super-admin']).reviewResponderApplication(open[1].id, { decision: 'reject' });
+    expect(await refusal(as(tokens['agency-admin']).reviewResponderApplication(open[0].id, { decision: 'reject' }))).toMatchObject({ status: 409 });
   });
 });
 
 describe('refusals', () => {
   it.each([
-    ['citizen', (t) => api.commandDashboard(t), 403],
-    ['citizen', (t) => api.commandIncidents(t), 403],
-    ['citizen', (t) => api.assignIncident(t, 'inc-0007', { organizationId: 'org-nbi-fire' }), 403],
-    ['citizen', (t) => api.eligibleOrganizations(t, 'inc-0007'), 403],
-    ['dispatcher', (t) => api.listResponderApplications(t), 403],
-    ['government-officer', (t) => api.reviewResponderApplication(t, 'app-0001', { decision: 'approve' }), 403],
-    ['citizen', (t) => api.incident(t, 'inc-9999'), 404],
-    ['citizen', (t) => api.incident(t, 'inc-0001/evidence'), 404],
-    ['citizen', (t) => api.incident(t, 'inc-0003'), 403],
-    ['dispatcher', (t) => api.assignIncident(t, 'inc-0007', { organizationId: 'org-none' }), 404],
-    ['citizen', (t) => api.markNotificationRead(t, 'ntf-none'), 404],
-    ['citizen', (t) => api.revokeDevice(t, 'dev-dispatcher-1'), 404],
-    ['citizen', (t) => api.createIncident(t, { category: 'volcano', severity: 'high', description: '', lat: 0, lng: 37 }), 400],
-    ['citizen', (t) => api.createIncident(t, { category: 'fire', severity: 'extreme', description: '', lat: 0, lng: 37 }), 400],
-    ['responder', (t) => api.updateAssignmentStatus(t, 'asg-0002', 'flying'), 400],
-    ['dispatcher', (t) => api.respondAssignment(t, 'asg-0002', true), 403],
+    ['citizen', (t) => as(t).commandDashboard(), 403],
+    ['citizen', (t) => as(t).commandIncidents(), 403],
+    ['citizen', (t) => as(t).assignIncident('inc-0007', { organizationId: 'org-nbi-fire' }), 403],
+    ['citizen', (t) => as(t).eligibleOrganizations('inc-0007'), 403],
+    ['dispatcher', (t) => as(t).listResponderApplications(), 403],
+    ['government-officer', (t) => as(t).reviewResponderApplication('app-0001', { decision: 'approve' }), 403],
+    ['citizen', (t) => as(t).incident('inc-9999'), 404],
+    ['citizen', (t) => as(t).incident('inc-0001/evidence'), 404],
+    ['citizen', (t) => as(t).incident('inc-0003'), 403],
+    ['dispatcher', (t) => as(t).assignIncident('inc-0007', { organizationId: 'org-none' }), 404],
+    ['citizen', (t) => as(t).markNotificationRead('ntf-none'), 404],
+    ['citizen', (t) => as(t).revokeDevice('dev-dispatcher-1'), 404],
+    ['citizen', (t) => as(t).createIncident({ category: 'volcano', severity: 'high', description: '', lat: 0, lng: 37 }), 400],
+    ['citizen', (t) => as(t).createIncident({ category: 'fire', severity: 'extreme', description: '', lat: 0, lng: 37 }), 400],
+    ['responder', (t) => as(t).updateAssignmentStatus('asg-0002', 'flying'), 400],
+    ['dispatcher', (t) => as(t).respondAssignment('asg-0002', true), 403],
   ])('%s → %#', async (key, call, status) => {
     const error = await refusal(call(tokens[key]));
     expect(error).toBeInstanceOf(ApiError);
@@ -248,12 +251,12 @@ describe('live channel', () => {
     const socket = liveClient(token);
     await new Promise((resolve, reject) => { socket.on('connect', resolve); socket.on('connect_error', reject); });
     const received = new Promise((resolve) => socket.onAny((event, payload) => resolve({ event, payload })));
-    const created = await api.createIncident(token, { category: 'medical', severity: 'critical', description: 'Collapsed', lat: -0.1, lng: 34.75 });
+    const created = await as(token).createIncident({ category: 'medical', severity: 'critical', description: 'Collapsed', lat: -0.1, lng: 34.75 });
     const { event, payload } = await received;
     socket.close();
     expect(event).toBe('incident.created');
     expect(payload).toMatchObject({ title: 'Report received', body: expect.stringContaining(created.ref), incidentId: created.id, severity: 'critical' });
-    expect((await api.notifications(token)).items[0]).toMatchObject({ id: payload.notificationId, status: 'unread' });
+    expect((await as(token).notifications()).items[0]).toMatchObject({ id: payload.notificationId, status: 'unread' });
   });
 
   it('revoking a session refuses its token and disconnects its live connection from the server', async () => {
@@ -261,10 +264,10 @@ describe('live channel', () => {
     const socket = liveClient(token);
     await new Promise((resolve) => socket.on('connect', resolve));
     const reason = new Promise((resolve) => socket.on('disconnect', resolve));
-    const current = (await api.sessions(token)).find((s) => s.current);
-    await api.revokeSession(token, current.id);
+    const current = (await as(token).sessions()).find((s) => s.current);
+    await as(token).revokeSession(current.id);
     expect(await reason).toBe('io server disconnect');
-    expect(await refusal(api.me(token))).toMatchObject({ status: 401 });
+    expect(await refusal(as(token).me())).toMatchObject({ status: 401 });
   });
 
   it('push and dropClients reach the user by id or phone', async () => {
@@ -284,8 +287,8 @@ describe('options', () => {
   it('seeds extra incidents inside Kenya for load measurements', async () => {
     const big = await startSandbox({ port: 0, extraIncidents: 5000 });
     try {
-      const bigApi = createApi(createApiClient(big.url));
-      const { items } = await bigApi.commandIncidents('sandbox-token-dispatcher');
+      const bigApi = createApi(createApiClient(big.url), 'sandbox-token-dispatcher');
+      const { items } = await bigApi.commandIncidents();
       expect(items.length).toBe(5038);
       expect(items.every((i) => i.lat >= -4.7 && i.lat <= 4.6 && i.lng >= 33.9 && i.lng <= 41.9)).toBe(true);
     } finally {
@@ -295,20 +298,20 @@ describe('options', () => {
 
   it('pause cuts requests and live connections; resume answers on the same port with the same state', async () => {
     const paused = await startSandbox({ port: 0 });
-    const pausedApi = createApi(createApiClient(paused.url));
+    const pausedApi = createApi(createApiClient(paused.url), 'sandbox-token-citizen');
     try {
-      const created = await pausedApi.createIncident('sandbox-token-citizen', { category: 'medical', severity: 'high', description: 'Kept', lat: -1, lng: 36 });
+      const created = await pausedApi.createIncident({ category: 'medical', severity: 'high', description: 'Kept', lat: -1, lng: 36 });
       const socket = connect(paused.url, { transports: ['websocket'], auth: { token: 'sandbox-token-citizen' }, reconnectionDelay: 50, reconnectionDelayMax: 50 });
       await new Promise((resolve) => socket.once('connect', resolve));
       const reason = new Promise((resolve) => socket.once('disconnect', resolve));
       await paused.pause();
       expect(await reason).toBe('transport close');
-      await expect(pausedApi.myIncidents('sandbox-token-citizen')).rejects.toThrow(TypeError);
+      await expect(pausedApi.myIncidents()).rejects.toThrow(TypeError);
       const reconnected = new Promise((resolve) => socket.once('connect', resolve));
       await paused.resume();
       await reconnected;
       socket.close();
-      expect((await pausedApi.incident('sandbox-token-citizen', created.id)).ref).toBe(created.ref);
+      expect((await pausedApi.incident(created.id)).ref).toBe(created.ref);
     } finally {
       await paused.close();
     }

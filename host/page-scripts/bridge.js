@@ -6,9 +6,17 @@
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.velmora;
   if (!channel) return;
+  // Written here by the host at start-up, for this run only. The host answers
+  // only messages that begin with it, so a frame or a script that posts to the
+  // channel directly is refused. It never leaves this closure but to the host.
+  const secret = '@VELMORA_BRIDGE_SECRET@';
+  // The host's own limit: a larger message is refused here, before it is copied across.
+  const maxMessageBytes = 8 * 1024 * 1024;
   const post = channel.postMessage.bind(channel);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
+  const encoder = new TextEncoder();
+  const utf8Length = (text) => encoder.encode(text).length;
 
   function invoke(command, args, options) {
     void options;
@@ -18,7 +26,11 @@
     } catch (error) {
       return Promise.reject(String(error && error.message ? error.message : error));
     }
-    return post(message).then(
+    // UTF-8 takes at least one byte per UTF-16 unit and at most three: count only in between.
+    if (message.length > maxMessageBytes || (message.length * 3 > maxMessageBytes && utf8Length(message) > maxMessageBytes)) {
+      return Promise.reject('invoke message is too large');
+    }
+    return post(secret + message).then(
       (text) => {
         const reply = parse(text);
         if (Object.prototype.hasOwnProperty.call(reply, 'err')) throw reply.err;

@@ -1,15 +1,14 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { createApi, type ApiCatalogue } from './api';
+import { bindApi, createApi, type ApiCatalogue } from './api';
 import { createApiClient } from './apiClient';
 import { startRecordingServer, type RecordingServer } from './testing/recordingServer';
 
 let server: RecordingServer;
 let api: ApiCatalogue;
-
 beforeAll(async () => {
   server = await startRecordingServer();
-  api = createApi(createApiClient(server.origin));
+  api = createApi(createApiClient(server.origin), T);
 });
 afterAll(() => server.close());
 beforeEach(() => {
@@ -21,49 +20,49 @@ const T = 'tok';
 
 // operation, call, method, path below /api/v1, exact body text (null: no body)
 const catalogue: [string, (a: ApiCatalogue) => Promise<unknown>, string, string, string | null][] = [
-  ['me', (a) => a.me(T), 'GET', '/users/me', null],
-  ['updateProfile', (a) => a.updateProfile(T, { fullName: 'A B', email: 'a@b.ke' }), 'PATCH', '/users/me', '{"fullName":"A B","email":"a@b.ke"}'],
+  ['me', (a) => a.me(), 'GET', '/users/me', null],
+  ['updateProfile', (a) => a.updateProfile({ fullName: 'A B', email: 'a@b.ke' }), 'PATCH', '/users/me', '{"fullName":"A B","email":"a@b.ke"}'],
   ['requestOtp', (a) => a.requestOtp('+254700100001', 'login'), 'POST', '/auth/otp/request', '{"phone":"+254700100001","purpose":"login"}'],
   ['verifyOtp', (a) => a.verifyOtp('+254700100001', '123456', 'login'), 'POST', '/auth/otp/verify', '{"phone":"+254700100001","code":"123456","purpose":"login"}'],
   ['requestEmailOtp', (a) => a.requestEmailOtp('a@b.ke', 'login'), 'POST', '/auth/email/otp/request', '{"email":"a@b.ke","purpose":"login"}'],
   ['verifyEmailOtp', (a) => a.verifyEmailOtp('a@b.ke', '654321', 'login'), 'POST', '/auth/email/otp/verify', '{"email":"a@b.ke","code":"654321","purpose":"login"}'],
-  ['categories', (a) => a.categories(T), 'GET', '/reference/categories', null],
-  ['counties', (a) => a.counties(T), 'GET', '/reference/counties', null],
-  ['createIncident with title', (a) => a.createIncident(T, { category: 'fire', severity: 'high', title: 'Kiosk fire', description: 'Smoke', lat: -1.28, lng: 36.8 }), 'POST', '/incidents', '{"category":"fire","severity":"high","title":"Kiosk fire","description":"Smoke","lat":-1.28,"lng":36.8}'],
-  ['createIncident empty title left out, empty description kept', (a) => a.createIncident(T, { category: 'medical', severity: 'moderate', title: '', description: '', lat: 0.5, lng: 35 }), 'POST', '/incidents', '{"category":"medical","severity":"moderate","description":"","lat":0.5,"lng":35}'],
-  ['myIncidents', (a) => a.myIncidents(T), 'GET', '/incidents/mine', null],
-  ['incident', (a) => a.incident(T, 'inc-7'), 'GET', '/incidents/inc-7', null],
-  ['incidentEvidence', (a) => a.incidentEvidence(T, 'inc-7'), 'GET', '/incidents/inc-7/evidence', null],
-  ['activeAlerts', (a) => a.activeAlerts(T), 'GET', '/alerts/active', null],
-  ['disasters', (a) => a.disasters(T), 'GET', '/disasters', null],
-  ['disasterDashboard', (a) => a.disasterDashboard(T), 'GET', '/disasters/dashboard', null],
-  ['commandDashboard', (a) => a.commandDashboard(T), 'GET', '/command-center/dashboard', null],
-  ['commandIncidents without filters', (a) => a.commandIncidents(T), 'GET', '/command-center/incidents', null],
-  ['commandIncidents with empty filters', (a) => a.commandIncidents(T, {}), 'GET', '/command-center/incidents', null],
-  ['commandIncidents status filter', (a) => a.commandIncidents(T, { status: 'verified' }), 'GET', '/command-center/incidents?status=verified', null],
-  ['commandIncidents filters form-encoded in order', (a) => a.commandIncidents(T, { q: 'fire & smoke', page: 2 }), 'GET', '/command-center/incidents?q=fire+%26+smoke&page=2', null],
-  ['myAssignments', (a) => a.myAssignments(T), 'GET', '/assignments/mine', null],
-  ['eligibleOrganizations', (a) => a.eligibleOrganizations(T, 'inc-7'), 'GET', '/incidents/inc-7/eligible-organizations', null],
-  ['assignIncident', (a) => a.assignIncident(T, 'inc-7', { organizationId: 'org-1' }), 'POST', '/incidents/inc-7/assignments', '{"organizationId":"org-1"}'],
-  ['respondAssignment accept without reason', (a) => a.respondAssignment(T, 'asg-1', true), 'POST', '/assignments/asg-1/respond', '{"accept":true}'],
-  ['respondAssignment decline with reason', (a) => a.respondAssignment(T, 'asg-1', false, 'No crew'), 'POST', '/assignments/asg-1/respond', '{"accept":false,"reason":"No crew"}'],
-  ['updateAssignmentStatus', (a) => a.updateAssignmentStatus(T, 'asg-1', 'en_route'), 'POST', '/assignments/asg-1/status', '{"status":"en_route"}'],
-  ['organizations', (a) => a.organizations(T), 'GET', '/orgs', null],
-  ['submitResponderApplication', (a) => a.submitResponderApplication(T, { organizationId: 'org-1', category: 'paramedic' }), 'POST', '/responder/applications', '{"organizationId":"org-1","category":"paramedic"}'],
-  ['myResponderApplications', (a) => a.myResponderApplications(T), 'GET', '/responder/applications/mine', null],
-  ['listResponderApplications', (a) => a.listResponderApplications(T), 'GET', '/responder/applications', null],
-  ['reviewResponderApplication', (a) => a.reviewResponderApplication(T, 'app-1', { decision: 'approve' }), 'POST', '/responder/applications/app-1/review', '{"decision":"approve"}'],
-  ['notifications default page', (a) => a.notifications(T), 'GET', '/notifications?page=1', null],
-  ['notifications page 3', (a) => a.notifications(T, 3), 'GET', '/notifications?page=3', null],
-  ['markNotificationRead', (a) => a.markNotificationRead(T, 'ntf-1'), 'POST', '/notifications/ntf-1/read', null],
-  ['markAllNotificationsRead', (a) => a.markAllNotificationsRead(T), 'POST', '/notifications/read-all', null],
-  ['devices', (a) => a.devices(T), 'GET', '/users/me/devices', null],
-  ['revokeDevice', (a) => a.revokeDevice(T, 'dev-1'), 'DELETE', '/users/me/devices/dev-1', null],
-  ['sessions', (a) => a.sessions(T), 'GET', '/users/me/sessions', null],
-  ['revokeSession', (a) => a.revokeSession(T, 'ses-1'), 'DELETE', '/users/me/sessions/ses-1', null],
+  ['categories', (a) => a.categories(), 'GET', '/reference/categories', null],
+  ['counties', (a) => a.counties(), 'GET', '/reference/counties', null],
+  ['createIncident with title', (a) => a.createIncident({ category: 'fire', severity: 'high', title: 'Kiosk fire', description: 'Smoke', lat: -1.28, lng: 36.8 }), 'POST', '/incidents', '{"category":"fire","severity":"high","title":"Kiosk fire","description":"Smoke","lat":-1.28,"lng":36.8}'],
+  ['createIncident empty title left out, empty description kept', (a) => a.createIncident({ category: 'medical', severity: 'moderate', title: '', description: '', lat: 0.5, lng: 35 }), 'POST', '/incidents', '{"category":"medical","severity":"moderate","description":"","lat":0.5,"lng":35}'],
+  ['myIncidents', (a) => a.myIncidents(), 'GET', '/incidents/mine', null],
+  ['incident', (a) => a.incident('inc-7'), 'GET', '/incidents/inc-7', null],
+  ['incidentEvidence', (a) => a.incidentEvidence('inc-7'), 'GET', '/incidents/inc-7/evidence', null],
+  ['activeAlerts', (a) => a.activeAlerts(), 'GET', '/alerts/active', null],
+  ['disasters', (a) => a.disasters(), 'GET', '/disasters', null],
+  ['disasterDashboard', (a) => a.disasterDashboard(), 'GET', '/disasters/dashboard', null],
+  ['commandDashboard', (a) => a.commandDashboard(), 'GET', '/command-center/dashboard', null],
+  ['commandIncidents without filters', (a) => a.commandIncidents(), 'GET', '/command-center/incidents', null],
+  ['commandIncidents with empty filters', (a) => a.commandIncidents({}), 'GET', '/command-center/incidents', null],
+  ['commandIncidents status filter', (a) => a.commandIncidents({ status: 'verified' }), 'GET', '/command-center/incidents?status=verified', null],
+  ['commandIncidents filters form-encoded in order', (a) => a.commandIncidents({ q: 'fire & smoke', page: 2 }), 'GET', '/command-center/incidents?q=fire+%26+smoke&page=2', null],
+  ['myAssignments', (a) => a.myAssignments(), 'GET', '/assignments/mine', null],
+  ['eligibleOrganizations', (a) => a.eligibleOrganizations('inc-7'), 'GET', '/incidents/inc-7/eligible-organizations', null],
+  ['assignIncident', (a) => a.assignIncident('inc-7', { organizationId: 'org-1' }), 'POST', '/incidents/inc-7/assignments', '{"organizationId":"org-1"}'],
+  ['respondAssignment accept without reason', (a) => a.respondAssignment('asg-1', true), 'POST', '/assignments/asg-1/respond', '{"accept":true}'],
+  ['respondAssignment decline with reason', (a) => a.respondAssignment('asg-1', false, 'No crew'), 'POST', '/assignments/asg-1/respond', '{"accept":false,"reason":"No crew"}'],
+  ['updateAssignmentStatus', (a) => a.updateAssignmentStatus('asg-1', 'en_route'), 'POST', '/assignments/asg-1/status', '{"status":"en_route"}'],
+  ['organizations', (a) => a.organizations(), 'GET', '/orgs', null],
+  ['submitResponderApplication', (a) => a.submitResponderApplication({ organizationId: 'org-1', category: 'paramedic' }), 'POST', '/responder/applications', '{"organizationId":"org-1","category":"paramedic"}'],
+  ['myResponderApplications', (a) => a.myResponderApplications(), 'GET', '/responder/applications/mine', null],
+  ['listResponderApplications', (a) => a.listResponderApplications(), 'GET', '/responder/applications', null],
+  ['reviewResponderApplication', (a) => a.reviewResponderApplication('app-1', { decision: 'approve' }), 'POST', '/responder/applications/app-1/review', '{"decision":"approve"}'],
+  ['notifications default page', (a) => a.notifications(), 'GET', '/notifications?page=1', null],
+  ['notifications page 3', (a) => a.notifications(3), 'GET', '/notifications?page=3', null],
+  ['markNotificationRead', (a) => a.markNotificationRead('ntf-1'), 'POST', '/notifications/ntf-1/read', null],
+  ['markAllNotificationsRead', (a) => a.markAllNotificationsRead(), 'POST', '/notifications/read-all', null],
+  ['devices', (a) => a.devices(), 'GET', '/users/me/devices', null],
+  ['revokeDevice', (a) => a.revokeDevice('dev-1'), 'DELETE', '/users/me/devices/dev-1', null],
+  ['sessions', (a) => a.sessions(), 'GET', '/users/me/sessions', null],
+  ['revokeSession', (a) => a.revokeSession('ses-1'), 'DELETE', '/users/me/sessions/ses-1', null],
   // An identifier is always one path segment.
-  ['identifier with a slash and query', (a) => a.incident(T, '../users/me?x=1'), 'GET', '/incidents/..%2Fusers%2Fme%3Fx%3D1', null],
-  ['identifier with a space', (a) => a.revokeSession(T, 'a b#c'), 'DELETE', '/users/me/sessions/a%20b%23c', null],
+  ['identifier with a slash and query', (a) => a.incident('../users/me?x=1'), 'GET', '/incidents/..%2Fusers%2Fme%3Fx%3D1', null],
+  ['identifier with a space', (a) => a.revokeSession('a b#c'), 'DELETE', '/users/me/sessions/a%20b%23c', null],
 ];
 
 describe('operation catalogue', () => {
@@ -76,17 +75,18 @@ describe('operation catalogue', () => {
     expect(sent.body.length === 0 ? null : sent.body.toString('utf8')).toBe(body);
   });
 
-  it('carries the token on authenticated operations and none on the code operations', async () => {
-    await api.devices(T);
-    await api.requestOtp('+254700100001', 'login');
+  it('carries the bound token on every operation, and none when bound to no token', async () => {
+    const signedOut = createApi(createApiClient(server.origin));
+    await api.devices();
     await api.categories();
-    await api.counties(null);
-    expect(server.requests.map((r) => r.headers.authorization)).toEqual([`Bearer ${T}`, undefined, undefined, undefined]);
+    await signedOut.requestOtp('+254700100001', 'login');
+    await signedOut.categories();
+    expect(server.requests.map((r) => r.headers.authorization)).toEqual([`Bearer ${T}`, `Bearer ${T}`, undefined, undefined]);
   });
 
   it('returns the parsed reply unchanged', async () => {
     server.reply({ status: 200, body: '[{"id":"b"},{"id":"a"}]' });
-    await expect(api.myIncidents(T)).resolves.toEqual([{ id: 'b' }, { id: 'a' }]);
+    await expect(api.myIncidents()).resolves.toEqual([{ id: 'b' }, { id: 'a' }]);
   });
 });
 
@@ -103,7 +103,7 @@ describe('uploadEvidence', () => {
     ['an explicit kind', 'document', 'document'],
   ])('%s', async (_name, kind, sentKind) => {
     const file = new File(['%PDF-1.4 report'], 'report.pdf', { type: 'application/pdf' });
-    await api.uploadEvidence(T, 'inc/7', file, kind);
+    await api.uploadEvidence('inc/7', file, kind);
     const [sent] = server.requests;
     expect(sent.method).toBe('POST');
     expect(sent.url).toBe('/api/v1/incidents/inc%2F7/evidence');
@@ -112,5 +112,33 @@ describe('uploadEvidence', () => {
       ['file', 'report.pdf', 'application/pdf', 15],
       ['kind', sentKind],
     ]);
+  });
+});
+
+describe('a session\'s operations', () => {
+  it.each<[string, number, number]>([
+    ['a 401 is reported as a refusal', 401, 1],
+    ['a 403 is not', 403, 0],
+    ['a 500 is not', 500, 0],
+    ['a success is not', 200, 0],
+  ])('%s, and the reply reaches the caller unchanged', async (_name, status, refusals) => {
+    let heard = 0;
+    const session = bindApi(T, () => (heard += 1), createApiClient(server.origin));
+    server.reply({ status, body: status === 200 ? '[]' : '{"error":{"code":"x","message":"No"}}' });
+    const outcome = await session.devices().then(
+      (reply) => ({ reply }),
+      (failure: unknown) => ({ status: (failure as { status: number }).status }),
+    );
+    expect(outcome).toEqual(status === 200 ? { reply: [] } : { status });
+    expect(heard).toBe(refusals);
+    expect(server.requests[0].headers.authorization).toBe(`Bearer ${T}`);
+  });
+
+  it('reports a refused upload too', async () => {
+    let heard = 0;
+    const session = bindApi(T, () => (heard += 1), createApiClient(server.origin));
+    server.reply({ status: 401, body: '' });
+    await expect(session.uploadEvidence('inc-1', new Blob(['x']))).rejects.toMatchObject({ status: 401 });
+    expect(heard).toBe(1);
   });
 });

@@ -1,4 +1,4 @@
-import { ApiClient, type ApiTransport } from './apiClient';
+import { ApiClient, ApiError, type ApiTransport } from './apiClient';
 import type {
   Alert,
   Assignment,
@@ -40,30 +40,33 @@ function query(filters?: Filters): string {
 // JSON.stringify leaves out members whose value is undefined, which is how "not given" is sent.
 const json = (body: object) => JSON.stringify(body);
 
-/** The catalogue of API operations over one transport. */
-export function createApi(client: ApiTransport) {
-  const get = <T>(path: string, token?: string | null) => client.request<T>(path, { token });
-  const send = <T>(method: string, path: string, token: string | null, body?: object) =>
+/**
+ * The catalogue of API operations over one transport, bound to one access token (null: the calls
+ * that need none, such as signing in). The token travels with every request that it can.
+ */
+export function createApi(client: ApiTransport, token: string | null = null) {
+  const get = <T>(path: string) => client.request<T>(path, { token });
+  const send = <T>(method: string, path: string, body?: object) =>
     client.request<T>(path, { method, token, body: body === undefined ? undefined : json(body) });
 
   return {
-    me: (token: string) => get<Profile>('/users/me', token),
-    updateProfile: (token: string, changes: object) => send<unknown>('PATCH', '/users/me', token, changes),
+    me: () => get<Profile>('/users/me'),
+    updateProfile: (changes: object) => send<unknown>('PATCH', '/users/me', changes),
 
     requestOtp: (phone: string, purpose: OtpPurpose) =>
-      send<OtpChallenge>('POST', '/auth/otp/request', null, { phone, purpose }),
+      send<OtpChallenge>('POST', '/auth/otp/request', { phone, purpose }),
     verifyOtp: (phone: string, code: string, purpose: OtpPurpose) =>
-      send<LoginResult>('POST', '/auth/otp/verify', null, { phone, code, purpose }),
+      send<LoginResult>('POST', '/auth/otp/verify', { phone, code, purpose }),
     requestEmailOtp: (email: string, purpose: OtpPurpose) =>
-      send<OtpChallenge>('POST', '/auth/email/otp/request', null, { email, purpose }),
+      send<OtpChallenge>('POST', '/auth/email/otp/request', { email, purpose }),
     verifyEmailOtp: (email: string, code: string, purpose: OtpPurpose) =>
-      send<LoginResult>('POST', '/auth/email/otp/verify', null, { email, code, purpose }),
+      send<LoginResult>('POST', '/auth/email/otp/verify', { email, code, purpose }),
 
-    categories: (token?: string | null) => get<Category[]>('/reference/categories', token),
-    counties: (token?: string | null) => get<County[]>('/reference/counties', token),
+    categories: () => get<Category[]>('/reference/categories'),
+    counties: () => get<County[]>('/reference/counties'),
 
-    createIncident: (token: string, report: IncidentReport) =>
-      send<Incident>('POST', '/incidents', token, {
+    createIncident: (report: IncidentReport) =>
+      send<Incident>('POST', '/incidents', {
         category: report.category,
         severity: report.severity,
         title: report.title ? report.title : undefined,
@@ -71,67 +74,85 @@ export function createApi(client: ApiTransport) {
         lat: report.lat,
         lng: report.lng,
       }),
-    myIncidents: (token: string) => get<Incident[]>('/incidents/mine', token),
-    incident: (token: string, id: string) => get<Incident>(`/incidents/${segment(id)}`, token),
-    uploadEvidence: (token: string, id: string, file: Blob, kind: string = 'image') => {
+    myIncidents: () => get<Incident[]>('/incidents/mine'),
+    incident: (id: string) => get<Incident>(`/incidents/${segment(id)}`),
+    uploadEvidence: (id: string, file: Blob, kind: string = 'image') => {
       const form = new FormData();
       form.append('file', file);
       form.append('kind', kind);
       return client.upload<unknown>(`/incidents/${segment(id)}/evidence`, form, token);
     },
-    incidentEvidence: (token: string, id: string) =>
-      get<EvidenceItem[]>(`/incidents/${segment(id)}/evidence`, token),
+    incidentEvidence: (id: string) =>
+      get<EvidenceItem[]>(`/incidents/${segment(id)}/evidence`),
 
-    activeAlerts: (token: string) => get<Alert[]>('/alerts/active', token),
-    disasters: (token: string) => get<DisasterEvent[]>('/disasters', token),
-    disasterDashboard: (token: string) => get<DisasterDashboard>('/disasters/dashboard', token),
+    activeAlerts: () => get<Alert[]>('/alerts/active'),
+    disasters: () => get<DisasterEvent[]>('/disasters'),
+    disasterDashboard: () => get<DisasterDashboard>('/disasters/dashboard'),
 
-    commandDashboard: (token: string) => get<CommandDashboard>('/command-center/dashboard', token),
-    commandIncidents: (token: string, filters?: Filters) =>
-      get<ItemsPage<Incident>>(`/command-center/incidents${query(filters)}`, token),
+    commandDashboard: () => get<CommandDashboard>('/command-center/dashboard'),
+    commandIncidents: (filters?: Filters) =>
+      get<ItemsPage<Incident>>(`/command-center/incidents${query(filters)}`),
 
-    myAssignments: (token: string) => get<Assignment[]>('/assignments/mine', token),
-    eligibleOrganizations: (token: string, incidentId: string) =>
-      get<Organization[]>(`/incidents/${segment(incidentId)}/eligible-organizations`, token),
-    assignIncident: (token: string, incidentId: string, assignment: { organizationId: string }) =>
-      send<unknown>('POST', `/incidents/${segment(incidentId)}/assignments`, token, {
+    myAssignments: () => get<Assignment[]>('/assignments/mine'),
+    eligibleOrganizations: (incidentId: string) =>
+      get<Organization[]>(`/incidents/${segment(incidentId)}/eligible-organizations`),
+    assignIncident: (incidentId: string, assignment: { organizationId: string }) =>
+      send<unknown>('POST', `/incidents/${segment(incidentId)}/assignments`, {
         organizationId: assignment.organizationId,
       }),
-    respondAssignment: (token: string, id: string, accept: boolean, reason?: string) =>
-      send<unknown>('POST', `/assignments/${segment(id)}/respond`, token, { accept, reason }),
-    updateAssignmentStatus: (token: string, id: string, status: AssignmentProgressStatus) =>
-      send<unknown>('POST', `/assignments/${segment(id)}/status`, token, { status }),
+    respondAssignment: (id: string, accept: boolean, reason?: string) =>
+      send<unknown>('POST', `/assignments/${segment(id)}/respond`, { accept, reason }),
+    updateAssignmentStatus: (id: string, status: AssignmentProgressStatus) =>
+      send<unknown>('POST', `/assignments/${segment(id)}/status`, { status }),
 
-    organizations: (token: string) => get<ItemsPage<Organization>>('/orgs', token),
+    organizations: () => get<ItemsPage<Organization>>('/orgs'),
     submitResponderApplication: (
-      token: string,
       application: { organizationId: string; category: ResponderCategory },
     ) =>
-      send<unknown>('POST', '/responder/applications', token, {
+      send<unknown>('POST', '/responder/applications', {
         organizationId: application.organizationId,
         category: application.category,
       }),
-    myResponderApplications: (token: string) =>
-      get<ResponderApplication[]>('/responder/applications/mine', token),
-    listResponderApplications: (token: string, filters?: Filters) =>
-      get<ItemsPage<ResponderApplication>>(`/responder/applications${query(filters)}`, token),
-    reviewResponderApplication: (token: string, id: string, review: { decision: ReviewDecision }) =>
-      send<unknown>('POST', `/responder/applications/${segment(id)}/review`, token, { decision: review.decision }),
+    myResponderApplications: () =>
+      get<ResponderApplication[]>('/responder/applications/mine'),
+    listResponderApplications: (filters?: Filters) =>
+      get<ItemsPage<ResponderApplication>>(`/responder/applications${query(filters)}`),
+    reviewResponderApplication: (id: string, review: { decision: ReviewDecision }) =>
+      send<unknown>('POST', `/responder/applications/${segment(id)}/review`, { decision: review.decision }),
 
-    notifications: (token: string, page: number = 1) =>
-      get<ItemsPage<NotificationItem>>(`/notifications?page=${page}`, token),
-    markNotificationRead: (token: string, id: string) =>
-      send<unknown>('POST', `/notifications/${segment(id)}/read`, token),
-    markAllNotificationsRead: (token: string) => send<unknown>('POST', '/notifications/read-all', token),
+    notifications: (page: number = 1) =>
+      get<ItemsPage<NotificationItem>>(`/notifications?page=${page}`),
+    markNotificationRead: (id: string) =>
+      send<unknown>('POST', `/notifications/${segment(id)}/read`),
+    markAllNotificationsRead: () => send<unknown>('POST', '/notifications/read-all'),
 
-    devices: (token: string) => get<DeviceRecord[]>('/users/me/devices', token),
-    revokeDevice: (token: string, id: string) => send<unknown>('DELETE', `/users/me/devices/${segment(id)}`, token),
-    sessions: (token: string) => get<SessionRecord[]>('/users/me/sessions', token),
-    revokeSession: (token: string, id: string) =>
-      send<unknown>('DELETE', `/users/me/sessions/${segment(id)}`, token),
+    devices: () => get<DeviceRecord[]>('/users/me/devices'),
+    revokeDevice: (id: string) => send<unknown>('DELETE', `/users/me/devices/${segment(id)}`),
+    sessions: () => get<SessionRecord[]>('/users/me/sessions'),
+    revokeSession: (id: string) =>
+      send<unknown>('DELETE', `/users/me/sessions/${segment(id)}`),
   };
 }
 
 export type ApiCatalogue = ReturnType<typeof createApi>;
 
+// Passes every reply through, and tells `onRefused` of each 401: the server no longer accepts the token.
+function reportingRefusals(client: ApiTransport, onRefused: () => void): ApiTransport {
+  const watch = <T>(reply: Promise<T>) =>
+    reply.catch((failure: unknown) => {
+      if (failure instanceof ApiError && failure.status === 401) onRefused();
+      throw failure;
+    });
+  return {
+    request: (path, options) => watch(client.request(path, options)),
+    upload: (path, form, token) => watch(client.upload(path, form, token)),
+  };
+}
+
+/** The operations of a session: bound to its access token, telling `onRefused` when the server refuses it. */
+export function bindApi(token: string, onRefused: () => void, client: ApiTransport = ApiClient): ApiCatalogue {
+  return createApi(reportingRefusals(client, onRefused), token);
+}
+
+/** The operations for nobody signed in: asking for and verifying a sign-in code. */
 export const Api: ApiCatalogue = createApi(ApiClient);

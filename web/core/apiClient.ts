@@ -26,7 +26,7 @@ export interface RequestOptions {
 
 export interface ApiTransport {
   request<T>(path: string, options?: RequestOptions): Promise<T>;
-  upload<T>(path: string, form: FormData, token: string): Promise<T>;
+  upload<T>(path: string, form: FormData, token: string | null): Promise<T>;
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -64,10 +64,10 @@ export function createApiClient(origin: string): ApiTransport {
       return settle<T>(response, `Request failed (${response.status})`);
     },
 
-    async upload<T>(path: string, form: FormData, token: string): Promise<T> {
+    async upload<T>(path: string, form: FormData, token: string | null): Promise<T> {
       const response = await fetch(url(path), {
         method: 'POST',
-        headers: { authorization: `Bearer ${token}` },
+        headers: token ? { authorization: `Bearer ${token}` } : {},
         body: form,
         credentials: 'omit',
       });

@@ -3,7 +3,7 @@ import { expect, it, vi } from 'vitest';
 import { isInsideHost } from './hostBridge';
 import { sessionStoreSuite } from './testing/sessionStoreSuite';
 
-vi.mock('./api', () => ({ Api: { me: vi.fn(), verifyOtp: vi.fn(), verifyEmailOtp: vi.fn() } }));
+vi.mock('./api', () => import('./testing/mockedSessionApi'));
 
 // The bridge object must exist before the page's modules load, as the host installs it.
 const bridge = vi.hoisted(() => {

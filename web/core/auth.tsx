@@ -1,8 +1,9 @@
 import { createContext, type ComponentChildren } from 'preact';
-import { useCallback, useContext, useEffect, useMemo, useState } from 'preact/hooks';
-import { Api } from './api';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { Api, bindApi, type ApiCatalogue } from './api';
 import { ApiError } from './apiClient';
-import type { OtpPurpose, Profile, TokenPair, LoginResult } from './records';
+import type { OtpPurpose, Profile, TokenPair } from './records';
+import { readLoginResult, readProfile } from './replyShape';
 import { TokenStorage } from './tokenStorage';
 
 export type SessionStatus = 'loading' | 'unauthenticated' | 'authenticated';
@@ -11,6 +12,10 @@ export interface SessionValue {
   status: SessionStatus;
   me: Profile | null;
   tokens: TokenPair | null;
+  /** The operations, bound to the session's access token. */
+  api: ApiCatalogue;
+  /** True once the server has answered a call of this session with 401; a sign-in clears it. */
+  refused: boolean;
   loginWithOtp(phone: string, code: string, purpose: OtpPurpose): Promise<void>;
   loginWithEmailOtp(email: string, code: string, purpose: OtpPurpose): Promise<void>;
   logout(): Promise<void>;
@@ -45,42 +50,60 @@ async function forgetStoredPair(): Promise<void> {
   }
 }
 
-// Only a refusal by the server (4xx) proves the stored token worthless. A network failure, a 5xx or
-// an unreadable reply says nothing about the token, so the pair is kept for the next start.
+// Timeouts and throttling say nothing about the token.
+const TRANSIENT_STATUSES: readonly number[] = [408, 429];
+
+// Only a refusal by the server (4xx) proves the stored token worthless. A network failure, a 5xx,
+// a timeout, throttling or an unreadable reply says nothing about the token, so the pair is kept
+// for the next start.
 function serverRefusedToken(error: unknown): boolean {
-  return error instanceof ApiError && error.status >= 400 && error.status <= 499;
+  return error instanceof ApiError && error.status >= 400 && error.status <= 499 && !TRANSIENT_STATUSES.includes(error.status);
 }
 
-async function restoreSession(): Promise<SessionState> {
+// The profile of the holder of `accessToken`, checked before anything reads it. A refusal here is
+// the caller's to handle, not a session's to report.
+const fetchProfile = (accessToken: string) =>
+  bindApi(accessToken, () => {})
+    .me()
+    .then(readProfile);
+
+// `stillNewest` turns false once a later session action (a sign-in that stored its pair, a
+// sign-out) has happened: from then on the restore deletes nothing, and its outcome is dropped.
+async function restoreSession(stillNewest: () => boolean): Promise<SessionState> {
+  const forget = async () => {
+    if (stillNewest()) await forgetStoredPair();
+    return SIGNED_OUT;
+  };
   let text: string | null;
   try {
     text = await TokenStorage.loadTokens();
   } catch {
-    await forgetStoredPair();
-    return SIGNED_OUT;
+    return forget();
   }
   if (!text) return SIGNED_OUT;
   const tokens = parseStoredPair(text);
-  if (!tokens) {
-    await forgetStoredPair();
-    return SIGNED_OUT;
-  }
+  if (!tokens) return forget();
   try {
-    const me = await Api.me(tokens.accessToken);
+    const me = await fetchProfile(tokens.accessToken);
     return { status: 'authenticated', me, tokens };
   } catch (error) {
-    if (serverRefusedToken(error)) await forgetStoredPair();
-    return SIGNED_OUT;
+    return serverRefusedToken(error) ? forget() : SIGNED_OUT;
   }
 }
 
 export function AuthProvider({ children }: { children?: ComponentChildren }) {
   const [session, setSession] = useState<SessionState>(LOADING);
+  // The access token the server has refused (401) while it was the session's; null while none is.
+  const [refusedToken, setRefusedToken] = useState<string | null>(null);
+  // Counts the session actions that supersede the start-up restore.
+  const actions = useRef(0);
 
   useEffect(() => {
     let live = true;
-    void restoreSession().then((restored) => {
-      if (live) setSession(restored);
+    const restoreAction = actions.current;
+    const stillNewest = () => live && actions.current === restoreAction;
+    void restoreSession(stillNewest).then((restored) => {
+      if (stillNewest()) setSession(restored);
     });
     return () => {
       live = false;
@@ -89,10 +112,12 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
 
   // The pair is saved before the profile is fetched: should that fetch fail, the next start
   // restores the session that the server has already opened.
-  const signIn = useCallback(async (verify: () => Promise<LoginResult>) => {
-    const { tokens } = await verify();
+  const signIn = useCallback(async (verify: () => Promise<unknown>) => {
+    const { tokens } = readLoginResult(await verify());
     await TokenStorage.saveTokens(JSON.stringify(tokens));
-    const me = await Api.me(tokens.accessToken);
+    actions.current += 1;
+    const me = await fetchProfile(tokens.accessToken);
+    setRefusedToken(null);
     setSession({ status: 'authenticated', me, tokens });
   }, []);
 
@@ -108,12 +133,21 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
   // Nothing is sent to the server: its session stays open until revoked from the account screen.
   const logout = useCallback(async () => {
     await TokenStorage.clearTokens();
+    actions.current += 1;
     setSession(SIGNED_OUT);
   }, []);
 
+  const accessToken = session.tokens?.accessToken ?? null;
+  // Bound once per token; a refusal counts only while its token is still the session's.
+  const api = useMemo(
+    () => (accessToken === null ? Api : bindApi(accessToken, () => setRefusedToken(accessToken))),
+    [accessToken],
+  );
+  const refused = accessToken !== null && refusedToken === accessToken;
+
   const value = useMemo<SessionValue>(
-    () => ({ ...session, loginWithOtp, loginWithEmailOtp, logout }),
-    [session, loginWithOtp, loginWithEmailOtp, logout],
+    () => ({ ...session, api, refused, loginWithOtp, loginWithEmailOtp, logout }),
+    [session, api, refused, loginWithOtp, loginWithEmailOtp, logout],
   );
 
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;

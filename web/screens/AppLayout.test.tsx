@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Route, Routes, useNavigate } from 'react-router-dom';
 import { renderScreen, signedInSession, testProfile } from '../test/render';
-import { AppLayout, NavItems } from './AppLayout';
+import { AppLayout } from './AppLayout';
 
 function Broken(): never {
   throw new Error('Unexpected reply: incidents missing');
@@ -32,7 +32,18 @@ describe('the frame', () => {
   it('lists the ten entries in order as plain anchors, Alerts and Notifications with the same glyph', () => {
     const { container } = renderFrame('/report');
     const entries = [...container.querySelectorAll<HTMLAnchorElement>('.nav-entry')];
-    expect(entries.map((a) => [a.textContent, a.getAttribute('href')])).toEqual(NavItems.map((i) => [i.label, `#${i.path}`]));
+    expect(entries.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
+      ['Dashboard', '#/'],
+      ['Report', '#/report'],
+      ['Incidents', '#/incidents'],
+      ['Dispatch', '#/dispatch'],
+      ['Alerts', '#/alerts'],
+      ['Disasters', '#/disasters'],
+      ['Map', '#/map'],
+      ['Responder', '#/responder'],
+      ['Notifications', '#/notifications'],
+      ['Settings', '#/settings'],
+    ]);
     const glyph = (label: string) => entries.find((a) => a.textContent === label)!.querySelector('svg')!.innerHTML;
     expect(glyph('Alerts')).toBe(glyph('Notifications'));
     expect(glyph('Alerts')).not.toBe(glyph('Dashboard'));
@@ -58,6 +69,19 @@ describe('the frame', () => {
     expect(screen.getByRole('button', { name: 'Switch to light theme' }).getAttribute('data-theme-glyph')).toBe('sun');
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
     expect(session.logout).toHaveBeenCalledTimes(1);
+  });
+
+  it('says when the server no longer accepts the session, and "Sign in again" signs out', () => {
+    const { session } = renderFrame('/report', signedInSession({ refused: true }));
+    const banner = screen.getByText('The server no longer accepts this session. Sign in again to continue.');
+    expect(banner.closest('.app-content')).not.toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in again' }));
+    expect(session.logout).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows no such banner while the server accepts the session', () => {
+    renderFrame('/report');
+    expect(screen.queryByText(/no longer accepts this session/)).toBeNull();
   });
 
   it('contains a screen that throws: its message in the content area, the sidebar still working', async () => {

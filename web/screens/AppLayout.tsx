@@ -1,44 +1,13 @@
 import { useRef } from 'preact/hooks';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/auth';
-import {
-  BadgeCheckGlyph,
-  BellGlyph,
-  BuildingGlyph,
-  LogOutGlyph,
-  MapPinGlyph,
-  MoonGlyph,
-  PhoneCallGlyph,
-  RadioGlyph,
-  SettingsGlyph,
-  ShieldGlyph,
-  SirenGlyph,
-  SunGlyph,
-  useTheme,
-} from '../ui';
-import type { Glyph } from '../ui';
+import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useTheme } from '../ui';
+import { requestReload } from '../core/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KeyboardShortcuts } from './keyboard/KeyboardShortcuts';
-
-export interface NavItem {
-  path: string;
-  label: string;
-  glyph: Glyph;
-}
-
-// Every signed-in user sees all ten entries; what a role may do is decided inside the screens.
-export const NavItems: readonly NavItem[] = [
-  { path: '/', label: 'Dashboard', glyph: ShieldGlyph },
-  { path: '/report', label: 'Report', glyph: SirenGlyph },
-  { path: '/incidents', label: 'Incidents', glyph: PhoneCallGlyph },
-  { path: '/dispatch', label: 'Dispatch', glyph: RadioGlyph },
-  { path: '/alerts', label: 'Alerts', glyph: BellGlyph },
-  { path: '/disasters', label: 'Disasters', glyph: BuildingGlyph },
-  { path: '/map', label: 'Map', glyph: MapPinGlyph },
-  { path: '/responder', label: 'Responder', glyph: BadgeCheckGlyph },
-  { path: '/notifications', label: 'Notifications', glyph: BellGlyph },
-  { path: '/settings', label: 'Settings', glyph: SettingsGlyph },
-];
+import { paths } from './paths';
+import { RefusedSessionBanner } from './RefusedSessionBanner';
+import { sidebarEntries } from './routes';
 
 function UserBox() {
   const { me } = useAuth();
@@ -80,14 +49,16 @@ function SidebarActions() {
 
 export function AppLayout() {
   const { pathname } = useLocation();
+  const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
+  const entries = sidebarEntries(me?.user.roles ?? []);
   return (
     <div class="app-frame">
       {/* First in the tab order: a keyboard gets past the sidebar in one step. */}
       <button type="button" class="skip-link" onClick={() => content.current?.focus()}>
         Skip to content
       </button>
-      <KeyboardShortcuts entries={NavItems} reportPath="/report" />
+      <KeyboardShortcuts entries={entries} reportPath={paths.report} onReload={requestReload} />
       <aside class="sidebar">
         <div class="sidebar-brand">
           <span class="brand-mark">
@@ -96,7 +67,7 @@ export function AppLayout() {
           <span class="sidebar-brand-name">VELMORA</span>
         </div>
         <nav class="sidebar-nav" aria-label="Main">
-          {NavItems.map(({ path, label, glyph: NavGlyph }) => (
+          {entries.map(({ path, label, glyph: NavGlyph }) => (
             <a key={path} class="nav-entry" href={`#${path}`}>
               <NavGlyph size={16} />
               <span>{label}</span>
@@ -110,6 +81,7 @@ export function AppLayout() {
       </aside>
       {/* Focusable so that a keyboard can scroll a screen that has nothing else to focus. */}
       <main ref={content} class="app-content" tabIndex={0}>
+        <RefusedSessionBanner />
         {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
         <ErrorBoundary key={pathname.toLowerCase()}>
           <Outlet />

@@ -51,6 +51,15 @@ describe('the guard', () => {
     expect(container.querySelector('.app-content h1')?.textContent).toBe('Dashboard');
   });
 
+  it('a rendering fault in the sidebar shows the message and a way back to the dashboard, never a blank window', () => {
+    const quiet = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const broken = signedInSession({ me: { user: null } as unknown as SessionValue['me'] });
+    renderAt('/report', broken);
+    expect(screen.getByRole('alert').textContent).not.toBe('');
+    expect(screen.getByRole('link', { name: 'Back to the dashboard' }).getAttribute('href')).toBe('#/');
+    quiet.mockRestore();
+  });
+
   it('never guards the sign-in screen, not even while loading', () => {
     const { container } = renderAt('/login', signedOut('loading'));
     expect(screen.queryByTestId('splash')).toBeNull();

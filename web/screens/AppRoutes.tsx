@@ -4,6 +4,8 @@ import { LiveChannel } from '../core/liveChannel';
 import { raiseLiveAlert } from '../core/liveAlert';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
+import { ErrorBoundary } from './ErrorBoundary';
+import { paths } from './paths';
 import { ROUTER_FUTURE } from './routerFuture';
 import { screenRoutes } from './routes';
 import { SignInScreen } from './signin/SignInScreen';
@@ -11,22 +13,21 @@ import { SignInScreen } from './signin/SignInScreen';
 // "/login" stands outside the guard and the frame. The guard and the frame are path-less layout
 // routes: they match only through one of their children, so an unknown location renders nothing
 // at all and the document background shows. Matching ignores letter case and a trailing slash.
+// The boundary encloses everything, the sidebar included: no rendering fault leaves a blank window.
 export function RouteTable() {
   return (
-    <Routes>
-      <Route path="/login" element={<SignInScreen />} />
-      <Route element={<AuthGate />}>
-        <Route element={<AppLayout />}>
-          {screenRoutes.map(({ path, element }) =>
-            path === null ? (
-              <Route key="index" index element={element} />
-            ) : (
+    <ErrorBoundary>
+      <Routes>
+        <Route path={paths.signIn} element={<SignInScreen />} />
+        <Route element={<AuthGate />}>
+          <Route element={<AppLayout />}>
+            {screenRoutes.map(({ path, element }) => (
               <Route key={path} path={path} element={element} />
-            ),
-          )}
+            ))}
+          </Route>
         </Route>
-      </Route>
-    </Routes>
+      </Routes>
+    </ErrorBoundary>
   );
 }
 

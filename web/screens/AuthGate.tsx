@@ -1,5 +1,6 @@
 import { Navigate, Outlet } from 'react-router-dom';
 import { useAuth } from '../core/auth';
+import { paths } from './paths';
 import { SplashScreen } from './SplashScreen';
 
 // Chooses between the splash, the sign-in screen and the frame for every guarded location.
@@ -7,6 +8,6 @@ import { SplashScreen } from './SplashScreen';
 export function AuthGate() {
   const { status } = useAuth();
   if (status === 'loading') return <SplashScreen />;
-  if (status === 'unauthenticated') return <Navigate to="/login" replace />;
+  if (status === 'unauthenticated') return <Navigate to={paths.signIn} replace />;
   return <Outlet />;
 }

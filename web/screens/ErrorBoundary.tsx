@@ -1,6 +1,7 @@
 import { Component } from 'preact';
 import type { ComponentChildren } from 'preact';
 import { ErrorState } from '../ui';
+import { paths } from './paths';
 
 interface ErrorBoundaryProps {
   children?: ComponentChildren;
@@ -16,8 +17,9 @@ function describe(error: unknown): string {
   return 'Something went wrong';
 }
 
-// A screen that throws while rendering (a reply outside the contract, say) must not blank the
-// whole window: its place shows the error, and the frame around it keeps working.
+// A part of the page that throws while rendering (a reply outside the contract, say) must not
+// blank the window: its place shows the error and a way back to the dashboard, which also gives
+// the part a fresh start.
 export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundaryState> {
   state: ErrorBoundaryState = { error: null };
 
@@ -26,7 +28,14 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
   }
 
   render() {
-    if (this.state.error != null) return <ErrorState message={describe(this.state.error)} />;
-    return <>{this.props.children}</>;
+    if (this.state.error == null) return <>{this.props.children}</>;
+    return (
+      <div class="screen">
+        <ErrorState message={describe(this.state.error)} />
+        <a class="error-way-back" href={`#${paths.dashboard}`} onClick={() => this.setState({ error: null })}>
+          Back to the dashboard
+        </a>
+      </div>
+    );
   }
 }

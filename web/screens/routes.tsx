@@ -1,4 +1,16 @@
 import type { JSX } from 'preact';
+import {
+  BadgeCheckGlyph,
+  BellGlyph,
+  BuildingGlyph,
+  MapPinGlyph,
+  PhoneCallGlyph,
+  RadioGlyph,
+  SettingsGlyph,
+  ShieldGlyph,
+  SirenGlyph,
+  type Glyph,
+} from '../ui';
 import { AlertsScreen } from './alerts/AlertsScreen';
 import { DashboardScreen } from './dashboard/DashboardScreen';
 import { DisastersScreen } from './alerts/DisastersScreen';
@@ -10,25 +22,42 @@ import { MapScreen } from './map/MapScreen';
 import { NotificationsScreen } from './notifications/NotificationsScreen';
 import { ResponderScreen } from './responder/ResponderScreen';
 import { SettingsScreen } from './settings/SettingsScreen';
+import { paths } from './paths';
 
-export interface ScreenRoute {
-  // Relative to the frame; the dashboard is the index route.
-  path: string | null;
-  element: JSX.Element | null;
+export interface SidebarEntry {
+  label: string;
+  glyph: Glyph;
+  /** Who sees the entry: holders of any of these roles; everyone when absent. */
+  roles?: readonly string[];
 }
 
-// The screens shown inside the frame, one entry per route. A screen's module is imported here and
-// its element filled in; an entry without one shows empty frame content.
+export interface ScreenRoute {
+  /** The route pattern: a location of `paths`, or the pattern its builder fills in. */
+  path: string;
+  element: JSX.Element;
+  /** The screen's entry in the sidebar, for screens that have one. */
+  sidebar?: SidebarEntry;
+}
+
+// The screens inside the frame: the router and the sidebar are both built from this one table.
+// Every signed-in user sees all ten entries; what a role may do is decided inside the screens.
 export const screenRoutes: readonly ScreenRoute[] = [
-  { path: null, element: <DashboardScreen /> },
-  { path: 'report', element: <ReportScreen /> },
-  { path: 'incidents', element: <IncidentListScreen /> },
-  { path: 'incidents/:id', element: <IncidentDetailScreen /> },
-  { path: 'dispatch', element: <DispatchScreen /> },
-  { path: 'alerts', element: <AlertsScreen /> },
-  { path: 'disasters', element: <DisastersScreen /> },
-  { path: 'map', element: <MapScreen /> },
-  { path: 'responder', element: <ResponderScreen /> },
-  { path: 'notifications', element: <NotificationsScreen /> },
-  { path: 'settings', element: <SettingsScreen /> },
+  { path: paths.dashboard, element: <DashboardScreen />, sidebar: { label: 'Dashboard', glyph: ShieldGlyph } },
+  { path: paths.report, element: <ReportScreen />, sidebar: { label: 'Report', glyph: SirenGlyph } },
+  { path: paths.incidents, element: <IncidentListScreen />, sidebar: { label: 'Incidents', glyph: PhoneCallGlyph } },
+  { path: '/incidents/:id', element: <IncidentDetailScreen /> },
+  { path: paths.dispatch, element: <DispatchScreen />, sidebar: { label: 'Dispatch', glyph: RadioGlyph } },
+  { path: paths.alerts, element: <AlertsScreen />, sidebar: { label: 'Alerts', glyph: BellGlyph } },
+  { path: paths.disasters, element: <DisastersScreen />, sidebar: { label: 'Disasters', glyph: BuildingGlyph } },
+  { path: paths.map, element: <MapScreen />, sidebar: { label: 'Map', glyph: MapPinGlyph } },
+  { path: paths.responder, element: <ResponderScreen />, sidebar: { label: 'Responder', glyph: BadgeCheckGlyph } },
+  { path: paths.notifications, element: <NotificationsScreen />, sidebar: { label: 'Notifications', glyph: BellGlyph } },
+  { path: paths.settings, element: <SettingsScreen />, sidebar: { label: 'Settings', glyph: SettingsGlyph } },
 ];
+
+/** The sidebar's entries for a user with these roles, in table order. */
+export function sidebarEntries(roles: readonly string[]): (SidebarEntry & { path: string })[] {
+  return screenRoutes.flatMap(({ path, sidebar }) =>
+    sidebar && (!sidebar.roles || sidebar.roles.some((role) => roles.includes(role))) ? [{ path, ...sidebar }] : [],
+  );
+}

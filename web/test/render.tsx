@@ -5,6 +5,7 @@ import { useState } from 'preact/hooks';
 import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
 import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
+import { Api } from '../core/api';
 import { AuthContext } from '../core/auth';
 import { ROUTER_FUTURE } from '../screens/routerFuture';
 import type { SessionValue } from '../core/auth';
@@ -34,6 +35,9 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
     status: 'authenticated',
     me: testProfile,
     tokens: testTokens,
+    // A test mocks the catalogue module and reads the calls the screen made on it.
+    api: Api,
+    refused: false,
     loginWithOtp: vi.fn(async () => {}),
     loginWithEmailOtp: vi.fn(async () => {}),
     logout: vi.fn(async () => {}),

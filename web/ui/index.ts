@@ -7,7 +7,7 @@ export type { BadgeTone } from './Badge';
 export { PageHeader } from './PageHeader';
 export { Button } from './Button';
 export type { ButtonVariant } from './Button';
-export { LoadingState, EmptyState, ErrorState } from './states';
+export { LoadingState, EmptyState, ErrorState, LoadedView } from './states';
 export { StatTile } from './StatTile';
 export { SeverityPalette, StatusPalette, AlertSeverityPalette, FALLBACK_MAP_COLOR } from './palettes';
 export type { SeverityEntry, ToneEntry } from './palettes';

@@ -25,3 +25,20 @@ export function ErrorState({ message }: { message: string }) {
     </div>
   );
 }
+
+interface LoadedViewProps {
+  loading: boolean;
+  error: string | null;
+  /** What stands in for the content when there is nothing to show. */
+  empty: ComponentChildren;
+  isEmpty: boolean;
+  children: ComponentChildren;
+}
+
+// Exactly one of: the loading placeholder, the error, the empty view, the content, in that order
+// of precedence.
+export function LoadedView({ loading, error, empty, isEmpty, children }: LoadedViewProps) {
+  if (loading) return <LoadingState />;
+  if (error) return <ErrorState message={error} />;
+  return <>{isEmpty ? empty : children}</>;
+}

@@ -1,14 +1,20 @@
 // The host's boundary: what the policy lets run, and who may reach `invoke`.
 #include <brotli/encode.h>
+#include <libsoup/soup.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host_fixture.hpp"
+#include "process_tree.hpp"
 
 namespace velmora::testing {
 namespace {
+
+using nlohmann::json;
 
 std::vector<std::uint8_t> brotli(const std::string& text) {
   size_t size = BrotliEncoderMaxCompressedSize(text.size());
@@ -85,20 +91,91 @@ TEST_F(InjectedDocument, EveryDocumentResponseCarriesThePolicyFallbacksIncluded)
 
 class ForeignPage : public HostFixture {};
 
-TEST_F(ForeignPage, FramesOfOtherOriginsNeverLoad) {
-  ScriptResult framed = run(
-      "const frame = document.createElement('iframe'); frame.src = 'https://example.org/';"
-      "document.body.appendChild(frame); await new Promise(r => setTimeout(r, 500));"
-      "try { return frame.contentWindow.location.href; } catch (e) { return 'cross-origin'; }");
-  ASSERT_TRUE(framed.ok) << framed.error;
-  EXPECT_NE(framed.value, "https://example.org/");
-  EXPECT_NE(framed.value, "cross-origin") << "a foreign document loaded in a frame";
+// A real server on loopback whose page a frame could show if the policy let it.
+class LoopbackPage {
+ public:
+  LoopbackPage() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                                                  gpointer self) {
+      ++static_cast<LoopbackPage*>(self)->requests;
+      static constexpr char kPage[] = "<!DOCTYPE html><p>a page of another server</p>";
+      soup_server_message_set_status(message, 200, nullptr);
+      soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage, sizeof kPage - 1);
+    }, this, nullptr);
+    g_autoptr(GError) error = nullptr;
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      GSList* uris = soup_server_get_uris(server_);
+      origin = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+      url = origin + "/page";
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+  }
+  ~LoopbackPage() {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+
+  // Fetched from the test process: the server answers anyone but the framed document.
+  unsigned fetch_status() {
+    g_autoptr(SoupSession) session = soup_session_new();
+    g_autoptr(SoupMessage) message = soup_message_new("GET", url.c_str());
+    bool done = false;
+    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, nullptr, +[](GObject* source, GAsyncResult* result, gpointer flag) {
+      g_autoptr(GBytes) body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+      *static_cast<bool*>(flag) = true;
+    }, &done);
+    spin_until([&] { return done; }, 5000);
+    return soup_message_get_status(message);
+  }
+
+  std::string origin, url;
+  int requests = 0;
+
+ private:
+  SoupServer* server_ = nullptr;
+};
+
+TEST_F(ForeignPage, AFrameOfAnotherServerIsStoppedByThePolicy) {
+  LoopbackPage server;
+  ASSERT_FALSE(server.url.empty());
+  ASSERT_EQ(server.fetch_status(), 200u);
+  ASSERT_EQ(server.requests, 1);
+
+  ScriptResult violation = run(
+      "const seen = new Promise(resolve => document.addEventListener('securitypolicyviolation',"
+      "  e => resolve({ directive: e.effectiveDirective, blocked: e.blockedURI }), { once: true }));"
+      "const frame = document.createElement('iframe'); frame.src = " + json(server.url).dump() + ";"
+      "document.body.appendChild(frame);"
+      "return await Promise.race([seen, new Promise(r => setTimeout(() => r('no violation'), 5000))]);");
+  ASSERT_TRUE(violation.ok) << violation.error;
+  // A report names only the origin of a blocked address of another origin.
+  EXPECT_EQ(violation.value, json({{"directive", "frame-src"}, {"blocked", server.origin}}));
+  spin_for(300);
+  EXPECT_EQ(server.requests, 1) << "the frame reached the server";
+}
+
+TEST_F(ForeignPage, TheServedModuleHashesToThePolicysSource) {
+  // The bytes the scheme serves, hashed in the page: the policy must name exactly their digest.
+  ScriptResult hashed = run(
+      "const src = document.querySelector('script[type=module]').getAttribute('src');"
+      "const bytes = await (await fetch(src)).arrayBuffer();"
+      "const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));"
+      "const source = \"'sha256-\" + btoa(String.fromCharCode(...digest)) + \"'\";"
+      "const policy = (await fetch('/')).headers.get('content-security-policy');"
+      "const scripts = policy.split('; ').find(d => d.startsWith('script-src '));"
+      "return { size: bytes.byteLength, source, scripts };");
+  ASSERT_TRUE(hashed.ok) << hashed.error;
+  EXPECT_GT(hashed.value["size"].get<int>(), 1000);
+  EXPECT_EQ(hashed.value["scripts"], "script-src 'self' " + hashed.value["source"].get<std::string>());
 }
 
 TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   // As if a navigation had got through: with the navigation rule switched off,
   // the view shows a document of another origin.
-  ASSERT_EQ(g_signal_handlers_block_matched(view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, app_->main_window()),
+  const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  ASSERT_EQ(g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                            decide_policy, 0, nullptr, nullptr, app_->main_window()),
             1u);
   webkit_web_view_load_html(view(),
                             "<html><body><script>"
@@ -115,6 +192,127 @@ TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   ASSERT_TRUE(seen.ok) << seen.error;
   EXPECT_EQ(seen.value[0], "undefined") << seen.value.dump();
   EXPECT_EQ(seen.value[1], R"({"err":"invoke refused"})");
+}
+
+// A test build of the page with a frame of its own origin: the policy lets it
+// load, so only the bridge's binding stands between it and the host.
+class FramedDocument : public HostFixture {
+ protected:
+  const std::string html =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>T</title>"
+      "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
+      "<body><iframe src=\"/frame.html\"></iframe></body></html>";
+  const std::string module = "window.__app = 'ran';";
+  const std::string frame_html =
+      "<!DOCTYPE html><html><head><script type=\"module\" src=\"/assets/frame.js\"></script></head></html>";
+  // Posts straight to the channel, as a framed document of an attacker's would:
+  // once bare, once with a guessed secret.
+  const std::string frame_module =
+      "const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora;"
+      "const notify = JSON.stringify({ cmd: 'plugin:notification|notify',"
+      "  args: { options: { title: 'from the frame', body: '' } } });"
+      "const post = (m) => channel.postMessage(m).then(r => r, e => 'rejected: ' + e);"
+      "parent.__frame = { origin: location.origin, hasChannel: typeof channel, hasBridge: typeof window.__VELMORA_HOST__ };"
+      "if (channel) Promise.all([post(notify), post('0'.repeat(64) + notify)])"
+      "  .then(replies => { parent.__frame.replies = replies; });";
+  std::vector<std::uint8_t> html_data = brotli(html), module_data = brotli(module),
+                            frame_html_data = brotli(frame_html), frame_module_data = brotli(frame_module);
+  std::vector<BundleEntry> entries{{"/index.html", html_data, html.size()},
+                                   {"/assets/app.js", module_data, module.size()},
+                                   {"/frame.html", frame_html_data, frame_html.size()},
+                                   {"/assets/frame.js", frame_module_data, frame_module.size()}};
+  std::string hash = sha256_source(module);
+  std::vector<HashSource> hashes{{"/index.html", HashSourceKind::Script, hash}};
+  EmbeddedBundle bundle{entries, hashes};
+
+  void SetUp() override { load(bundle); }
+};
+
+TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
+  RecordingNotificationServer server;
+  ScriptResult framed = run(
+      "for (let i = 0; i < 300 && !(window.__frame && window.__frame.replies); i++)"
+      "  await new Promise(r => setTimeout(r, 10));"
+      "return window.__frame;");
+  ASSERT_TRUE(framed.ok) << framed.error;
+  // The premise: the frame is of the app's origin and can post to the channel.
+  EXPECT_EQ(framed.value["origin"], "velmora://localhost") << framed.value.dump();
+  EXPECT_EQ(framed.value["hasChannel"], "object") << framed.value.dump();
+  EXPECT_EQ(framed.value["hasBridge"], "undefined");
+  EXPECT_EQ(framed.value["replies"], json({R"({"err":"invoke refused"})", R"({"err":"invoke refused"})"}));
+
+  // A script of the top document that posts to the channel itself is refused as well.
+  ScriptResult direct = run(
+      "return await window.webkit.messageHandlers.velmora.postMessage(JSON.stringify({"
+      "  cmd: 'plugin:notification|notify', args: { options: { title: 'from a script', body: '' } } }));");
+  ASSERT_TRUE(direct.ok) << direct.error;
+  EXPECT_EQ(direct.value, R"({"err":"invoke refused"})");
+
+  // The bridge itself still works, and only its call reached the desktop.
+  ASSERT_TRUE(invoke("plugin:notification|notify", {{"options", {{"title", "through the bridge"}, {"body", ""}}}}).ok);
+  ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }));
+  spin_for(300);
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].summary, "through the bridge");
+}
+
+class BridgeLimit : public HostFixture {
+ protected:
+  // Counts the messages of this test that reach the host's side of the channel, whoever answers them.
+  static gboolean count_message(GSignalInvocationHint*, guint, const GValue* values, gpointer count) {
+    // The page's own calls (its session restore) may cross the channel meanwhile: count only this test's.
+    g_autofree gchar* text = jsc_value_to_string(JSC_VALUE(g_value_get_object(&values[1])));
+    if (std::strstr(text, "\"padding\"") != nullptr) ++*static_cast<int*>(count);
+    return TRUE;
+  }
+};
+
+TEST_F(BridgeLimit, AMessageOverTheLimitIsRefusedBeforeItIsPosted) {
+  int posted = 0;
+  const guint signal = g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  const gulong hook = g_signal_add_emission_hook(signal, 0, count_message, &posted, nullptr);
+  struct Case {
+    const char* padding;  // an expression for the argument's text
+    const char* expected;
+    int posted;
+  };
+  // ASCII over the limit; three-byte characters whose count is under it but whose UTF-8 is over;
+  // just under the limit, which the host answers.
+  for (Case c : {Case{"'a'.repeat(9000000)", "invoke message is too large", 0},
+                 Case{"'\\u20ac'.repeat(3000000)", "invoke message is too large", 0},
+                 Case{"'a'.repeat(8000000)", "answered", 1}}) {
+    SCOPED_TRACE(c.padding);
+    posted = 0;
+    ScriptResult outcome = run(std::string("return await window.__VELMORA_HOST__.invoke("
+                                           "'plugin:notification|is_permission_granted', { padding: ") +
+                                   c.padding + " }).then(() => 'answered', e => String(e));",
+                               30000);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.value, c.expected);
+    EXPECT_EQ(posted, c.posted);
+  }
+  g_signal_remove_emission_hook(signal, hook);
+}
+
+class WebSandbox : public HostFixture {};
+
+TEST_F(WebSandbox, TheWebProcessRunsInItsOwnNamespaces) {
+  std::vector<pid_t> web = descendants_named(getpid(), "WebKitWebProces");
+  ASSERT_FALSE(web.empty()) << "no web process found under the test process";
+  const pid_t self = getpid();
+  // Root needs no user namespace for the others; a user cannot have them without one.
+  std::vector<const char*> kinds{"mnt", "pid", "net"};
+  if (geteuid() != 0) kinds.push_back("user");
+  for (pid_t pid : web) {
+    for (const char* kind : kinds) {
+      SCOPED_TRACE(std::string(kind) + " of web process " + std::to_string(pid));
+      const std::string theirs = namespace_of(pid, kind);
+      ASSERT_FALSE(theirs.empty());
+      EXPECT_NE(theirs, namespace_of(self, kind));
+    }
+  }
+  // The page still works inside it.
+  EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
 }
 
 }  // namespace

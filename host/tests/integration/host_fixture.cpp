@@ -1,5 +1,7 @@
 #include "host_fixture.hpp"
 
+#include <glib/gstdio.h>
+
 #include <chrono>
 
 namespace velmora::testing {
@@ -120,7 +122,11 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
   g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
 }
 
-void HostFixture::SetUp() { load(embedded_bundle()); }
+void HostFixture::SetUp() {
+  // Every test starts as a first run: no window size kept by an earlier test.
+  g_remove(MainWindow::state_file().c_str());
+  load(embedded_bundle());
+}
 
 void HostFixture::load(const EmbeddedBundle& bundle) {
   app_ = std::make_unique<HostApp>();
@@ -136,12 +142,13 @@ void HostFixture::load(const EmbeddedBundle& bundle) {
 }
 
 void HostFixture::TearDown() {
-  if (app_ && app_->main_window()) gtk_widget_destroy(GTK_WIDGET(window()));
-  app_.reset();
+  app_.reset();  // destroys the window if the test has not
   spin_for(50);
 }
 
-ScriptResult HostFixture::run(const std::string& body, int timeout_ms) {
+ScriptResult HostFixture::run(const std::string& body, int timeout_ms) { return run_in_view(view(), body, timeout_ms); }
+
+ScriptResult run_in_view(WebKitWebView* view, const std::string& body, int timeout_ms) {
   const std::string wrapped =
       "try { const value = await (async () => { " + body +
       " })(); return JSON.stringify({ ok: value === undefined ? null : value }); }"
@@ -152,7 +159,7 @@ ScriptResult HostFixture::run(const std::string& body, int timeout_ms) {
     std::string error;
   } pending;
   webkit_web_view_call_async_javascript_function(
-      view(), wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* p = static_cast<Pending*>(data);
         GError* error = nullptr;

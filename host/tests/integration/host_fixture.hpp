@@ -28,6 +28,9 @@ struct ScriptResult {
   std::string error;     // the rejection, as text, otherwise
 };
 
+// Runs `body` as the body of an async function in `view`'s page and awaits it.
+ScriptResult run_in_view(WebKitWebView* view, const std::string& body, int timeout_ms = 10000);
+
 // Owns org.freedesktop.Notifications on the session bus and records every Notify;
 // a silent one records but never answers, as a hung server would.
 class RecordingNotificationServer {

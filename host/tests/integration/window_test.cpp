@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "browser_stub.hpp"
 #include "host_fixture.hpp"
 #include "notifications.hpp"
+#include "process_tree.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -79,6 +84,66 @@ TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
   ScriptResult after = invoke("plugin:notification|is_permission_granted", json::object());
   ASSERT_TRUE(after.ok) << after.error;
   EXPECT_EQ(after.value, true);
+}
+
+TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
+  MainWindow* main = app_->main_window();
+  // Held past the window's end, as the engine may hold them.
+  g_autoptr(WebKitWebView) held_view = WEBKIT_WEB_VIEW(g_object_ref(view()));
+  g_autoptr(WebKitUserContentManager) held_messages =
+      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view())));
+  auto handlers_of_window = [&](gpointer instance) {
+    return g_signal_handler_find(instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, main);
+  };
+  ASSERT_NE(handlers_of_window(held_view), 0u);
+  ASSERT_NE(handlers_of_window(held_messages), 0u);
+
+  gtk_widget_destroy(GTK_WIDGET(window()));
+  EXPECT_EQ(main->window(), nullptr);
+  EXPECT_EQ(main->view(), nullptr);
+  EXPECT_EQ(handlers_of_window(held_view), 0u);
+  EXPECT_EQ(handlers_of_window(held_messages), 0u);
+}
+
+class RememberingWindow : public HostFixture {
+ protected:
+  // Closes the window and opens a new one, as a new run would; with `file` as the state file, if given.
+  void reopen(const char* file = nullptr) {
+    HostFixture::TearDown();
+    if (file != nullptr) {
+      ASSERT_TRUE(g_file_set_contents(MainWindow::state_file().c_str(), file, -1, nullptr));
+    }
+    load(embedded_bundle());
+  }
+  std::pair<int, int> size_when_settled() {
+    spin_for(300);
+    int width = 0, height = 0;
+    gtk_window_get_size(window(), &width, &height);
+    return {width, height};
+  }
+};
+
+TEST_F(RememberingWindow, ReopensAtTheSizeItWasClosedAtNeverBelowTheMinimum) {
+  ASSERT_EQ(size_when_settled(), std::make_pair(1280, 800)) << "not a first run";
+  gtk_window_resize(window(), 1100, 700);
+  ASSERT_EQ(size_when_settled(), std::make_pair(1100, 700));
+  reopen();
+  EXPECT_EQ(size_when_settled(), std::make_pair(1100, 700));
+  g_autofree gchar* kept = nullptr;
+  ASSERT_TRUE(g_file_get_contents(MainWindow::state_file().c_str(), &kept, nullptr, nullptr));
+  EXPECT_EQ(json::parse(kept), json({{"width", 1100}, {"height", 700}, {"maximized", false}}));
+
+  struct Case {
+    const char* file;
+    std::pair<int, int> size;
+  };
+  for (Case c : {Case{R"({"width":400,"height":300,"maximized":false})", {960, 640}},
+                 Case{"\x89PNG not a state file", {1280, 800}},
+                 Case{R"({"window":{"w":1100}})", {1280, 800}}}) {
+    SCOPED_TRACE(c.file);
+    reopen(c.file);
+    EXPECT_EQ(size_when_settled(), c.size);
+  }
 }
 
 GtkDialog* open_message_dialog() {
@@ -306,6 +371,81 @@ TEST_F(HostWindow, OutsideLinksOpenInTheBrowserAndTheViewStays) {
   EXPECT_EQ(urls_opened_in_browser().size(), 2u);
   EXPECT_EQ(document(), before);
   EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
+}
+
+// The widget of `parent`'s tree (itself included) for which `match` holds.
+GtkWidget* find_widget(GtkWidget* parent, const std::function<bool(GtkWidget*)>& match) {
+  if (match(parent)) return parent;
+  if (!GTK_IS_CONTAINER(parent)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(parent));
+  for (GList* item = children; item != nullptr && found == nullptr; item = item->next) {
+    found = find_widget(GTK_WIDGET(item->data), match);
+  }
+  g_list_free(children);
+  return found;
+}
+
+class CrashingWebProcess : public HostWindow {
+ protected:
+  using Clock = std::chrono::steady_clock;
+
+  void SetUp() override {
+    HostWindow::SetUp();
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_STARTED) static_cast<CrashingWebProcess*>(self)->loads_.push_back(Clock::now());
+                     }),
+                     this);
+  }
+
+  // Kills the view's web process as a crash would, and returns when.
+  Clock::time_point crash() {
+    std::vector<pid_t> web = descendants_named(getpid(), "WebKitWebProces");
+    EXPECT_EQ(web.size(), 1u);
+    for (pid_t pid : web) kill(pid, SIGKILL);
+    return Clock::now();
+  }
+
+  bool page_answers() { return run("return location.origin;", 2000).value == "velmora://localhost"; }
+
+  const char* shown() { return gtk_stack_get_visible_child_name(GTK_STACK(gtk_bin_get_child(GTK_BIN(window())))); }
+
+  std::vector<Clock::time_point> loads_;
+};
+
+TEST_F(CrashingWebProcess, ReloadsLaterEachTimeThenShowsAMessageWithAButtonToTryAgain) {
+  using std::chrono::milliseconds;
+  for (milliseconds least : {milliseconds(1000), milliseconds(2000)}) {
+    SCOPED_TRACE(least.count());
+    loads_.clear();
+    Clock::time_point crashed = crash();
+    ASSERT_TRUE(spin_until([&] { return !loads_.empty(); }, 10000)) << "the page was not loaded again";
+    EXPECT_GE(loads_[0] - crashed, least - milliseconds(50));
+    ASSERT_TRUE(spin_until([&] { return page_answers(); }, 10000));
+    EXPECT_STREQ(shown(), "page");
+  }
+
+  // The third crash within a minute: no reload, a message instead.
+  loads_.clear();
+  crash();
+  ASSERT_TRUE(spin_until([&] { return g_strcmp0(shown(), "crashed") == 0; }, 5000));
+  spin_for(2500);
+  EXPECT_TRUE(loads_.empty()) << "reloaded after the third crash";
+  GtkWidget* panel = gtk_stack_get_visible_child(GTK_STACK(gtk_bin_get_child(GTK_BIN(window()))));
+  for (const char* text : {"The page stopped working",
+                           "It stopped three times within a minute, so VELMORA did not start it again on its own."}) {
+    EXPECT_NE(find_widget(panel, [&](GtkWidget* w) { return GTK_IS_LABEL(w) && g_strcmp0(gtk_label_get_text(GTK_LABEL(w)), text) == 0; }),
+              nullptr)
+        << text;
+  }
+  GtkWidget* retry = find_widget(panel, [](GtkWidget* w) {
+    return GTK_IS_BUTTON(w) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(w)), "Try again") == 0;
+  });
+  ASSERT_NE(retry, nullptr);
+  gtk_button_clicked(GTK_BUTTON(retry));
+  EXPECT_STREQ(shown(), "page");
+  ASSERT_TRUE(spin_until([&] { return page_answers(); }, 10000));
+  ASSERT_TRUE(spin_until([&] { return run("return document.getElementById('root').childElementCount > 0;").value == true; }));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@ import { describe, expect, it, vi, beforeEach, type Mock } from 'vitest';
 import { AuthProvider, useAuth, type SessionValue } from '../auth';
 import { Api } from '../api';
 import { ApiError } from '../apiClient';
+import { UNREADABLE_REPLY } from '../replyShape';
+import { deferred } from '../../test/deferred';
 
 export interface StorageDriver {
   /** Puts text where the store reads it (null: nothing stored). */
@@ -92,6 +94,8 @@ export function sessionStoreSuite(storage: StorageDriver) {
       ['network failure', new TypeError('Failed to fetch')],
       ['500', new ApiError(500, 'internal_error', 'Server error')],
       ['503', new ApiError(503, 'http_error', 'Request failed (503)')],
+      ['408', new ApiError(408, 'timeout', 'Request timed out')],
+      ['429', new ApiError(429, 'rate_limited', 'Too many requests')],
       ['proxy page that is not JSON', new SyntaxError('Unexpected token <')],
     ])('transient failure (%s) → unauthenticated, pair kept for the next start', async (_name, failure) => {
       storage.seed(JSON.stringify(PAIR));
@@ -107,6 +111,38 @@ export function sessionStoreSuite(storage: StorageDriver) {
       await start();
       expect(current.status).toBe('unauthenticated');
       expect(storage.stored()).toBeNull();
+    });
+
+    it.each<[string, unknown]>([
+      ['an empty object', {}],
+      ['a null user', { user: null }],
+      ['roles that are not a list', { user: { fullName: 'A', roles: 'dispatcher' } }],
+      ['a name that is not text', { user: { fullName: { first: 'A' }, roles: [] } }],
+    ])('an unreadable profile (%s) → unauthenticated, pair kept for the next start', async (_name, reply) => {
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockResolvedValue(reply);
+      await start();
+      expect(current).toMatchObject({ status: 'unauthenticated', me: null, tokens: null });
+      expect(storage.stored()).toBe(JSON.stringify(PAIR));
+    });
+
+    it('a restore overtaken by a sign-in changes nothing when its profile call is then refused', async () => {
+      storage.seed(JSON.stringify(PAIR));
+      const restoreProfile = deferred<unknown>();
+      api.me.mockReturnValueOnce(restoreProfile.promise);
+      render(
+        <AuthProvider>
+          <Probe />
+        </AuthProvider>,
+      );
+      await waitFor(() => expect(api.me).toHaveBeenCalledWith('at-1'));
+      const next = { accessToken: 'at-2' };
+      api.verifyOtp.mockResolvedValue({ tokens: next });
+      api.me.mockResolvedValue(PROFILE);
+      await act(() => current.loginWithOtp('+254700100001', '123456', 'login'));
+      await act(async () => restoreProfile.reject(new ApiError(401, 'invalid_token', 'Token refused')));
+      expect(current).toMatchObject({ status: 'authenticated', tokens: next });
+      expect(storage.stored()).toBe('{"accessToken":"at-2"}');
     });
 
     it('storage that cannot be read → unauthenticated', async () => {
@@ -149,6 +185,31 @@ export function sessionStoreSuite(storage: StorageDriver) {
       expect(current.status).toBe('unauthenticated');
     });
 
+    it.each<[string, unknown]>([
+      ['an empty object', {}],
+      ['null tokens', { tokens: null }],
+      ['tokens without an access token', { tokens: { refreshToken: 'rt-1' } }],
+      ['an empty access token', { tokens: { accessToken: '' } }],
+    ])('a verify reply with %s fails as unreadable, stores nothing and changes nothing', async (_name, reply) => {
+      await start();
+      api.verifyOtp.mockResolvedValue(reply);
+      const failure = await rejectionOf(() => current.loginWithOtp('+254700100001', '123456', 'login'));
+      expect((failure as Error).message).toBe(UNREADABLE_REPLY);
+      expect(storage.stored()).toBeNull();
+      expect(api.me).not.toHaveBeenCalled();
+      expect(current.status).toBe('unauthenticated');
+    });
+
+    it('an unreadable profile after the code fails the sign-in as unreadable; the pair stays stored', async () => {
+      await start();
+      api.verifyOtp.mockResolvedValue({ tokens: PAIR });
+      api.me.mockResolvedValue({ user: null });
+      const failure = await rejectionOf(() => current.loginWithOtp('+254700100001', '123456', 'login'));
+      expect((failure as Error).message).toBe(UNREADABLE_REPLY);
+      expect(current.status).toBe('unauthenticated');
+      expect(storage.stored()).toBe(JSON.stringify(PAIR));
+    });
+
     it('a failing save fails the sign-in before the profile is asked for', async () => {
       await start();
       storage.fail('save');
@@ -183,6 +244,26 @@ export function sessionStoreSuite(storage: StorageDriver) {
       await act(() => current.loginWithEmailOtp('brian@example.ke', '111111', 'login'));
       expect(current).toMatchObject({ status: 'authenticated', me: nextProfile, tokens: next });
       expect(storage.stored()).toBe('{"accessToken":"at-2"}');
+    });
+  });
+
+  describe('a session the server refuses', () => {
+    const reportRefusal = () => act(() => (current.api as unknown as { reportRefusal: () => void }).reportRefusal());
+
+    it('is marked refused by a 401 on its calls, and a new sign-in clears the mark', async () => {
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockResolvedValue(PROFILE);
+      await start();
+      expect(current.refused).toBe(false);
+      const refusedSession = current.api as unknown as { reportRefusal: () => void };
+      reportRefusal();
+      expect(current).toMatchObject({ status: 'authenticated', refused: true, tokens: PAIR });
+      api.verifyOtp.mockResolvedValue({ tokens: { accessToken: 'at-2' } });
+      await act(() => current.loginWithOtp('+254700100001', '123456', 'login'));
+      expect(current.refused).toBe(false);
+      // A late refusal of the old session's call says nothing about the new one.
+      act(() => refusedSession.reportRefusal());
+      expect(current.refused).toBe(false);
     });
   });
 

@@ -2,7 +2,7 @@ import { screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { Alert } from '../../core/records';
-import { renderScreen, testTokens } from '../../test/render';
+import { renderScreen } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
 
 vi.mock('../../core/api', () => ({ Api: { activeAlerts: vi.fn() } }));
@@ -42,7 +42,7 @@ describe('alerts screen', () => {
     expect(screen.getByText('Geo-targeted public safety alerts')).toBeTruthy();
     expect(screen.getByText('Loading…')).toBeTruthy();
     await screen.findByText('Alert a1');
-    expect(activeAlerts).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(activeAlerts).toHaveBeenCalledExactlyOnceWith();
     expect(screen.getAllByRole('heading', { level: 2 }).map((h) => h.textContent)).toEqual(['Alert a1', 'Alert a2', 'Alert a3']);
 
     expect(badgesOf('Alert a1')).toEqual([
@@ -71,19 +71,13 @@ describe('alerts screen', () => {
     ['a refusal shows its message', new ApiError(403, 'forbidden', 'Not allowed here'), 'Not allowed here'],
     ['a network failure shows its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
     ['a failure that is not an error object shows the fixed text', 'boom', 'Failed to load alerts'],
+    ['a failure with an empty message shows the fixed text', new Error(''), 'Failed to load alerts'],
   ])('%s', async (_case, failure, message) => {
     activeAlerts.mockImplementation(() => Promise.reject(failure));
     renderAlerts();
     expect((await screen.findByRole('alert')).textContent).toBe(message);
     expect(screen.queryByText('Loading…')).toBeNull();
     expect(screen.queryByText('No active alerts')).toBeNull();
-  });
-
-  it('a failure with an empty message shows no error', async () => {
-    activeAlerts.mockImplementation(() => Promise.reject(new Error('')));
-    renderAlerts();
-    await screen.findByText('No active alerts');
-    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('asks nothing without a token', async () => {

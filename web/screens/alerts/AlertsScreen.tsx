@@ -1,10 +1,7 @@
-import { useEffect, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
 import type { Alert } from '../../core/records';
-import { AlertSeverityPalette, Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader } from '../../ui';
-import { readList } from '../replyShape';
+import { readList } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
+import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
 import './alerts.css';
 
 function AlertCard({ alert }: { alert: Alert }) {
@@ -24,52 +21,23 @@ function AlertCard({ alert }: { alert: Alert }) {
 
 /** The public safety alerts the server targets at this user, read-only. */
 export function AlertsScreen() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken;
-  const [alerts, setAlerts] = useState<Alert[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!token) return;
-    let current = true;
-    setLoading(true);
-    Api.activeAlerts(token)
-      .then((reply) => readList<Alert>(reply, { id: 'text' }))
-      .then(
-        (reply) => {
-          if (!current) return;
-          setAlerts(reply);
-          setLoading(false);
-        },
-        (failure: unknown) => {
-          if (!current) return;
-          setError(failureMessage(failure, 'Failed to load alerts'));
-          setLoading(false);
-        },
-      );
-    return () => {
-      current = false;
-    };
-  }, [token]);
-
-  let content;
-  if (loading) content = <LoadingState />;
-  else if (error) content = <ErrorState message={error} />;
-  else if (alerts.length === 0) content = <EmptyState title="No active alerts" />;
-  else
-    content = (
-      <div class="card-list">
-        {alerts.map((alert) => (
-          <AlertCard key={alert.id} alert={alert} />
-        ))}
-      </div>
-    );
+  const { data, loading, error } = useLoad({
+    load: (api) => api.activeAlerts(),
+    read: (reply) => readList<Alert>(reply, { id: 'text' }),
+    failureText: 'Failed to load alerts',
+  });
+  const alerts = data ?? [];
 
   return (
     <div class="screen">
       <PageHeader title="Alerts" subtitle="Geo-targeted public safety alerts" />
-      {content}
+      <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title="No active alerts" />}>
+        <div class="card-list">
+          {alerts.map((alert) => (
+            <AlertCard key={alert.id} alert={alert} />
+          ))}
+        </div>
+      </LoadedView>
     </div>
   );
 }

@@ -2,7 +2,7 @@ import { screen } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { DisasterDashboard, DisasterEvent } from '../../core/records';
-import { act, renderScreen, testTokens } from '../../test/render';
+import { act, renderScreen } from '../../test/render';
 import { DisastersScreen } from './DisastersScreen';
 import { deferred } from '../../test/deferred';
 
@@ -56,8 +56,8 @@ describe('disasters screen', () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Disasters');
     expect(screen.getByText('Disaster events and situational awareness')).toBeTruthy();
     expect(screen.getByText('Loading…')).toBeTruthy();
-    expect(disasters).toHaveBeenCalledWith(testTokens.accessToken);
-    expect(disasterDashboard).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(disasters).toHaveBeenCalledWith();
+    expect(disasterDashboard).toHaveBeenCalledWith();
     await screen.findByText('Event d1');
 
     expect(tiles()).toEqual([
@@ -112,6 +112,18 @@ describe('disasters screen', () => {
     expect(screen.queryByText('Event d1')).toBeNull();
     expect(document.querySelector('.stat-tile')).toBeNull();
     expect(screen.queryByText('No disaster events')).toBeNull();
+  });
+
+  it.each([
+    ['a record', { flood: 2 }],
+    ['text', 'flood'],
+    ['a list holding null', [null]],
+  ])('takes the failed-load path for a summary whose byType is %s', async (_case, byType) => {
+    disasters.mockResolvedValue([event('d1')]);
+    disasterDashboard.mockResolvedValue({ ...summary, byType } as unknown as DisasterDashboard);
+    renderDisasters();
+    expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
+    expect(screen.queryByText('Event d1')).toBeNull();
   });
 
   it('reports the failure that came first when both fail', async () => {

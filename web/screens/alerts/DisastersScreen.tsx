@@ -1,10 +1,10 @@
-import { useEffect, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
 import type { DisasterDashboard, DisasterEvent } from '../../core/records';
+import { readList, readRecord } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
-import { readList, readRecord } from '../replyShape';
+
+// The summary's rows are drawn from `byType`, so a value there that is not a list is unreadable.
+const SUMMARY_SHAPE = { activeDisasters: 'number', affectedEstimate: 'number', byType: 'list or none' } as const;
 import './alerts.css';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
@@ -47,41 +47,21 @@ function DisasterCard({ event }: { event: DisasterEvent }) {
 
 /** A summary of disaster activity above the list of disaster events, read-only. */
 export function DisastersScreen() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken;
-  const [events, setEvents] = useState<DisasterEvent[]>([]);
-  const [summary, setSummary] = useState<DisasterDashboard | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!token) return;
-    let current = true;
-    setLoading(true);
-    // Both at once; if either fails, neither is shown, and the first failure is the one reported.
-    // A summary reply without a body means no summary; one with a body must be readable.
-    Promise.all([
-      Api.disasters(token).then((reply) => readList<DisasterEvent>(reply, { id: 'text' })),
-      Api.disasterDashboard(token).then((reply) =>
-        reply == null ? null : readRecord<DisasterDashboard>(reply, { activeDisasters: 'number', affectedEstimate: 'number' }),
-      ),
-    ]).then(
-      ([eventsReply, summaryReply]) => {
-        if (!current) return;
-        setEvents(eventsReply);
-        setSummary(summaryReply);
-        setLoading(false);
-      },
-      (failure: unknown) => {
-        if (!current) return;
-        setError(failureMessage(failure, 'Failed to load disasters'));
-        setLoading(false);
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [token]);
+  // Both at once; if either fails, neither is shown, and the first failure is the one reported.
+  // A summary reply without a body means no summary; one with a body must be readable.
+  const { data, loading, error } = useLoad({
+    load: (api) => Promise.all([api.disasters(), api.disasterDashboard()]),
+    read: (reply) => {
+      const [list, summary] = reply as [unknown, unknown];
+      return {
+        events: readList<DisasterEvent>(list, { id: 'text' }),
+        summary: summary == null ? null : readRecord<DisasterDashboard>(summary, SUMMARY_SHAPE),
+      };
+    },
+    failureText: 'Failed to load disasters',
+  });
+  const events = data?.events ?? [];
+  const summary = data?.summary ?? null;
 
   let content;
   if (loading) content = <LoadingState />;

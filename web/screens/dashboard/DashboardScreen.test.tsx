@@ -44,7 +44,7 @@ describe('dashboard', () => {
     await waitFor(() => expect(tileLabels()).toHaveLength(4));
     expect(tileLabels()).toEqual(['Active emergencies', 'Unassigned', 'Dispatches in progress', 'Resolved today']);
     expect(tileValues()).toEqual(['12', '0', '5', '31']);
-    expect(commandDashboard).toHaveBeenCalledExactlyOnceWith('test-access-token');
+    expect(commandDashboard).toHaveBeenCalledExactlyOnceWith();
     expect(screen.queryByText(/^Citizen workspace ready/)).toBeNull();
   });
 

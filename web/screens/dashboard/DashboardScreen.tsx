@@ -1,11 +1,9 @@
-import { useEffect, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
 import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
 import type { CommandDashboard } from '../../core/records';
+import { readRecord } from '../../core/replyShape';
 import { hasCommandRole } from '../../core/roles';
+import { useLoad } from '../../core/useLoad';
 import { Card, StatTile } from '../../ui';
-import { readRecord } from '../replyShape';
 import './dashboard.css';
 
 const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
@@ -14,31 +12,21 @@ const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
   { label: 'Dispatches in progress', field: 'dispatchesInProgress' },
   { label: 'Resolved today', field: 'resolvedToday' },
 ];
+const COUNTER_SHAPE = Object.fromEntries(COUNTERS.map(({ field }) => [field, 'number' as const]));
 
 // The landing view: who is signed in, and for command users the command-centre counters, fetched
 // once per visit (no reload on live events).
 export function DashboardScreen() {
-  const { me, tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
+  const { me } = useAuth();
   const roles = me?.user.roles ?? [];
   const commandUser = hasCommandRole(roles);
-  const [counters, setCounters] = useState<CommandDashboard | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!token || !commandUser) return;
-    let current = true;
-    const counterShape = Object.fromEntries(COUNTERS.map(({ field }) => [field, 'number' as const]));
-    Api.commandDashboard(token)
-      .then((reply) => readRecord<CommandDashboard>(reply, counterShape))
-      .then(
-        (reply) => current && setCounters(reply),
-        (failure: unknown) => current && setError(failureMessage(failure, 'Failed to load')),
-      );
-    return () => {
-      current = false;
-    };
-  }, [token, commandUser]);
+  const { data: counters, error } = useLoad({
+    load: (api) => api.commandDashboard(),
+    read: (reply) => readRecord<CommandDashboard>(reply, COUNTER_SHAPE),
+    failureText: 'Failed to load',
+    keys: [commandUser],
+    enabled: commandUser,
+  });
 
   return (
     <div class="screen">

@@ -87,14 +87,14 @@ describe('assignments view', () => {
   });
 
   it.each([
-    ['Accept', 'assigned', () => expect(respondAssignment).toHaveBeenCalledWith('test-access-token', 'asg-1', true)],
-    ['Decline', 'assigned', () => expect(respondAssignment).toHaveBeenCalledWith('test-access-token', 'asg-1', false)],
-    ['En route', 'accepted', () => expect(updateAssignmentStatus).toHaveBeenCalledWith('test-access-token', 'asg-1', 'en_route')],
-    ['Arrived', 'en_route', () => expect(updateAssignmentStatus).toHaveBeenCalledWith('test-access-token', 'asg-1', 'arrived')],
+    ['Accept', 'assigned', () => expect(respondAssignment).toHaveBeenCalledWith('asg-1', true)],
+    ['Decline', 'assigned', () => expect(respondAssignment).toHaveBeenCalledWith('asg-1', false)],
+    ['En route', 'accepted', () => expect(updateAssignmentStatus).toHaveBeenCalledWith('asg-1', 'en_route')],
+    ['Arrived', 'en_route', () => expect(updateAssignmentStatus).toHaveBeenCalledWith('asg-1', 'arrived')],
     ['Assisting', 'arrived', () =>
-      expect(updateAssignmentStatus).toHaveBeenCalledWith('test-access-token', 'asg-1', 'assistance_in_progress')],
+      expect(updateAssignmentStatus).toHaveBeenCalledWith('asg-1', 'assistance_in_progress')],
     ['Resolve', 'assistance_in_progress', () =>
-      expect(updateAssignmentStatus).toHaveBeenCalledWith('test-access-token', 'asg-1', 'resolved')],
+      expect(updateAssignmentStatus).toHaveBeenCalledWith('asg-1', 'resolved')],
   ])('"%s" on %s sends its request once, then reloads the list', async (label, status, sent) => {
     await renderWith([assignment(status)], [assignment('resolved')]);
     respondAssignment.mockResolvedValue({});
@@ -104,7 +104,7 @@ describe('assignments view', () => {
     sent();
     expect(respondAssignment.mock.calls.length + updateAssignmentStatus.mock.calls.length).toBe(1);
     // Exactly three arguments: a decline carries no reason.
-    expect([...respondAssignment.mock.calls, ...updateAssignmentStatus.mock.calls][0]).toHaveLength(3);
+    expect([...respondAssignment.mock.calls, ...updateAssignmentStatus.mock.calls][0]).toHaveLength(2);
     await waitFor(() => expect(screen.getByText('Resolved')).toBeTruthy());
     expect(buttons()).toEqual([]);
   });

@@ -1,51 +1,43 @@
-import { useCallback, useEffect, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
+import { useState } from 'preact/hooks';
+import type { ApiCatalogue } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Assignment } from '../../core/records';
+import { readList } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
-import { readList } from '../replyShape';
 import './dispatch.css';
 
-function send(token: string, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
+function send(api: ApiCatalogue, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
   return request.kind === 'respond'
-    ? Api.respondAssignment(token, assignmentId, request.accept)
-    : Api.updateAssignmentStatus(token, assignmentId, request.status);
+    ? api.respondAssignment(assignmentId, request.accept)
+    : api.updateAssignmentStatus(assignmentId, request.status);
 }
 
 // A responder's own assignments. Statuses are never changed here: the server's reply after each
 // action is the only source of what an assignment is now.
 export function AssignmentsView() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
-  const [assignments, setAssignments] = useState<Assignment[]>([]);
-  const [error, setError] = useState<string | null>(null);
-
-  const load = useCallback(async () => {
-    if (!token) return;
-    try {
-      setAssignments(readList<Assignment>(await Api.myAssignments(token), { id: 'text', incident: 'record', organization: 'record' }));
-    } catch (failure) {
-      // The list keeps what it held, so a failed reload does not blank the screen.
-      setError(failureMessage(failure, 'Failed to load assignments'));
-    }
-  }, [token]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const { api } = useAuth();
+  // A failed reload keeps the list it held, so the screen does not blank.
+  const { data, error: loadError, reload } = useLoad({
+    load: (operations) => operations.myAssignments(),
+    read: (reply) => readList<Assignment>(reply, { id: 'text', incident: 'record', organization: 'record' }),
+    failureText: 'Failed to load assignments',
+  });
+  const assignments = data ?? [];
+  const [actionError, setActionError] = useState<string | null>(null);
+  const error = actionError ?? loadError;
 
   const run = async (assignmentId: string, request: AssignmentRequest) => {
-    if (!token) return;
-    setError(null);
+    setActionError(null);
     try {
-      await send(token, assignmentId, request);
+      await send(api, assignmentId, request);
     } catch (failure) {
-      setError(failureMessage(failure, 'Action failed'));
+      setActionError(failureMessage(failure, 'Action failed'));
       return;
     }
-    await load();
+    reload();
   };
 
   return (

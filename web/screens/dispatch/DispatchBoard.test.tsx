@@ -60,7 +60,7 @@ describe('dispatch board', () => {
 
   it('lists verified incidents with ref, severity badge and title, or the category without one', async () => {
     await renderBoard();
-    expect(commandIncidents).toHaveBeenCalledWith('test-access-token', { status: 'verified' });
+    expect(commandIncidents).toHaveBeenCalledWith({ status: 'verified' });
     expect(within(card(FIRE.ref)).getByText('Critical').className).toBe('badge badge-danger-solid');
     expect(within(card(FIRE.ref)).getByText('Warehouse fire')).toBeTruthy();
     expect(within(card(MEDICAL.ref)).getByText('extreme').className).toBe('badge badge-muted');
@@ -82,7 +82,7 @@ describe('dispatch board', () => {
   it('opens a panel with the eligible organisations and keeps Dispatch disabled until one is chosen', async () => {
     await renderBoard();
     await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
-    expect(eligibleOrganizations).toHaveBeenCalledWith('test-access-token', FIRE.id);
+    expect(eligibleOrganizations).toHaveBeenCalledWith(FIRE.id);
     expect(rowButton(FIRE.ref, 'Close')).toBeTruthy();
     expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)', 'Red Cross (humanitarian)']);
     expect(choice().value).toBe('');
@@ -110,7 +110,7 @@ describe('dispatch board', () => {
     assignIncident.mockResolvedValueOnce({});
     fireEvent.click(dispatchButton());
     await waitFor(() => expect(screen.queryByRole('combobox')).toBeNull());
-    expect(assignIncident).toHaveBeenCalledWith('test-access-token', FIRE.id, { organizationId: FIRE_BRIGADE.id });
+    expect(assignIncident).toHaveBeenCalledWith(FIRE.id, { organizationId: FIRE_BRIGADE.id });
     expect(rowButton(FIRE.ref, 'Assign')).toBeTruthy();
     expect(commandIncidents).toHaveBeenCalledTimes(1);
   });
@@ -119,7 +119,7 @@ describe('dispatch board', () => {
     ['an API refusal by its message', new ApiError(409, 'invalid_state', 'VLM-24-0001 is assigned and cannot be assigned.'), 'VLM-24-0001 is assigned and cannot be assigned.'],
     ['a network failure by its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
     ['a failure that is not an error object by the fixed text', 'nope', 'Assign failed'],
-    ['an error with an empty message by nothing', new Error(''), null],
+    ['an error with an empty message by the fixed text', new Error(''), 'Assign failed'],
   ])('shows %s and keeps the panel open with its choice', async (_name, failure, message) => {
     await renderBoard();
     await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
@@ -128,8 +128,7 @@ describe('dispatch board', () => {
     fireEvent.click(dispatchButton());
     await waitFor(() => expect(assignIncident).toHaveBeenCalled());
     await act(async () => {});
-    if (message === null) expect(screen.queryByRole('alert')).toBeNull();
-    else expect(screen.getByRole('alert').textContent).toBe(message);
+    expect(screen.getByRole('alert').textContent).toBe(message);
     expect(choice().value).toBe(RED_CROSS.id);
     expect(rowButton(FIRE.ref, 'Close')).toBeTruthy();
   });

@@ -1,14 +1,14 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
+import { useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Incident, Organization } from '../../core/records';
+import { readItems, readList } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
-import { readItems, readList } from '../replyShape';
-import './dispatch.css';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { AssignPanel } from './AssignPanel';
+import './dispatch.css';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
@@ -16,39 +16,34 @@ const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 // Verified incidents waiting for a responder organisation, with one assignment panel open at a time.
 export function DispatchBoard() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
-  const [incidents, setIncidents] = useState<Incident[]>([]);
-  const [organizations, setOrganizations] = useState<Organization[]>([]);
+  const { api } = useAuth();
+  // A board that cannot be loaded, or read, is an empty board.
+  const incidents =
+    useLoad({
+      load: (operations) => operations.commandIncidents({ status: 'verified' }),
+      read: (reply) => readItems<Incident>(reply, INCIDENT_SHAPE),
+      failureText: null,
+    }).data ?? [];
   const [openIncident, setOpenIncident] = useState<string | null>(null);
+  // The open panel's choices, never another panel's; a panel whose choices cannot be loaded offers none.
+  const organizations =
+    useLoad({
+      load: (operations) => operations.eligibleOrganizations(openIncident ?? ''),
+      read: (reply) => readList<Organization>(reply, ORGANIZATION_SHAPE),
+      failureText: null,
+      keys: [openIncident],
+      enabled: openIncident !== null,
+    }).data ?? [];
   const [chosen, setChosen] = useState('');
   const [error, setError] = useState<string | null>(null);
-  // Counts every opening and closing of a panel. A reply carries the count of the panel it was asked
-  // for, so a late reply for a panel since closed or replaced cannot fill the open one.
+  // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
 
-  useEffect(() => {
-    if (!token) return;
-    Api.commandIncidents(token, { status: 'verified' })
-      .then((page) => readItems<Incident>(page, INCIDENT_SHAPE))
-      .then(setIncidents, () => setIncidents([]));
-  }, [token]);
-
-  const openPanel = async (incidentId: string) => {
-    const generation = ++panelGeneration.current;
+  const openPanel = (incidentId: string) => {
+    panelGeneration.current += 1;
     setOpenIncident(incidentId);
     setChosen('');
     setError(null);
-    // Until its own reply arrives, the new panel offers nothing rather than the previous panel's choices.
-    setOrganizations([]);
-    if (!token) return;
-    let eligible: Organization[];
-    try {
-      eligible = readList<Organization>(await Api.eligibleOrganizations(token, incidentId), ORGANIZATION_SHAPE);
-    } catch {
-      eligible = [];
-    }
-    if (panelGeneration.current === generation) setOrganizations(eligible);
   };
 
   const closePanel = () => {
@@ -57,11 +52,11 @@ export function DispatchBoard() {
   };
 
   const dispatch = async () => {
-    if (!token || !openIncident || chosen === '') return;
+    if (!openIncident || chosen === '') return;
     const generation = panelGeneration.current;
     setError(null);
     try {
-      await Api.assignIncident(token, openIncident, { organizationId: chosen });
+      await api.assignIncident(openIncident, { organizationId: chosen });
     } catch (failure) {
       setError(failureMessage(failure, 'Assign failed'));
       return;
@@ -85,7 +80,7 @@ export function DispatchBoard() {
                 key={incident.id}
                 incident={incident}
                 isOpen={isOpen}
-                onToggle={() => (isOpen ? closePanel() : void openPanel(incident.id))}
+                onToggle={() => (isOpen ? closePanel() : openPanel(incident.id))}
               >
                 {isOpen && (
                   <AssignPanel label={`Assign ${incident.ref}`} onClose={closePanel}>

@@ -31,11 +31,11 @@ describe('dispatch screen view choice', () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Dispatch');
     if (view === 'board') {
       expect(screen.getByText('Assign verified incidents to responder organisations')).toBeTruthy();
-      await waitFor(() => expect(Api.commandIncidents).toHaveBeenCalledWith('test-access-token', { status: 'verified' }));
+      await waitFor(() => expect(Api.commandIncidents).toHaveBeenCalledWith({ status: 'verified' }));
       expect(Api.myAssignments).not.toHaveBeenCalled();
     } else {
       expect(screen.getByText('Your responder assignments')).toBeTruthy();
-      await waitFor(() => expect(Api.myAssignments).toHaveBeenCalledWith('test-access-token'));
+      await waitFor(() => expect(Api.myAssignments).toHaveBeenCalledWith());
       expect(Api.commandIncidents).not.toHaveBeenCalled();
     }
   });

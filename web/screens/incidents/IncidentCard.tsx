@@ -1,23 +1,24 @@
 import { memo } from 'preact/compat';
 import type { Incident } from '../../core/records';
 import { Badge, Card, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
+import { paths } from '../paths';
 import { listHeading } from './incidentFormat';
 
 interface IncidentCardProps {
   incident: Incident;
-  // The router's link to the list ("#/incidents" in the page); the card adds "/" and the id.
-  listHref: string;
+  // The router's prefix of a location ("#" in the page), put before the detail's path.
+  hrefPrefix: string;
 }
 
 // One row of the list: a link to the incident's detail. A plain link rather than the router's
 // link component, whose per-link work dominates with thousands of cards; the router follows the
 // location change all the same. Memoised: a live event redraws the screen, and unchanged cards
 // must not be redrawn with it.
-export const IncidentCard = memo(function IncidentCard({ incident, listHref }: IncidentCardProps) {
+export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix }: IncidentCardProps) {
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(incident.status);
   return (
-    <a class="incident-card-link" href={`${listHref}/${encodeURIComponent(incident.id)}`}>
+    <a class="incident-card-link" href={hrefPrefix + paths.incident(incident.id)}>
       <Card class="incident-card">
         <div class="incident-card-main">
           <div class="badge-row incident-card-badges">

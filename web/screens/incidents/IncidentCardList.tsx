@@ -10,17 +10,17 @@ const STEP = 250;
 
 interface IncidentCardListProps {
   incidents: Incident[];
-  listHref: string;
+  hrefPrefix: string;
 }
 
 // Every incident as a card, in the order received. Thousands of cards built in one go keep the
 // window blank for half a second, so the first screenful is drawn at once and the rest is added
 // in idle moments.
-export function IncidentCardList({ incidents, listHref }: IncidentCardListProps) {
+export function IncidentCardList({ incidents, hrefPrefix }: IncidentCardListProps) {
   const count = useProgressiveCount(incidents, FIRST_SCREENFUL, STEP);
-  const runs = [<CardRun key={0} incidents={incidents} start={0} end={Math.min(FIRST_SCREENFUL, count)} listHref={listHref} />];
+  const runs = [<CardRun key={0} incidents={incidents} start={0} end={Math.min(FIRST_SCREENFUL, count)} hrefPrefix={hrefPrefix} />];
   for (let start = FIRST_SCREENFUL; start < count; start += STEP) {
-    runs.push(<CardRun key={start} incidents={incidents} start={start} end={Math.min(start + STEP, count)} listHref={listHref} />);
+    runs.push(<CardRun key={start} incidents={incidents} start={start} end={Math.min(start + STEP, count)} hrefPrefix={hrefPrefix} />);
   }
   return <div class="card-list">{runs}</div>;
 }
@@ -32,11 +32,11 @@ interface CardRunProps extends IncidentCardListProps {
 
 // A run of consecutive cards, without a wrapper of its own. Memoised: adding a run leaves the
 // runs already drawn untouched, instead of walking every card drawn so far.
-const CardRun = memo(function CardRun({ incidents, start, end, listHref }: CardRunProps) {
+const CardRun = memo(function CardRun({ incidents, start, end, hrefPrefix }: CardRunProps) {
   return (
     <>
       {incidents.slice(start, end).map((incident) => (
-        <IncidentCard key={incident.id} incident={incident} listHref={listHref} />
+        <IncidentCard key={incident.id} incident={incident} hrefPrefix={hrefPrefix} />
       ))}
     </>
   );

@@ -65,6 +65,11 @@ describe('incident detail formatting', () => {
     ['-1.2864', '36.8172', '-1.28640, 36.81720'],
     [0, 0, '0.00000, 0.00000'],
     [4.123456, -0.000004, '4.12346, -0.00000'],
+    [null, 36.8, 'Location not given'],
+    [-1.2, undefined, 'Location not given'],
+    ['', '', 'Location not given'],
+    ['  ', '36.8', 'Location not given'],
+    ['north', '36.8', 'Location not given'],
   ])('a position %s, %s reads %s', (lat, lng, text) => {
     expect(coordinatesText(lat, lng)).toBe(text);
   });
@@ -83,8 +88,8 @@ describe('incident detail', () => {
     renderDetail();
     expect(screen.getByText('Loading…')).toBeTruthy();
     await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
-    expect(getIncident).toHaveBeenCalledWith('test-access-token', 'inc-1');
-    expect(getEvidence).toHaveBeenCalledWith('test-access-token', 'inc-1');
+    expect(getIncident).toHaveBeenCalledWith('inc-1');
+    expect(getEvidence).toHaveBeenCalledWith('inc-1');
     expect(screen.getByText('VLM-24-0001')).toBeTruthy();
     const badges = [...document.querySelectorAll('.incident-badges .badge')].map((badge) => [badge.textContent, badge.className]);
     expect(badges).toEqual([
@@ -116,8 +121,34 @@ describe('incident detail', () => {
   });
 
   it.each([
+    ['missing', { lat: undefined, lng: undefined }],
+    ['null', { lat: null, lng: null }],
+    ['blank', { lat: ' ', lng: '' }],
+  ])('says "Location not given" for coordinates that are %s, never 0, 0', async (_case, position) => {
+    getIncident.mockResolvedValue({ ...baseIncident, ...position } as unknown as Incident);
+    getEvidence.mockResolvedValue([]);
+    renderDetail();
+    await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
+    expect(screen.getByText('Location not given')).toBeTruthy();
+    expect(screen.queryByText(/0\.00000/)).toBeNull();
+  });
+
+  it.each([
+    ['a record', { id: 'u1' }],
+    ['text', 'received'],
+    ['a list holding null', [null]],
+  ])('takes the failed-load path for a timeline that is %s', async (_case, updates) => {
+    getIncident.mockResolvedValue({ ...baseIncident, updates } as unknown as Incident);
+    getEvidence.mockResolvedValue([]);
+    renderDetail();
+    expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
+    expect(screen.queryByRole('heading', { level: 1 })).toBeNull();
+  });
+
+  it.each([
     ['the server message', new ApiError(404, 'not_found', 'Incident not found'), 'Incident not found'],
     ['the fixed text', 'boom', 'Failed to load incident'],
+    ['the fixed text, for an error without a message', new ApiError(500, 'internal', ''), 'Failed to load incident'],
   ])('shows a failed first load as %s in place of the view', async (_case, failure, text) => {
     getIncident.mockResolvedValue(baseIncident);
     getEvidence.mockRejectedValue(failure);
@@ -141,8 +172,8 @@ describe('incident detail', () => {
 
     const file = new File(['%PDF'], 'report.pdf', { type: 'application/pdf' });
     chooseFile(file);
-    expect(uploadEvidence).toHaveBeenCalledWith('test-access-token', 'inc-1', file);
-    expect(uploadEvidence.mock.calls[0]).toHaveLength(3);
+    expect(uploadEvidence).toHaveBeenCalledWith('inc-1', file);
+    expect(uploadEvidence.mock.calls[0]).toHaveLength(2);
     expect(addFileButton().textContent).toBe('Uploading…');
     expect(addFileButton().disabled).toBe(true);
 

@@ -1,5 +1,4 @@
 import { useParams } from 'react-router-dom';
-import { useAuth } from '../../core/auth';
 import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
 import { EvidenceCard } from './EvidenceCard';
 import { TimelineCard } from './TimelineCard';
@@ -11,8 +10,7 @@ import './incidents.css';
 // It does not follow live events.
 export function IncidentDetailScreen() {
   const { id } = useParams();
-  const { tokens } = useAuth();
-  const { incident, evidence, error, uploading, upload } = useIncidentDetail(tokens?.accessToken ?? null, id);
+  const { incident, evidence, error, uploading, upload } = useIncidentDetail(id);
 
   if (!incident) {
     return <div class="screen">{error ? <ErrorState message={error} /> : <LoadingState />}</div>;

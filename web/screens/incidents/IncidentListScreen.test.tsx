@@ -46,7 +46,7 @@ describe('incident list', () => {
     expect(screen.getByText('All incidents across the network (live)')).toBeTruthy();
     expect(loading()).not.toBeNull();
     await waitFor(() => expect(titles()).toEqual(['Incident 1', 'Incident 2']));
-    expect(commandIncidents).toHaveBeenCalledExactlyOnceWith('test-access-token');
+    expect(commandIncidents).toHaveBeenCalledExactlyOnceWith();
     expect(myIncidents).not.toHaveBeenCalled();
   });
 
@@ -55,7 +55,7 @@ describe('incident list', () => {
     renderList(asCitizen);
     expect(screen.getByText('Your reported incidents')).toBeTruthy();
     await waitFor(() => expect(titles()).toEqual(['Incident 7']));
-    expect(myIncidents).toHaveBeenCalledExactlyOnceWith('test-access-token');
+    expect(myIncidents).toHaveBeenCalledExactlyOnceWith();
     expect(commandIncidents).not.toHaveBeenCalled();
   });
 
@@ -79,6 +79,7 @@ describe('incident list', () => {
     ['an empty list', () => myIncidents.mockResolvedValue([]), 'No incidents yet'],
     ['a refusal with the server message', () => myIncidents.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
     ['a failure that is not an error object', () => myIncidents.mockRejectedValue('boom'), 'Failed to load incidents'],
+    ['a refusal with an empty message', () => myIncidents.mockRejectedValue(new ApiError(500, 'internal', '')), 'Failed to load incidents'],
   ])('shows %s in place of the list', async (_case, arrange, text) => {
     arrange();
     renderList(asCitizen);
@@ -114,32 +115,26 @@ describe('incident list', () => {
     expect(titles()).toEqual([]);
   });
 
-  it.each([
-    ['stale incidents', (late: ReturnType<typeof deferred<{ items: Incident[] }>>) => late.resolve({ items: [incident('oldest')] })],
-    ['a failure', (late: ReturnType<typeof deferred<{ items: Incident[] }>>) => late.reject(new ApiError(500, 'internal', 'Stale failure'))],
-  ])('never lets an older reply (%s) arriving last replace a newer one, and loads until the newest ends', async (_case, answerLate) => {
+  it('folds live events that come while a load runs into one more load, whose reply is the one shown', async () => {
     const first = deferred<{ items: Incident[] }>();
     const second = deferred<{ items: Incident[] }>();
-    const third = deferred<{ items: Incident[] }>();
-    commandIncidents.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
+    commandIncidents.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
     const view = renderList(asDispatcher);
     view.setBump(1);
     view.setBump(2);
-    expect(commandIncidents).toHaveBeenCalledTimes(3);
+    view.setBump(3);
+    expect(commandIncidents).toHaveBeenCalledTimes(1);
 
-    // The middle load ends first; the newest is still running, so Loading… stays.
-    second.resolve({ items: [incident('middle')] });
+    // The first reply is in, but events came after it was asked for: Loading… stays for the next.
+    first.resolve({ items: [incident('stale')] });
     await settle();
+    expect(commandIncidents).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
-    third.resolve({ items: [incident('newest')] });
+    second.resolve({ items: [incident('newest')] });
     await settle();
     expect(loading()).toBeNull();
     expect(titles()).toEqual(['Incident newest']);
-
-    answerLate(first);
-    await settle();
-    expect(titles()).toEqual(['Incident newest']);
-    expect(screen.queryByText('Stale failure')).toBeNull();
+    expect(commandIncidents).toHaveBeenCalledTimes(2);
   });
 });
 
@@ -230,10 +225,10 @@ describe('incident list with thousands of incidents', () => {
     const idle = idleQueue();
     const older = many(600, 'old');
     const newer = many(100, 'new');
-    const view = render(<IncidentCardList incidents={older} listHref="/incidents" />);
+    const view = render(<IncidentCardList incidents={older} hrefPrefix="" />);
     await idle.runOne();
     expect(titles()).toHaveLength(290);
-    view.rerender(<IncidentCardList incidents={newer} listHref="/incidents" />);
+    view.rerender(<IncidentCardList incidents={newer} hrefPrefix="" />);
     expect(titles()).toEqual(titlesOf(newer.slice(0, 40)));
     await idle.runAll();
     expect(titles()).toEqual(titlesOf(newer));

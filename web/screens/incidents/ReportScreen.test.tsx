@@ -67,7 +67,7 @@ describe('report form', () => {
     expect(field('Severity').value).toBe('moderate');
     expect(field('Latitude').placeholder).toBe('-1.2864');
     expect(field('Longitude').placeholder).toBe('36.8172');
-    expect(categories).toHaveBeenCalledWith('test-access-token');
+    expect(categories).toHaveBeenCalledWith();
   });
 
   it('leaves only the placeholder when the categories fail to load, silently', async () => {
@@ -123,7 +123,7 @@ describe('report form', () => {
     await fillForm({ category: 'fire', lat, lng });
     fireEvent.click(submitButton());
     await waitFor(() => expect(createIncident).toHaveBeenCalledOnce());
-    expect(createIncident.mock.calls[0][1]).toMatchObject({ lat: latValue, lng: lngValue });
+    expect(createIncident.mock.calls[0][0]).toMatchObject({ lat: latValue, lng: lngValue });
   });
 
   it('sends a report without an empty title, with an empty description, and moves to the new incident by a push', async () => {
@@ -133,7 +133,7 @@ describe('report form', () => {
     fireEvent.click(submitButton());
     await waitFor(() => expect(view.location().pathname).toBe('/incidents/inc-new'));
     expect(view.navigationType()).toBe('PUSH');
-    expect(createIncident).toHaveBeenCalledWith('test-access-token', {
+    expect(createIncident).toHaveBeenCalledWith({
       category: 'medical',
       severity: 'high',
       description: '',
@@ -209,7 +209,7 @@ describe('report form', () => {
     await act(async () => dialog.resolve(answer));
     await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(sends));
     if (sends) {
-      expect(createIncident).toHaveBeenCalledWith('test-access-token', {
+      expect(createIncident).toHaveBeenCalledWith({
         category: 'fire',
         severity: 'critical',
         title: 'SOS emergency',

@@ -1,12 +1,13 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
-import { Api } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Category, IncidentSeverity } from '../../core/records';
+import { readList } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
-import { readList } from '../replyShape';
 import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
+import { paths } from '../paths';
 import './incidents.css';
 
 const EMPTY_FORM: ReportFields = {
@@ -27,28 +28,20 @@ async function confirmSos(): Promise<boolean> {
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
 export function ReportScreen() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
+  const { api } = useAuth();
   const navigate = useNavigate();
-  const [categories, setCategories] = useState<Category[]>([]);
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
   // Without categories every attempt stops at the category check, so a failure here stays silent;
   // so does a reply that cannot be read as categories.
-  useEffect(() => {
-    let current = true;
-    Api.categories(token)
-      .then((list) => readList<Category>(list, { slug: 'text', labelEn: 'text' }))
-      .then(
-        (list) => current && setCategories(list),
-        () => current && setCategories([]),
-      );
-    return () => {
-      current = false;
-    };
-  }, [token]);
+  const categories =
+    useLoad({
+      load: (operations) => operations.categories(),
+      read: (reply) => readList<Category>(reply, { slug: 'text', labelEn: 'text' }),
+      failureText: null,
+    }).data ?? [];
 
   const change = (name: keyof ReportFields) => (event: Event) => {
     const value = (event.currentTarget as HTMLInputElement).value;
@@ -62,12 +55,11 @@ export function ReportScreen() {
       setError(check.error);
       return;
     }
-    if (!token) return;
     setBusy(true);
     setError(null);
     try {
-      const created = await Api.createIncident(token, check.body);
-      navigate(`/incidents/${encodeURIComponent(created.id)}`);
+      const created = await api.createIncident(check.body);
+      navigate(paths.incident(created.id));
     } catch (failure) {
       setError(failureMessage(failure, 'Failed to report incident'));
     } finally {

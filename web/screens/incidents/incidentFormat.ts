@@ -1,3 +1,4 @@
+import { readCoordinate } from '../../core/coordinates';
 import type { EvidenceItem, Incident } from '../../core/records';
 
 // The list names an incident by its title, else its category.
@@ -11,8 +12,12 @@ export function detailHeading(incident: Pick<Incident, 'title' | 'ref'>): string
 }
 
 // Coordinates may arrive as numbers or numeric text; both are written with exactly five decimals.
-export function coordinatesText(lat: number | string, lng: number | string): string {
-  return `${Number(lat).toFixed(5)}, ${Number(lng).toFixed(5)}`;
+// They are read as strictly as the map reads them: a missing or blank one is no position at all.
+export function coordinatesText(lat: unknown, lng: unknown): string {
+  const latitude = readCoordinate(lat);
+  const longitude = readCoordinate(lng);
+  if (!Number.isFinite(latitude) || !Number.isFinite(longitude)) return 'Location not given';
+  return `${latitude.toFixed(5)}, ${longitude.toFixed(5)}`;
 }
 
 // Whole kilobytes, halves rounded up: 511 bytes → 0, 512 → 1, 1536 → 2.

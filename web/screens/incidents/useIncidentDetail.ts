@@ -1,9 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
+import { useState } from 'preact/hooks';
+import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { EvidenceItem, Incident } from '../../core/records';
-import { readList, readRecord } from '../replyShape';
-import { useNewestReply } from './newestReply';
+import { readList, readRecord } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 
 export interface IncidentDetailState {
   incident: Incident | null;
@@ -13,55 +13,44 @@ export interface IncidentDetailState {
   upload: (file: File) => Promise<void>;
 }
 
+// The timeline is drawn from `updates`, so a value there that is not a list is unreadable too.
+const INCIDENT_SHAPE = { id: 'text', ref: 'text', updates: 'list or none' } as const;
+
 // One incident and its evidence, loaded together; an upload reloads both once it has been stored.
-export function useIncidentDetail(token: string | null, id: string | undefined): IncidentDetailState {
-  const [incident, setIncident] = useState<Incident | null>(null);
-  const [evidence, setEvidence] = useState<EvidenceItem[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [uploading, setUploading] = useState(false);
-  const newest = useNewestReply();
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
+export function useIncidentDetail(id: string | undefined): IncidentDetailState {
+  const { api } = useAuth();
+  const detail = useLoad({
+    load: (operations) => Promise.all([operations.incident(id ?? ''), operations.incidentEvidence(id ?? '')]),
+    read: (reply) => {
+      const [record, files] = reply as [unknown, unknown];
+      return { incident: readRecord<Incident>(record, INCIDENT_SHAPE), evidence: readList<EvidenceItem>(files, { id: 'text' }) };
     },
-    [],
-  );
-
-  const load = useCallback(async () => {
-    if (!token || !id) return;
-    const ticket = newest.begin();
-    try {
-      const [record, files] = await Promise.all([
-        Api.incident(token, id).then((reply) => readRecord<Incident>(reply, { id: 'text', ref: 'text' })),
-        Api.incidentEvidence(token, id).then((reply) => readList<EvidenceItem>(reply, { id: 'text' })),
-      ]);
-      if (!mounted.current || !newest.accept(ticket)) return;
-      setIncident(record);
-      setEvidence(files);
-    } catch (failure) {
-      if (!mounted.current || !newest.accept(ticket)) return;
-      setError(failureMessage(failure, 'Failed to load incident'));
-    }
-  }, [token, id]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+    failureText: 'Failed to load incident',
+    keys: [id],
+    enabled: id !== undefined,
+  });
+  const [uploadError, setUploadError] = useState<string | null>(null);
+  const [uploading, setUploading] = useState(false);
 
   const upload = async (file: File) => {
-    if (!token || !id) return;
+    if (!id) return;
     setUploading(true);
-    setError(null);
+    setUploadError(null);
     try {
-      await Api.uploadEvidence(token, id, file);
-      void load();
+      await api.uploadEvidence(id, file);
+      detail.reload();
     } catch (failure) {
-      if (mounted.current) setError(failureMessage(failure, 'Upload failed'));
+      setUploadError(failureMessage(failure, 'Upload failed'));
     } finally {
-      if (mounted.current) setUploading(false);
+      setUploading(false);
     }
   };
 
-  return { incident, evidence, error, uploading, upload };
+  return {
+    incident: detail.data?.incident ?? null,
+    evidence: detail.data?.evidence ?? [],
+    error: uploadError ?? detail.error,
+    uploading,
+    upload,
+  };
 }

@@ -8,8 +8,8 @@ interface KeyboardShortcutsProps {
   entries: readonly ShortcutEntry[];
   /** Where Ctrl+N leads. */
   reportPath: string;
-  /** Loads the current screen's data again; without it the reload keys only keep the document from reloading. */
-  onReload?: () => void;
+  /** Loads the current screen's data again. */
+  onReload: () => void;
 }
 
 /** The frame's keyboard shortcuts and the overlay that lists them. */
@@ -35,7 +35,7 @@ export function KeyboardShortcuts({ entries, reportPath, onReload }: KeyboardSho
           setHelpOpen((open) => !open);
           return;
         case 'reload':
-          onReload?.();
+          onReload();
           return;
         case 'new-report':
           setHelpOpen(false);

@@ -1,11 +1,11 @@
 import { waitFor } from '@testing-library/preact';
 import type { Mock } from 'vitest';
-import { useState } from 'preact/hooks';
+import { useMemo, useState } from 'preact/hooks';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import { AuthContext } from '../../core/auth';
 import type { Incident, ItemsPage } from '../../core/records';
-import { act, renderScreen, signedInSession, testTokens } from '../../test/render';
+import { act, renderScreen, signedInSession } from '../../test/render';
 import { createIncidentMap, type IncidentMap } from './incidentMap';
 import type { IncidentMarker } from './incidentMarkers';
 import { MapScreen } from './MapScreen';
@@ -40,7 +40,9 @@ let changeToken: (token: string | null) => void;
 function WithToken({ initial }: { initial: string | null }) {
   const [token, setToken] = useState(initial);
   changeToken = setToken;
-  const session = signedInSession({ tokens: token ? { accessToken: token, refreshToken: 'r' } : null });
+  // The session's operations are bound to its token: the mock is called with the token it was bound to.
+  const api = useMemo(() => ({ ...Api, commandIncidents: () => commandIncidents(token as never) }), [token]);
+  const session = signedInSession({ tokens: token ? { accessToken: token, refreshToken: 'r' } : null, api });
   return (
     <AuthContext.Provider value={session}>
       <MapScreen />
@@ -62,7 +64,7 @@ describe('incident map screen', () => {
     expect(createMap).toHaveBeenCalledTimes(1);
     expect(createMap).toHaveBeenCalledWith(mapElement);
     expect(mapElement?.children.length).toBe(0);
-    expect(commandIncidents).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(commandIncidents).toHaveBeenCalledWith();
     await waitFor(() => expect(drawnRefs()).toEqual(['A', 'C']));
     expect(widget.drawIncidents.mock.lastCall?.[0][1]).toMatchObject({ lat: 0.5, lng: 37.1, color: '#EF4444', label: 'Title C' });
   });
@@ -71,6 +73,8 @@ describe('incident map screen', () => {
     ['a refusal', () => Promise.reject(new ApiError(403, 'forbidden', 'Forbidden'))],
     ['a network failure', () => Promise.reject(new TypeError('Failed to fetch'))],
     ['a reply without body', () => Promise.resolve(null as unknown as ItemsPage<Incident>)],
+    ['items holding null', () => Promise.resolve({ items: [incident('A'), null] } as unknown as ItemsPage<Incident>)],
+    ['items that are not a list', () => Promise.resolve({ items: 'A' } as unknown as ItemsPage<Incident>)],
   ])('%s leaves the map without circles and shows no message', async (_case, reply) => {
     commandIncidents.mockImplementation(reply);
     const { container } = renderScreen(<MapScreen />, { path: '/map' });

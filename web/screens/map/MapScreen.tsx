@@ -1,18 +1,15 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
-import { useAuth } from '../../core/auth';
+import { useEffect, useRef } from 'preact/hooks';
 import type { Incident } from '../../core/records';
+import { readItems } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { createIncidentMap, type IncidentMap } from './incidentMap';
 import { buildIncidentMarkers } from './incidentMarkers';
 import './map.css';
 
 /** Every incident of the network as a coloured circle on a street map. */
 export function MapScreen() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken;
   const containerRef = useRef<HTMLDivElement>(null);
   const mapRef = useRef<IncidentMap | null>(null);
-  const [incidents, setIncidents] = useState<Incident[]>([]);
 
   // The widget is built only once the container is on screen, and torn down when the screen goes,
   // so every showing starts again at the initial view.
@@ -27,22 +24,15 @@ export function MapScreen() {
     };
   }, []);
 
-  useEffect(() => {
-    if (!token) return;
-    let current = true;
-    Api.commandIncidents(token).then(
-      (page) => current && setIncidents(page?.items ?? []),
-      // A user the server refuses simply sees no circles.
-      () => current && setIncidents([]),
-    );
-    return () => {
-      // A reply for a token that is gone, or for a screen that was left, is not drawn.
-      current = false;
-    };
-  }, [token]);
+  // A user the server refuses, or a reply that cannot be read, simply shows no circles.
+  const { data: incidents } = useLoad({
+    load: (api) => api.commandIncidents(),
+    read: (reply) => readItems<Incident>(reply, {}),
+    failureText: null,
+  });
 
   useEffect(() => {
-    mapRef.current?.drawIncidents(buildIncidentMarkers(incidents));
+    mapRef.current?.drawIncidents(buildIncidentMarkers(incidents ?? []));
   }, [incidents]);
 
   // The map draws no header; its heading is there for screen readers, and the map is a named region.

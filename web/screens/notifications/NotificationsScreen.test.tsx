@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { ItemsPage, NotificationItem } from '../../core/records';
-import { act, renderScreen, testTokens } from '../../test/render';
+import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
 
@@ -45,7 +45,7 @@ describe('notification centre', () => {
     renderNotifications();
     expect(loading()).not.toBeNull();
     await screen.findByText('Title n1');
-    expect(notifications).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(notifications).toHaveBeenCalledWith();
     expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(['Title n1', 'Title n2', 'Title n3']);
     expect(badgeOf('Title n1').textContent).toBe('unread');
     expect(badgeOf('Title n1').className).toContain('badge-accent');
@@ -62,6 +62,7 @@ describe('notification centre', () => {
     ['an ApiError', new ApiError(500, 'internal', 'Server exploded'), 'Server exploded'],
     ['a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
     ['something that is not an error', 'boom', 'Failed to load notifications'],
+    ['an error without a message', new Error(''), 'Failed to load notifications'],
   ])('shows %s of the load, with Mark all read still offered', async (_case, failure, message) => {
     notifications.mockRejectedValue(failure);
     markAllNotificationsRead.mockResolvedValue(undefined);
@@ -71,13 +72,6 @@ describe('notification centre', () => {
     expect(markAllNotificationsRead).toHaveBeenCalledTimes(1);
   });
 
-  it('shows no error for a failure with an empty message', async () => {
-    notifications.mockRejectedValue(new Error(''));
-    renderNotifications();
-    await screen.findByText('No notifications');
-    expect(screen.queryByRole('alert')).toBeNull();
-  });
-
   it('with no notifications still offers Mark all read, enabled, which sends the request', async () => {
     notifications.mockResolvedValue(page());
     markAllNotificationsRead.mockResolvedValue(undefined);
@@ -85,7 +79,7 @@ describe('notification centre', () => {
     expect(markAllButton().disabled).toBe(false);
     await screen.findByText('No notifications');
     fireEvent.click(markAllButton());
-    expect(markAllNotificationsRead).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(markAllNotificationsRead).toHaveBeenCalledWith();
   });
 
   it.each([
@@ -99,7 +93,7 @@ describe('notification centre', () => {
     fireEvent.click(cardOf('Title n1'));
     await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('read'));
     expect(markNotificationRead).toHaveBeenCalledTimes(1);
-    expect(markNotificationRead).toHaveBeenCalledWith(testTokens.accessToken, 'n1');
+    expect(markNotificationRead).toHaveBeenCalledWith('n1');
     expect(cardOf('Title n1').className).toContain('notification-read');
     expect(badgeOf('Title n2').textContent).toBe('unread');
     expect(screen.queryByRole('alert')).toBeNull();
@@ -167,37 +161,26 @@ describe('notification centre', () => {
     expect(screen.queryByText('Title n1')).toBeNull();
   });
 
-  it('never lets an older reply replace a newer one, and shows the placeholder until the newest ends', async () => {
+  it('folds a burst of live events into one load after the running one, and loads again for an event after that', async () => {
     const first = deferred<ItemsPage<NotificationItem>>();
     const second = deferred<ItemsPage<NotificationItem>>();
     const third = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
     const view = renderNotifications();
-    view.setBump(1);
-    view.setBump(2);
-    expect(notifications).toHaveBeenCalledTimes(3);
+    for (let bump = 1; bump <= 50; bump += 1) view.setBump(bump);
+    expect(notifications).toHaveBeenCalledTimes(1);
 
-    await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));
+    await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
+    expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
+    // An event while the folded load runs is not lost: it asks for one more.
+    view.setBump(51);
+    await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));
+    expect(notifications).toHaveBeenCalledTimes(3);
     await act(async () => third.resolve(page(item('n3', 'unread', 'Third'))));
     expect(loading()).toBeNull();
     expect(screen.getByText('Third')).toBeTruthy();
-
-    await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
-    expect(screen.getByText('Third')).toBeTruthy();
-    expect(screen.queryByText('First')).toBeNull();
-    expect(screen.queryByText('Second')).toBeNull();
-  });
-
-  it('ignores a stale failure that arrives after a newer list', async () => {
-    const first = deferred<ItemsPage<NotificationItem>>();
-    notifications.mockReturnValueOnce(first.promise).mockResolvedValueOnce(page(item('n1', 'unread', 'Fresh')));
-    const view = renderNotifications();
-    view.setBump(1);
-    await screen.findByText('Fresh');
-    await act(async () => first.reject(new ApiError(500, 'internal', 'Stale failure')));
-    expect(screen.queryByText('Stale failure')).toBeNull();
-    expect(screen.getByText('Fresh')).toBeTruthy();
+    expect(notifications).toHaveBeenCalledTimes(3);
   });
 
   it('loads nothing without a token', async () => {

@@ -45,7 +45,7 @@ describe('responder application form', () => {
 
   it('offers the organisations and the twelve categories, labelled with blanks and valued with underscores', async () => {
     await renderForm();
-    expect(myResponderApplications).toHaveBeenCalledWith('test-access-token');
+    expect(myResponderApplications).toHaveBeenCalledWith();
     expect(labels(organisationList())).toEqual([
       'Select organisation…',
       'Kenya Red Cross (humanitarian)',
@@ -92,7 +92,7 @@ describe('responder application form', () => {
     myResponderApplications.mockResolvedValueOnce([application('app-9', 'submitted')]);
     submit();
     await screen.findByText('Application submitted for review.');
-    expect(submitResponderApplication).toHaveBeenCalledWith('test-access-token', { organizationId: EMS.id, category: 'ambulance_crew' });
+    expect(submitResponderApplication).toHaveBeenCalledWith({ organizationId: EMS.id, category: 'ambulance_crew' });
     await screen.findByText('Emergency Medical Services · ambulance_crew');
     expect(screen.getByText('submitted').className).toBe('badge badge-muted');
     expect(myResponderApplications).toHaveBeenCalledTimes(2);

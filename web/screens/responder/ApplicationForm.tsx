@@ -1,10 +1,10 @@
-import { useCallback, useEffect, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
+import { useState } from 'preact/hooks';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import { ResponderCategories, type Organization, type ResponderApplication, type ResponderCategory } from '../../core/records';
+import { readItems, readList } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Badge, Button, Card } from '../../ui';
-import { readItems, readList } from '../replyShape';
 import { categoryLabel } from './categoryLabel';
 import { APPLICATION_SHAPE } from './applicationShape';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
@@ -16,47 +16,40 @@ const isResponderCategory = (value: string): value is ResponderCategory =>
 
 // Applying to become a verified responder, and the user's own applications with their state.
 export function ApplicationForm() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
-  const [organizations, setOrganizations] = useState<Organization[]>([]);
+  const { api } = useAuth();
+  // Either list that cannot be loaded, or read, shows as empty, without a message.
+  const organizations =
+    useLoad({
+      load: (operations) => operations.organizations(),
+      read: (reply) => readItems<Organization>(reply, ORGANIZATION_SHAPE),
+      failureText: null,
+    }).data ?? [];
+  const applicationList = useLoad({
+    load: (operations) => operations.myResponderApplications(),
+    read: (reply) => readList<ResponderApplication>(reply, APPLICATION_SHAPE),
+    failureText: null,
+  });
+  const applications = applicationList.data ?? [];
   const [organizationId, setOrganizationId] = useState('');
   const [category, setCategory] = useState('');
-  const [applications, setApplications] = useState<ResponderApplication[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [submitted, setSubmitted] = useState(false);
 
-  const loadApplications = useCallback(async () => {
-    if (!token) return;
-    try {
-      setApplications(readList<ResponderApplication>(await Api.myResponderApplications(token), APPLICATION_SHAPE));
-    } catch {
-      setApplications([]);
-    }
-  }, [token]);
-
-  useEffect(() => {
-    if (!token) return;
-    void loadApplications();
-    Api.organizations(token)
-      .then((page) => readItems<Organization>(page, ORGANIZATION_SHAPE))
-      .then(setOrganizations, () => setOrganizations([]));
-  }, [token, loadApplications]);
-
   const submit = async () => {
-    if (!token || organizationId === '' || !isResponderCategory(category)) {
+    if (organizationId === '' || !isResponderCategory(category)) {
       setError('Choose an organisation and category.');
       return;
     }
     setError(null);
     try {
-      await Api.submitResponderApplication(token, { organizationId, category });
+      await api.submitResponderApplication({ organizationId, category });
     } catch (failure) {
       setError(failureMessage(failure, 'Submit failed'));
       return;
     }
     // The choices stay as they are, so the same application can be sent again.
     setSubmitted(true);
-    await loadApplications();
+    applicationList.reload();
   };
 
   return (

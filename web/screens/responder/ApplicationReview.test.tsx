@@ -42,7 +42,7 @@ describe('responder application review', () => {
     renderScreen(<ApplicationReview />);
     expect(screen.getByText('Loading…')).toBeTruthy();
     await act(async () => pending.resolve({ items: [application('app-1', 'submitted')] }));
-    expect(listResponderApplications).toHaveBeenCalledWith('test-access-token');
+    expect(listResponderApplications).toHaveBeenCalledWith();
     expect(within(cardOf('Halima Abdi')).getByText('Kenya Red Cross · community_volunteer')).toBeTruthy();
   });
 
@@ -79,7 +79,7 @@ describe('responder application review', () => {
     reviewResponderApplication.mockResolvedValueOnce({});
     fireEvent.click(within(cardOf('Halima Abdi')).getByRole('button', { name: label }));
     await screen.findByText('Loading…');
-    expect(reviewResponderApplication).toHaveBeenCalledWith('test-access-token', 'app-1', { decision });
+    expect(reviewResponderApplication).toHaveBeenCalledWith('app-1', { decision });
     await act(async () => reload.resolve({ items: [application('app-1', decided)] }));
     expect(within(cardOf('Halima Abdi')).queryAllByRole('button')).toEqual([]);
   });

@@ -1,42 +1,29 @@
-import { useCallback, useEffect, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { PendingApplicationStates, type ResponderApplication, type ReviewDecision } from '../../core/records';
+import { readItems } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
-import { readItems } from '../replyShape';
 import { APPLICATION_SHAPE } from './applicationShape';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
 // never changed here: the list is reloaded after each decision, whatever its outcome.
 export function ApplicationReview() {
-  const { tokens } = useAuth();
-  const token = tokens?.accessToken ?? null;
-  const [applications, setApplications] = useState<ResponderApplication[]>([]);
-  const [loading, setLoading] = useState(true);
-
-  const load = useCallback(async () => {
-    if (!token) return;
-    setLoading(true);
-    try {
-      setApplications(readItems<ResponderApplication>(await Api.listResponderApplications(token), APPLICATION_SHAPE));
-    } catch {
-      setApplications([]);
-    }
-    setLoading(false);
-  }, [token]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const { api } = useAuth();
+  // A list that cannot be loaded, or read, shows as the empty state, without a message.
+  const { data, loading, reload } = useLoad({
+    load: (operations) => operations.listResponderApplications(),
+    read: (reply) => readItems<ResponderApplication>(reply, APPLICATION_SHAPE),
+    failureText: null,
+  });
+  const applications = data ?? [];
 
   const decide = async (id: string, decision: ReviewDecision) => {
-    if (!token) return;
     try {
-      await Api.reviewResponderApplication(token, id, { decision });
+      await api.reviewResponderApplication(id, { decision });
     } catch {
       // A refused decision shows as the state the server keeps, after the reload below.
     }
-    await load();
+    reload();
   };
 
   if (loading) return <LoadingState />;

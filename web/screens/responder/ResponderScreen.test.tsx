@@ -37,12 +37,12 @@ describe('responder screen view choice', () => {
     if (view === 'review') {
       expect(screen.getByText('Review onboarding applications')).toBeTruthy();
       expect(screen.queryByText('Apply to become a verified responder')).toBeNull();
-      await waitFor(() => expect(Api.listResponderApplications).toHaveBeenCalledWith('test-access-token'));
+      await waitFor(() => expect(Api.listResponderApplications).toHaveBeenCalledWith());
       expect(Api.organizations).not.toHaveBeenCalled();
     } else {
       expect(screen.getByText('Responder onboarding')).toBeTruthy();
       expect(screen.getByText('Apply to become a verified responder')).toBeTruthy();
-      await waitFor(() => expect(Api.organizations).toHaveBeenCalledWith('test-access-token'));
+      await waitFor(() => expect(Api.organizations).toHaveBeenCalledWith());
       expect(Api.listResponderApplications).not.toHaveBeenCalled();
     }
   });

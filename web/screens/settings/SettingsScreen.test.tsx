@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { DeviceRecord, Profile, SessionRecord } from '../../core/records';
-import { act, renderScreen, testTokens } from '../../test/render';
+import { act, renderScreen } from '../../test/render';
 import { SettingsScreen } from './SettingsScreen';
 import { deferred } from '../../test/deferred';
 
@@ -58,8 +58,8 @@ describe('account page', () => {
 
     await screen.findByText('Mozilla/5.0 VELMORA');
     expect(screen.queryByText('Loading…')).toBeNull();
-    expect(devices).toHaveBeenCalledWith(testTokens.accessToken);
-    expect(sessions).toHaveBeenCalledWith(testTokens.accessToken);
+    expect(devices).toHaveBeenCalledWith();
+    expect(sessions).toHaveBeenCalledWith();
     expect([...sessionsCard().querySelectorAll('.account-row-label')].map((el) => el.textContent)).toEqual([
       'Mozilla/5.0 VELMORA',
       'Unknown client',
@@ -114,7 +114,7 @@ describe('account page', () => {
 
     fireEvent.click(within(sessionsCard()).getAllByRole('button', { name: 'Revoke' })[1]!);
     expect(revokeSession).toHaveBeenCalledTimes(1);
-    expect(revokeSession).toHaveBeenCalledWith(testTokens.accessToken, 's2');
+    expect(revokeSession).toHaveBeenCalledWith('s2');
     await waitFor(() => expect(sessions).toHaveBeenCalledTimes(2));
     expect(devices).toHaveBeenCalledTimes(2);
     expect(screen.queryByText('Loading…')).toBeNull();
@@ -137,7 +137,7 @@ describe('account page', () => {
     await screen.findByText('Pixel 8');
     fireEvent.click(within(devicesCard()).getAllByRole('button', { name: 'Remove' })[1]!);
     await waitFor(() => expect(screen.queryByText('Pixel 8')).toBeNull());
-    expect(revokeDevice).toHaveBeenCalledWith(testTokens.accessToken, 'd2');
+    expect(revokeDevice).toHaveBeenCalledWith('d2');
     expect(devices).toHaveBeenCalledTimes(2);
     expect(screen.getByRole('alert').textContent).toBe(message);
   });
@@ -156,7 +156,7 @@ describe('account page', () => {
     expect(view.session.logout).not.toHaveBeenCalled();
   });
 
-  it('drops an older reload that answers after a newer one', async () => {
+  it('a revocation while a reload runs gets one more reload, whose list is the one that stays', async () => {
     sessions.mockResolvedValueOnce([session('s1', 'A'), session('s2', 'B'), session('s3', 'C')]);
     devices.mockResolvedValue([]);
     revokeSession.mockResolvedValue(undefined);
@@ -168,12 +168,15 @@ describe('account page', () => {
     fireEvent.click(revokeB!);
     await waitFor(() => expect(sessions).toHaveBeenCalledTimes(2));
     fireEvent.click(revokeC!);
-    await waitFor(() => expect(screen.queryByText('C')).toBeNull());
+    await waitFor(() => expect(revokeSession).toHaveBeenCalledTimes(2));
+    await settled();
+    expect(sessions).toHaveBeenCalledTimes(2);
     await act(async () => {
       older.resolve([session('s1', 'A'), session('s3', 'C')]);
       await settled();
     });
-    expect(screen.queryByText('C')).toBeNull();
+    await waitFor(() => expect(screen.queryByText('C')).toBeNull());
+    expect(sessions).toHaveBeenCalledTimes(3);
     expect(screen.getByText('A')).toBeTruthy();
   });
 

@@ -1,82 +1,40 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
+import { useState } from 'preact/hooks';
+import type { ApiCatalogue } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { DeviceRecord, SessionRecord } from '../../core/records';
+import { readList } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
 import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';
 import { SessionsCard } from './SessionsCard';
-import { readList } from '../replyShape';
 import './settings.css';
-
-const LOAD_FALLBACK = 'Failed to load account';
-const REVOKE_FALLBACK = 'Revoke failed';
 
 // The account page: the profile as the session store holds it, the user's sessions and devices
 // from the server, revoking either, and signing out. An error stays on screen until the page is
 // left, so a revocation's failure is still readable after the reload that follows it.
 export function SettingsScreen() {
-  const { me, tokens, logout } = useAuth();
-  const token = tokens?.accessToken ?? null;
-  const [devices, setDevices] = useState<DeviceRecord[]>([]);
-  const [sessions, setSessions] = useState<SessionRecord[]>([]);
-  const [error, setError] = useState('');
-  const [loaded, setLoaded] = useState(false);
-  // Loads overlap when revocations follow each other; a reply older than the one shown is dropped
-  // so that a revoked row never comes back.
-  const started = useRef(0);
-  const applied = useRef(0);
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
+  const { me, api, logout } = useAuth();
+  const account = useLoad({
+    load: (operations) => Promise.all([operations.devices(), operations.sessions()]),
+    read: (reply) => {
+      const [devices, sessions] = reply as [unknown, unknown];
+      return { devices: readList<DeviceRecord>(devices, { id: 'text' }), sessions: readList<SessionRecord>(sessions, { id: 'text' }) };
     },
-    [],
-  );
+    failureText: 'Failed to load account',
+  });
+  const [revokeError, setRevokeError] = useState<string | null>(null);
+  const error = revokeError ?? account.error;
+  const loaded = account.data !== null || account.error !== null;
 
-  // An empty message counts as no error and leaves an earlier one in place.
-  const showFailure = (failure: unknown, fallback: string) => {
-    const message = failureMessage(failure, fallback);
-    if (message && mounted.current) setError(message);
-  };
-
-  const load = async (accessToken: string) => {
-    const current = ++started.current;
-    let outcome: { lists: [DeviceRecord[], SessionRecord[]] } | { failure: unknown };
+  const revokeThenReload = async (revoke: (operations: ApiCatalogue) => Promise<unknown>) => {
     try {
-      outcome = {
-        lists: await Promise.all([
-          Api.devices(accessToken).then((reply) => readList<DeviceRecord>(reply, { id: 'text' })),
-          Api.sessions(accessToken).then((reply) => readList<SessionRecord>(reply, { id: 'text' })),
-        ]),
-      };
+      await revoke(api);
     } catch (failure) {
-      outcome = { failure };
+      setRevokeError(failureMessage(failure, 'Revoke failed'));
     }
-    if (!mounted.current || current <= applied.current) return;
-    applied.current = current;
-    if ('lists' in outcome) {
-      setDevices(outcome.lists[0]);
-      setSessions(outcome.lists[1]);
-    } else {
-      showFailure(outcome.failure, LOAD_FALLBACK);
-    }
-    setLoaded(true);
-  };
-
-  useEffect(() => {
-    if (token) void load(token);
-  }, [token]);
-
-  const revokeThenReload = async (revoke: (accessToken: string) => Promise<unknown>) => {
-    if (!token) return;
-    try {
-      await revoke(token);
-    } catch (failure) {
-      showFailure(failure, REVOKE_FALLBACK);
-    }
-    await load(token);
+    account.reload();
   };
 
   // Signing out is the session store's: it forgets the stored pair and the frame shows sign-in.
@@ -101,12 +59,12 @@ export function SettingsScreen() {
       {loaded ? (
         <div class="account-cards">
           <SessionsCard
-            sessions={sessions}
-            onRevoke={(id) => void revokeThenReload((accessToken) => Api.revokeSession(accessToken, id))}
+            sessions={account.data?.sessions ?? []}
+            onRevoke={(id) => void revokeThenReload((operations) => operations.revokeSession(id))}
           />
           <DevicesCard
-            devices={devices}
-            onRemove={(id) => void revokeThenReload((accessToken) => Api.revokeDevice(accessToken, id))}
+            devices={account.data?.devices ?? []}
+            onRemove={(id) => void revokeThenReload((operations) => operations.revokeDevice(id))}
           />
         </div>
       ) : (

@@ -4,6 +4,7 @@ import { Api } from '../../core/api';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import { ShieldGlyph } from '../../ui';
+import { paths } from '../paths';
 import './signin.css';
 
 type Mode = 'phone' | 'email';
@@ -55,7 +56,7 @@ export function SignInScreen() {
     try {
       if (mode === 'phone') await loginWithOtp(identifier, code, PURPOSE);
       else await loginWithEmailOtp(identifier, code, PURPOSE);
-      navigate('/', { replace: true });
+      navigate(paths.dashboard, { replace: true });
     } catch (failure) {
       setError(failureMessage(failure, 'Verification failed'));
     } finally {

@@ -1,0 +1,86 @@
+#include "application.hpp"
+
+#include <cstdio>
+
+#include "color_scheme.hpp"
+#include "config.hpp"
+
+namespace velmora {
+namespace {
+
+constexpr int kWindowFailure = 1;
+
+}  // namespace
+
+Application::Application()
+    : application_(gtk_application_new(std::string(kHostConfig.identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS)) {
+  g_signal_connect(application_, "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+  g_signal_connect(application_, "shutdown", G_CALLBACK(on_shutdown), this);
+  static const GActionEntry kActions[] = {
+      {"quit", on_quit, nullptr, nullptr, nullptr, {}},
+      {"report", on_report, nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(application_), kActions, G_N_ELEMENTS(kActions), this);
+}
+
+Application::~Application() {
+  host_.reset();
+  g_signal_handlers_disconnect_by_data(application_, this);
+  g_object_unref(application_);
+}
+
+int Application::run(char* program_name) {
+  // The host takes no arguments: GApplication sees only the program name.
+  char* arguments[] = {program_name, nullptr};
+  const int status = g_application_run(application(), 1, arguments);
+  return status_ != 0 ? status_ : status;
+}
+
+void Application::on_startup(GApplication*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  self->host_ = std::make_unique<HostApp>();
+  follow_desktop_color_scheme();
+  // An accelerator of the application: the window handles it before the focused field sees the key.
+  static const char* const kQuitKeys[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(self->application_, "app.quit", kQuitKeys);
+}
+
+void Application::on_activate(GApplication*, gpointer data) { static_cast<Application*>(data)->present(nullptr); }
+
+void Application::on_shutdown(GApplication*, gpointer data) {
+  // The window and web view go while the toolkit is still up.
+  static_cast<Application*>(data)->host_.reset();
+}
+
+void Application::present(const char* route) {
+  if (host_ == nullptr) return;
+  MainWindow* main = host_->main_window();
+  if (main == nullptr || main->window() == nullptr) {
+    std::string error;
+    if (!host_->create_main_window(error)) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
+      status_ = kWindowFailure;
+      g_application_quit(application());
+      return;
+    }
+    main = host_->main_window();
+    // Closing the window ends the process: the application holds no other window.
+    gtk_application_add_window(application_, main->window());
+  }
+  if (route != nullptr) main->show_route(route);
+  gtk_window_present(main->window());
+}
+
+void Application::on_quit(GSimpleAction*, GVariant*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  MainWindow* main = self->host_ ? self->host_->main_window() : nullptr;
+  // As if the window were closed: nothing asks, nothing is saved.
+  if (main != nullptr && main->window() != nullptr) gtk_widget_destroy(GTK_WIDGET(main->window()));
+}
+
+void Application::on_report(GSimpleAction*, GVariant*, gpointer data) {
+  static_cast<Application*>(data)->present(kReportRoute);
+}
+
+}  // namespace velmora

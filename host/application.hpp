@@ -1,0 +1,50 @@
+// The process's lifecycle on GtkApplication: one instance per session under the
+// application id. The first launch builds the host at `startup` and shows the
+// window `main` at `activate`; a later launch only asks the running one, over
+// D-Bus, to present its window, and ends with status 0. Closing the window ends
+// the process. Exported actions: `quit` (Ctrl+Q) and `report` (the launcher's
+// "Report an emergency", which opens the report form).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "app.hpp"
+
+namespace velmora {
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the application to its end and returns the process's exit status.
+  int run(char* program_name);
+
+  GApplication* application() const { return G_APPLICATION(application_); }
+  // The host of the first instance; null before `startup`.
+  HostApp* host() const { return host_.get(); }
+
+  // The page's route that the `report` action opens.
+  static constexpr const char* kReportRoute = "#/report";
+
+ private:
+  GtkApplication* application_;
+  std::unique_ptr<HostApp> host_;
+  int status_ = 0;
+
+  // Presents the window, creating it the first time; `route` (a fragment) or the page as it is.
+  void present(const char* route);
+
+  static void on_startup(GApplication*, gpointer self);
+  static void on_activate(GApplication*, gpointer self);
+  static void on_shutdown(GApplication*, gpointer self);
+  static void on_quit(GSimpleAction*, GVariant*, gpointer self);
+  static void on_report(GSimpleAction*, GVariant*, gpointer self);
+};
+
+}  // namespace velmora

@@ -1,0 +1,154 @@
+// The application in this process, as the session bus and the keyboard reach it:
+// its exported `report` action, and Ctrl+Q.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application.hpp"
+#include "host_fixture.hpp"
+
+namespace velmora::testing {
+namespace {
+
+class RunningApplication : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = std::make_unique<Application>();
+    g_object_add_weak_pointer(G_OBJECT(app_->application()), reinterpret_cast<gpointer*>(&alive_));
+    alive_ = app_->application();
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(g_application_register(app_->application(), nullptr, &error)) << (error ? error->message : "");
+    ASSERT_FALSE(g_application_get_is_remote(app_->application())) << "another instance owns the name";
+    ASSERT_NE(app_->host(), nullptr) << "startup did not build the host";
+  }
+
+  MainWindow* main() const { return app_->host()->main_window(); }
+
+  // What the launcher does for "Report an emergency": the action, over D-Bus, from another connection.
+  void activate_action_over_dbus(const char* action) {
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    ASSERT_NE(address, nullptr) << error->message;
+    g_autoptr(GDBusConnection) launcher = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_NE(launcher, nullptr) << error->message;
+    bool answered = false;
+    g_dbus_connection_call(launcher, "com.velmora.desktop", "/com/velmora/desktop", "org.freedesktop.Application",
+                           "ActivateAction", g_variant_new("(sava{sv})", action, nullptr, nullptr), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer flag) {
+                             g_autoptr(GVariant) reply =
+                                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                             *static_cast<bool*>(flag) = reply != nullptr;
+                           },
+                           &answered);
+    ASSERT_TRUE(spin_until([&] { return answered; }, 5000)) << "the action was not answered over D-Bus";
+  }
+
+  void TearDown() override {
+    // What g_application_run does as it ends, which this test drives by hand: the toolkit lets go then.
+    if (app_->host() != nullptr) g_signal_emit_by_name(app_->application(), "shutdown");
+    app_.reset();
+    // The next test registers the same name in this process: this one must be gone from the bus.
+    EXPECT_TRUE(spin_until([&] { return alive_ == nullptr; }, 2000)) << "the application outlived its owner";
+  }
+
+  std::unique_ptr<Application> app_;
+  GApplication* alive_ = nullptr;
+};
+
+// Every address the view shows, fragments included.
+void record_addresses(WebKitWebView* view, std::vector<std::string>* seen) {
+  g_signal_connect(view, "notify::uri", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer list) {
+                     const char* uri = webkit_web_view_get_uri(v);
+                     static_cast<std::vector<std::string>*>(list)->push_back(uri ? uri : "");
+                   }),
+                   seen);
+}
+
+TEST_F(RunningApplication, TheReportActionOpensTheAppOnTheReportFormAndLaterBringsItThere) {
+  // Not open yet: the action opens the window on the report form.
+  ASSERT_EQ(main(), nullptr);
+  activate_action_over_dbus("report");
+  ASSERT_TRUE(spin_until([&] { return main() != nullptr && main()->view() != nullptr; }));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(main()->window())));
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main()->view())).substr(std::string(MainWindow::document_uri()).size()),
+            "#/report");
+
+  // Open on another screen: the same window moves to the form, the document stays.
+  std::vector<std::string> seen;
+  record_addresses(main()->view(), &seen);
+  webkit_web_view_load_uri(main()->view(), (MainWindow::document_uri() + "#/alerts").c_str());
+  ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
+  GtkWindow* window = main()->window();
+  seen.clear();
+  activate_action_over_dbus("report");
+  ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen[0], MainWindow::document_uri() + "#/report");
+  EXPECT_EQ(main()->window(), window) << "a second window";
+  EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_->application()))), 1u);
+}
+
+// A key as the keyboard sends it, to the toplevel, which dispatches it like any other.
+void press(GtkWindow* window, guint keyval, GdkModifierType state) {
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+  // The press may close the window: no release then.
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    if (window == nullptr || gtk_widget_get_window(GTK_WIDGET(window)) == nullptr) break;
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  if (window != nullptr) g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+  g_free(keys);
+}
+
+TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
+  g_application_activate(app_->application());
+  ASSERT_TRUE(spin_until([&] { return main() != nullptr; }));
+  bool loaded = false;
+  g_signal_connect(main()->view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                     if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                   }),
+                   &loaded);
+  ASSERT_TRUE(spin_until([&] { return loaded; }, 20000));
+  gtk_window_present(main()->window());
+  gtk_widget_grab_focus(GTK_WIDGET(main()->view()));
+  auto in_page = [&](const char* script) {
+    return run_in_view(main()->view(), script);
+  };
+  ScriptResult focused = in_page(
+      "for (let i = 0; i < 300 && !document.getElementById('signin-identifier'); i++)"
+      "  await new Promise(r => setTimeout(r, 20));"
+      "const field = document.getElementById('signin-identifier'); field.focus();"
+      "return document.activeElement === field;");
+  ASSERT_TRUE(focused.ok) << focused.error;
+  ASSERT_EQ(focused.value, true);
+
+  // The premise: keys sent this way reach the focused field.
+  press(main()->window(), GDK_KEY_7, static_cast<GdkModifierType>(0));
+  ASSERT_TRUE(spin_until([&] { return in_page("return document.getElementById('signin-identifier').value;").value == "7"; }))
+      << in_page("return document.getElementById('signin-identifier').value;").value;
+
+  press(main()->window(), GDK_KEY_q, GDK_CONTROL_MASK);
+  EXPECT_TRUE(spin_until([&] { return main()->window() == nullptr; }, 5000)) << "the window is still open";
+  EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_->application())), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora::testing
