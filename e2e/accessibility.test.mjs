@@ -64,6 +64,14 @@ async function useTheme(page, theme) {
   await page.waitForFunction((wanted) => document.documentElement.dataset.theme === wanted, theme);
 }
 
+async function waitUntil(check, what, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
 describe('accessibility audit', { timeout: 300_000 }, () => {
   let harness;
   before(async () => {
@@ -142,10 +150,22 @@ describe('accessibility audit', { timeout: 300_000 }, () => {
       await page.keyboard.press('Enter');
       assert.equal(await page.evaluate(() => document.activeElement.tagName), 'MAIN');
 
-      // Shortcuts move between screens; the reload keys never reload the document.
+      // Shortcuts move between screens; the reload keys load the screen's data again, never the document.
+      let listLoads = 0;
+      page.on('request', (request) => {
+        if (request.method() === 'GET' && new URL(request.url()).pathname.endsWith('/incidents/mine')) listLoads += 1;
+      });
       await page.evaluate(() => (window.__sameDocument = true));
       await page.keyboard.press('Control+3');
       await waitForHash(page, '#/incidents');
+      await page.locator('.incident-card-link').first().waitFor();
+      const loadsBefore = listLoads;
+      await page.keyboard.press('F5');
+      await page.waitForFunction(() => !document.querySelector('.app-content .loading-state'));
+      await waitUntil(() => listLoads === loadsBefore + 1, 'the list loaded again on F5');
+      await page.keyboard.press('Control+r');
+      await waitUntil(() => listLoads === loadsBefore + 2, 'the list loaded again on Ctrl+R');
+      assert.equal(await page.evaluate(() => window.__sameDocument), true);
       await page.keyboard.press('Control+0');
       await waitForHash(page, '#/settings');
       await page.keyboard.press('Control+n');

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { alertForEvent, raiseLiveAlert } from './liveAlert';
+import { alertForEvent, liveAlertHandler } from './liveAlert';
 import { DesktopNotifier } from './desktopNotifier';
 import { installFakeNotification, removeNotification } from './testing/fakeNotification';
 
@@ -23,23 +23,24 @@ describe('title and body of a live event', () => {
 });
 
 describe('where a live event leads, and how it is shown', () => {
-  it.each<[string, unknown, string, string | undefined, boolean]>([
-    // name, payload, path, tag, stays on screen
-    ['an incident', { incidentId: 'inc-0042' }, '/incidents/inc-0042', 'incident:inc-0042', false],
-    ['an id needing escapes', { incidentId: 'a/b c' }, '/incidents/a%2Fb%20c', 'incident:a/b c', false],
-    ['no incident', { title: 'Drill' }, '/notifications', undefined, false],
-    ['no payload', undefined, '/notifications', undefined, false],
-    ['a blank incident id', { incidentId: '  ' }, '/notifications', undefined, false],
-    ['a numeric incident id', { incidentId: 42 }, '/notifications', undefined, false],
-    ['severity critical', { incidentId: 'inc-1', severity: 'critical' }, '/incidents/inc-1', 'incident:inc-1', true],
-    ['severity extreme, no incident', { severity: 'extreme' }, '/notifications', undefined, true],
-    ['severity high', { severity: 'high' }, '/notifications', undefined, false],
-    ['severity Critical in capitals', { severity: 'Critical' }, '/notifications', undefined, false],
-  ])('%s', (_name, payload, path, tag, requireInteraction) => {
+  it.each<[string, unknown, string | null, string | undefined, boolean]>([
+    // name, payload, incident, tag, stays on screen
+    ['an incident', { incidentId: 'inc-0042' }, 'inc-0042', 'incident:inc-0042', false],
+    ['no incident', { title: 'Drill' }, null, undefined, false],
+    ['no payload', undefined, null, undefined, false],
+    ['a blank incident id', { incidentId: '  ' }, null, undefined, false],
+    ['a numeric incident id', { incidentId: 42 }, null, undefined, false],
+    ['severity critical', { incidentId: 'inc-1', severity: 'critical' }, 'inc-1', 'incident:inc-1', true],
+    ['severity extreme, no incident', { severity: 'extreme' }, null, undefined, true],
+    ['severity high', { severity: 'high' }, null, undefined, false],
+    ['severity Critical in capitals', { severity: 'Critical' }, null, undefined, false],
+  ])('%s', (_name, payload, incidentId, tag, requireInteraction) => {
     const alert = alertForEvent('incident.updated', payload);
-    expect({ path: alert.path, tag: alert.tag, requireInteraction: alert.requireInteraction }).toEqual({ path, tag, requireInteraction });
+    expect({ incidentId: alert.incidentId, tag: alert.tag, requireInteraction: alert.requireInteraction }).toEqual({ incidentId, tag, requireInteraction });
   });
 });
+
+const raiseLiveAlert = liveAlertHandler((incidentId) => (incidentId === null ? '/centre' : `/incident/${incidentId}`));
 
 describe('the root handler', () => {
   afterEach(() => {
@@ -55,9 +56,9 @@ describe('the root handler', () => {
   });
 
   it.each([
-    ['the incident the event names', { title: 'Critical incident reported', incidentId: 'inc-7', severity: 'critical' }, '#/incidents/inc-7'],
-    ['the notification centre otherwise', { title: 'Drill' }, '#/notifications'],
-  ])('a click on the notification opens %s and closes it', async (_name, payload, hash) => {
+    ['the incident the event names', { title: 'Critical incident reported', incidentId: 'inc-7', severity: 'critical' }, '#/incident/inc-7'],
+    ['the notification centre otherwise', { title: 'Drill' }, '#/centre'],
+  ])('a click on the notification opens the path for %s and closes it', async (_name, payload, hash) => {
     const fake = installFakeNotification('granted');
     window.location.hash = '#/';
     raiseLiveAlert('incident.created', payload);

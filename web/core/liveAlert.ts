@@ -1,10 +1,11 @@
 import { DesktopNotifier } from './desktopNotifier';
+import type { LiveEventHandler } from './liveChannel';
 
 export interface DesktopAlert {
   title: string;
   body: string;
-  /** Where a click on the notification leads: the incident the event names, else the notification centre. */
-  path: string;
+  /** The incident the event is about, when it names one: a click on the notification opens it. */
+  incidentId: string | null;
   /** Set for events about an incident, so that its newer notification replaces the older one. */
   tag?: string;
   /** Events of the gravest severities stay on screen until acted on. */
@@ -27,7 +28,7 @@ export function alertForEvent(event: string, payload: unknown): DesktopAlert {
   return {
     title,
     body,
-    path: incidentId === null ? '/notifications' : `/incidents/${encodeURIComponent(incidentId)}`,
+    incidentId,
     ...(incidentId === null ? {} : { tag: `incident:${incidentId}` }),
     requireInteraction: isText(fields.severity) && GRAVE_SEVERITIES.has(fields.severity),
   };
@@ -40,8 +41,13 @@ function openInPage(path: string): void {
   window.location.hash = `#${path}`;
 }
 
-/** The root's live handler: every event becomes a desktop notification, without waiting for it. */
-export function raiseLiveAlert(event: string, payload: unknown): void {
-  const { title, body, path, tag, requireInteraction } = alertForEvent(event, payload);
-  void DesktopNotifier.notify(title, body, { tag, requireInteraction, onClick: () => openInPage(path) });
+/**
+ * The root's live handler: every event becomes a desktop notification, without waiting for it. A
+ * click on one opens `pathFor` the event's incident (null when it names none).
+ */
+export function liveAlertHandler(pathFor: (incidentId: string | null) => string): LiveEventHandler {
+  return (event, payload) => {
+    const { title, body, incidentId, tag, requireInteraction } = alertForEvent(event, payload);
+    void DesktopNotifier.notify(title, body, { tag, requireInteraction, onClick: () => openInPage(pathFor(incidentId)) });
+  };
 }
