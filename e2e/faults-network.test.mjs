@@ -207,11 +207,11 @@ describe('API server stops mid-session', { timeout: 300_000 }, () => {
       );
       assert.notEqual(message, 'answered');
 
-      // Actions sent into the void report the failure where the user acted.
+      // A report sent into the void waits to be sent on its own; other actions report the failure
+      // where the user acted.
       await reportTab.getByRole('button', { name: 'Submit report' }).click();
-      await reportTab.locator('.report-error').waitFor();
-      assert.equal((await reportTab.locator('.report-error').textContent()).trim(), message);
-      assert.equal(await reportTab.getByRole('button', { name: 'Submit report' }).isEnabled(), true);
+      await reportTab.getByText('No connection — your report is saved and will be sent automatically.').waitFor();
+      assert.equal(await reportTab.locator('.report-error').count(), 0);
       await screenshot(reportTab, 'faults-network-report');
 
       await row.getByRole('button', { name: 'Dispatch' }).click();
@@ -249,10 +249,13 @@ describe('API server stops mid-session', { timeout: 300_000 }, () => {
       await responder.page.locator('.assignment-card').first().waitFor();
       assert.equal(await responder.page.locator('.error-state').count(), 0);
 
-      // The forms kept their input: sending again now goes through.
-      await reportTab.getByRole('button', { name: 'Submit report' }).click();
-      await reportTab.waitForFunction(() => /^#\/incidents\/./.test(window.location.hash), null, { timeout: STEP_MS });
-      await reportTab.locator('.page-title').waitFor();
+      // The waiting report went by itself, once, although four windows of the session share it;
+      // the other forms kept their input: sending again now goes through.
+      const roofReports = () => sandbox.state.incidents.filter((incident) => incident.description === 'Smoke from a roof');
+      const sentBy = Date.now() + 15_000;
+      while (roofReports().length === 0 && Date.now() < sentBy) await new Promise((done) => setTimeout(done, 100));
+      await new Promise((done) => setTimeout(done, 2000));
+      assert.equal(roofReports().length, 1);
       await row.getByRole('button', { name: 'Dispatch' }).click();
       await row.getByRole('button', { name: 'Assign' }).waitFor();
       assert.equal(sandbox.state.assignments.some((a) => a.incidentId === INCIDENT.id && a.organizationId === FIRE_BRIGADE), true);

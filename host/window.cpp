@@ -127,6 +127,7 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(view_, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -134,6 +135,9 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
   content_ = GTK_STACK(gtk_stack_new());
+  // The minimum is the content's: on Wayland the window's own size hints also count the
+  // client-side title bar and shadow, which would let the page shrink below it.
+  gtk_widget_set_size_request(GTK_WIDGET(content_), config.min_width, config.min_height);
   gtk_stack_add_named(content_, GTK_WIDGET(view_), "page");
   gtk_stack_add_named(content_, crash_panel_new(on_try_again, this), "crashed");
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
@@ -268,6 +272,19 @@ gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKi
   });
   // The message may have carried a secret: clear it before freeing.
   explicit_bzero(message, length);
+  return TRUE;
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  // The report form's "Use my location" is the one thing the page may ask the engine for, and
+  // only as the app's own document; the engine then asks the desktop's location service.
+  const char* document = webkit_web_view_get_uri(view);
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request) && is_own_page_uri(document)) {
+    webkit_permission_request_allow(request);
+  } else {
+    g_message("denied a %s permission request from %s", G_OBJECT_TYPE_NAME(request), document ? document : "(none)");
+    webkit_permission_request_deny(request);
+  }
   return TRUE;
 }
 

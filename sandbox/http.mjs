@@ -1,6 +1,8 @@
 // Plain node:http plumbing for the sandbox: the error envelope, CORS, and request bodies.
 
-const MAX_BODY_BYTES = 20 * 1024 * 1024;
+// JSON bodies are small; evidence files may be large videos and photos.
+export const MAX_BODY_BYTES = 20 * 1024 * 1024;
+export const MAX_UPLOAD_BYTES = 128 * 1024 * 1024;
 
 /** A refusal that reaches the client as {error:{code,message}} with its status. */
 export class HttpError extends Error {
@@ -60,13 +62,14 @@ export function sendError(res, error) {
   sendJson(res, 500, { error: { code: 'internal_error', message: 'The sandbox failed to handle this request.' } });
 }
 
-export function readBody(req) {
+/** The whole body, or a failure when it passes `limit` bytes or the client goes away before its end. */
+export function readBody(req, limit = MAX_BODY_BYTES) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
     req.on('data', (chunk) => {
       size += chunk.length;
-      if (size > MAX_BODY_BYTES) {
+      if (size > limit) {
         reject(new HttpError(413, 'payload_too_large', 'The request body is too large.'));
         req.destroy();
         return;
@@ -74,7 +77,11 @@ export function readBody(req) {
       chunks.push(chunk);
     });
     req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
+    // A client that goes away mid-body (a cancelled upload) is an expected end, not a server
+    // fault: nothing of the request is handled.
+    const cutOff = (error) => reject(req.complete ? error : new HttpError(400, 'aborted', 'The request was cut off before its end.'));
+    req.on('error', cutOff);
+    req.on('close', () => cutOff(new Error('closed')));
   });
 }
 

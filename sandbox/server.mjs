@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import {
-  HttpError, answerPreflight, applyCors, notFound, parseJsonObject, parseMultipart, readBody, sendError, sendJson, unauthorized,
+  HttpError, MAX_BODY_BYTES, MAX_UPLOAD_BYTES, answerPreflight, applyCors, notFound, parseJsonObject, parseMultipart, readBody, sendError, sendJson, unauthorized,
 } from './http.mjs';
 import { findRoute } from './routes.mjs';
 import { SandboxState } from './state.mjs';
@@ -34,7 +34,7 @@ async function handleApi(req, res, url, state) {
     ({ user, session } = state.authenticate(token));
   }
 
-  const raw = await readBody(req);
+  const raw = await readBody(req, route.multipart ? MAX_UPLOAD_BYTES : MAX_BODY_BYTES);
   const form = route.multipart ? await parseMultipart(raw, req.headers['content-type']) : null;
   const reply = await route.handle({
     state, user, session, params, query: url.searchParams, form,

@@ -2,6 +2,7 @@
 // Smoke test of the sandbox through the client's own catalogue: every seeded role signs in, and
 // every operation is called at least once against the real server.
 import { createHash } from 'node:crypto';
+import { request as httpRequest } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { io as connect } from 'socket.io-client';
 import { startSandbox } from './server.mjs';
@@ -40,6 +41,20 @@ async function refusal(call) {
     return error;
   }
   throw new Error('the call succeeded');
+}
+
+// The page uploads through the engine's XMLHttpRequest, which Node lacks; the same multipart POST
+// through fetch.
+async function uploadFile(token, incidentId, file) {
+  const form = new FormData();
+  form.append('file', file);
+  form.append('kind', 'image');
+  const reply = await fetch(`${sandbox.url}/api/v1/incidents/${incidentId}/evidence`, {
+    method: 'POST',
+    headers: { authorization: `Bearer ${token}` },
+    body: form,
+  });
+  return { status: reply.status, body: await reply.json() };
 }
 
 function liveClient(token) {
@@ -97,7 +112,7 @@ describe('every operation', () => {
     expect(created).toMatchObject({ status: 'received', title: null, description: '' });
     expect((await as(t).myIncidents()).map((i) => i.id)).toContain(created.id);
     const bytes = Buffer.from('\x89PNG fake image bytes for the smoke test');
-    await as(t).uploadEvidence(created.id, new File([bytes], 'scene.png', { type: 'image/png' }));
+    expect((await uploadFile(t, created.id, new File([bytes], 'scene.png', { type: 'image/png' }))).status).toBe(201);
     const [evidence] = await as(t).incidentEvidence(created.id);
     expect(evidence).toMatchObject({ fileName: 'scene.png', sizeBytes: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex'), kind: 'image' });
     expect((await as(t).incident(created.id)).updates.map((u) => u.toStatus)).toEqual(['received']);
@@ -280,6 +295,46 @@ describe('live channel', () => {
     expect(await sandbox.dropClients('usr-government-officer')).toBe(1);
     expect(await reason).toBe('transport close');
     socket.close();
+  });
+});
+
+describe('evidence uploads', () => {
+  it('takes a 100 MB file whole', async () => {
+    const t = tokens.citizen;
+    const created = await as(t).createIncident({ category: 'fire', severity: 'high', description: 'Video', lat: -1, lng: 36 });
+    const bytes = Buffer.alloc(100 * 1024 * 1024, 7);
+    const reply = await uploadFile(t, created.id, new File([bytes], 'scene.mp4', { type: 'video/mp4' }));
+    expect(reply.status).toBe(201);
+    const [stored] = await as(t).incidentEvidence(created.id);
+    expect(stored).toMatchObject({ fileName: 'scene.mp4', sizeBytes: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex') });
+    // A busy machine may take a while to move 100 MB; the bound is only against a hang.
+  }, 60_000);
+
+  it('stores nothing of an upload cut off before its end, and keeps answering', async () => {
+    const t = tokens.citizen;
+    const created = await as(t).createIncident({ category: 'fire', severity: 'high', description: 'Cut', lat: -1, lng: 36 });
+    const boundary = 'velmora-cut-upload';
+    const head = `--${boundary}\r\ncontent-disposition: form-data; name="file"; filename="cut.bin"\r\ncontent-type: application/octet-stream\r\n\r\n`;
+    const evidenceBefore = sandbox.state.evidence.length;
+    const url = new URL(`${sandbox.url}/api/v1/incidents/${created.id}/evidence`);
+    const cut = new Promise((resolve) => {
+      const req = httpRequest(url, {
+        method: 'POST',
+        headers: {
+          authorization: `Bearer ${t}`,
+          'content-type': `multipart/form-data; boundary=${boundary}`,
+          'content-length': String(10 * 1024 * 1024),
+        },
+      });
+      req.on('error', () => resolve());
+      req.write(head);
+      req.write(Buffer.alloc(1024 * 1024, 1), () => setTimeout(() => req.destroy(), 50));
+      req.on('close', resolve);
+    });
+    await cut;
+    await new Promise((done) => setTimeout(done, 100));
+    expect(sandbox.state.evidence.length).toBe(evidenceBefore);
+    expect(await as(t).incidentEvidence(created.id)).toEqual([]);
   });
 });
 

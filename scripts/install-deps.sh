@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy libsecret-1-dev libbrotli-dev libdbus-1-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy libsecret-1-dev libatspi2.0-dev libbrotli-dev libdbus-1-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth dbus dbus-x11 libglib2.0-bin gnome-keyring libsecret-tools at-spi2-core
+  xvfb xauth weston dbus dbus-x11 libglib2.0-bin gnome-keyring libsecret-tools at-spi2-core
   chromium fonts-dejavu-core
   brotli xdotool imagemagick
   desktop-file-utils appstream dpkg-dev file librsvg2-bin icnsutils icoutils

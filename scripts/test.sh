@@ -13,6 +13,8 @@ layer() {
 
 layer "host unit tests" ctest --test-dir "$build_dir" -L unit --output-on-failure
 layer "host integration tests" scripts/desktop-session.sh ctest --test-dir "$build_dir" -L integration --output-on-failure
+layer "host integration tests on Wayland" env VELMORA_DISPLAY=wayland \
+  scripts/desktop-session.sh ctest --test-dir "$build_dir" -L wayland --output-on-failure
 layer "host tests under AddressSanitizer and UBSan" scripts/sanitize.sh
 layer "fuzz corpus replay" scripts/fuzz.sh --regress
 layer "desktop package" packaging/test-package.sh "$build_dir"

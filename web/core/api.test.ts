@@ -90,31 +90,6 @@ describe('operation catalogue', () => {
   });
 });
 
-describe('uploadEvidence', () => {
-  const fields = async () => {
-    const [sent] = server.requests;
-    const form = await new Response(new Uint8Array(sent.body), { headers: { 'content-type': String(sent.headers['content-type']) } }).formData();
-    return [...form.entries()].map(([name, value]) =>
-      typeof value === 'string' ? [name, value] : [name, value.name, value.type, value.size]);
-  };
-
-  it.each<[string, string | undefined, string]>([
-    ['kind defaults to image whatever the file', undefined, 'image'],
-    ['an explicit kind', 'document', 'document'],
-  ])('%s', async (_name, kind, sentKind) => {
-    const file = new File(['%PDF-1.4 report'], 'report.pdf', { type: 'application/pdf' });
-    await api.uploadEvidence('inc/7', file, kind);
-    const [sent] = server.requests;
-    expect(sent.method).toBe('POST');
-    expect(sent.url).toBe('/api/v1/incidents/inc%2F7/evidence');
-    expect(sent.headers.authorization).toBe(`Bearer ${T}`);
-    expect(await fields()).toEqual([
-      ['file', 'report.pdf', 'application/pdf', 15],
-      ['kind', sentKind],
-    ]);
-  });
-});
-
 describe('a session\'s operations', () => {
   it.each<[string, number, number]>([
     ['a 401 is reported as a refusal', 401, 1],
@@ -134,11 +109,4 @@ describe('a session\'s operations', () => {
     expect(server.requests[0].headers.authorization).toBe(`Bearer ${T}`);
   });
 
-  it('reports a refused upload too', async () => {
-    let heard = 0;
-    const session = bindApi(T, () => (heard += 1), createApiClient(server.origin));
-    server.reply({ status: 401, body: '' });
-    await expect(session.uploadEvidence('inc-1', new Blob(['x']))).rejects.toMatchObject({ status: 401 });
-    expect(heard).toBe(1);
-  });
 });

@@ -1,4 +1,4 @@
-import { ApiClient, ApiError, type ApiTransport } from './apiClient';
+import { ApiClient, ApiError, type ApiTransport, type UploadOptions } from './apiClient';
 import type {
   Alert,
   Assignment,
@@ -76,11 +76,11 @@ export function createApi(client: ApiTransport, token: string | null = null) {
       }),
     myIncidents: () => get<Incident[]>('/incidents/mine'),
     incident: (id: string) => get<Incident>(`/incidents/${segment(id)}`),
-    uploadEvidence: (id: string, file: Blob, kind: string = 'image') => {
+    uploadEvidence: (id: string, file: Blob, kind: string = 'image', transfer?: UploadOptions) => {
       const form = new FormData();
       form.append('file', file);
       form.append('kind', kind);
-      return client.upload<unknown>(`/incidents/${segment(id)}/evidence`, form, token);
+      return client.upload<unknown>(`/incidents/${segment(id)}/evidence`, form, token, transfer);
     },
     incidentEvidence: (id: string) =>
       get<EvidenceItem[]>(`/incidents/${segment(id)}/evidence`),
@@ -145,7 +145,7 @@ function reportingRefusals(client: ApiTransport, onRefused: () => void): ApiTran
     });
   return {
     request: (path, options) => watch(client.request(path, options)),
-    upload: (path, form, token) => watch(client.upload(path, form, token)),
+    upload: (path, form, token, options) => watch(client.upload(path, form, token, options)),
   };
 }
 

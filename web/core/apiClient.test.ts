@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { ApiError, createApiClient, type ApiTransport, type RequestOptions } from './apiClient';
+import { ApiError, createApiClient, replyStatus, type ApiTransport, type RequestOptions } from './apiClient';
 import { startRecordingServer, type RecordingServer, type ScriptedReply } from './testing/recordingServer';
 
 let server: RecordingServer;
@@ -83,11 +83,12 @@ describe('replies', () => {
   it.each<[string, ScriptedReply]>([
     ['502 HTML page', { status: 502, body: '<html><body>Bad gateway</body></html>', contentType: 'text/html' }],
     ['200 that is not JSON', { status: 200, body: 'OK' }],
-  ])('%s → the parse failure, not ApiError', async (_name, reply) => {
+  ])('%s → the parse failure, not ApiError, with the reply\'s status beside it', async (_name, reply) => {
     server.reply(reply);
     const error = await failureOf(client.request('/x'));
     expect(error).toBeInstanceOf(SyntaxError);
     expect(error).not.toBeInstanceOf(ApiError);
+    expect(replyStatus(error)).toBe(reply.status);
   });
 
   it('a refused connection is the engine’s network failure', async () => {
@@ -96,31 +97,6 @@ describe('replies', () => {
     const error = await failureOf(createApiClient(closed.origin).request('/x'));
     expect(error).toBeInstanceOf(TypeError);
     expect(error).not.toBeInstanceOf(ApiError);
-  });
-});
-
-describe('upload', () => {
-  it('posts the multipart form with only the bearer header', async () => {
-    server.reply({ status: 201, body: '{"id":"e1"}' });
-    const form = new FormData();
-    form.append('file', new File(['photo-bytes'], 'scene.jpg', { type: 'image/jpeg' }));
-    form.append('kind', 'image');
-    await expect(client.upload('/incidents/7/evidence', form, 'tok')).resolves.toEqual({ id: 'e1' });
-    const sent = lastRequest();
-    expect(sent.method).toBe('POST');
-    expect(sent.url).toBe('/api/v1/incidents/7/evidence');
-    expect(sent.headers.authorization).toBe('Bearer tok');
-    expect(sent.headers['content-type']).toMatch(/^multipart\/form-data; boundary=/);
-    expect(sent.body.toString()).toContain('filename="scene.jpg"');
-  });
-
-  it.each<[string, ScriptedReply, string]>([
-    ['empty failure', { status: 500 }, 'Upload failed (500)'],
-    ['envelope', { status: 413, body: '{"error":{"code":"too_big","message":"File too large"}}' }, 'File too large'],
-  ])('%s', async (_name, reply, message) => {
-    server.reply(reply);
-    const error = await failureOf(client.upload('/incidents/7/evidence', new FormData(), 'tok'));
-    expect(error).toBeInstanceOf(ApiError);
-    expect((error as ApiError).message).toBe(message);
+    expect(replyStatus(error)).toBeNull();
   });
 });

@@ -24,27 +24,88 @@ export interface RequestOptions {
   headers?: Record<string, string>;
 }
 
+/** How an upload reports its progress and how it is cancelled. */
+export interface UploadOptions {
+  /** Bytes of the request body sent so far, and the body's whole size. */
+  onProgress?: (sent: number, total: number) => void;
+  /** Aborting it ends the upload at once with an "AbortError" DOMException. */
+  signal?: AbortSignal;
+}
+
 export interface ApiTransport {
   request<T>(path: string, options?: RequestOptions): Promise<T>;
-  upload<T>(path: string, form: FormData, token: string | null): Promise<T>;
+  upload<T>(path: string, form: FormData, token: string | null, options?: UploadOptions): Promise<T>;
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null;
 }
 
+/** The HTTP status of the reply that a failure came with, or null when none came (network failure). */
+export function replyStatus(error: unknown): number | null {
+  if (error instanceof ApiError) return error.status;
+  const status = isObject(error) ? error.replyStatus : undefined;
+  return typeof status === 'number' ? status : null;
+}
+
 // The body is parsed before the status is looked at, so a non-JSON failure page surfaces as the
-// parse failure itself. Fallbacks replace only absent or null members; empty texts are kept.
-async function settle<T>(response: Response, fallbackMessage: string): Promise<T> {
-  const text = await response.text();
-  const parsed: unknown = text === '' ? null : JSON.parse(text);
-  if (response.status >= 200 && response.status <= 299) return parsed as T;
+// parse failure itself. That failure keeps the reply's status beside it, so that a caller can
+// still tell a proxy's 502 page from a refusal. Fallbacks replace only absent or null members;
+// empty texts are kept.
+function settle<T>(status: number, text: string, fallbackMessage: string): T {
+  let parsed: unknown = null;
+  if (text !== '') {
+    try {
+      parsed = JSON.parse(text);
+    } catch (error) {
+      if (isObject(error)) Object.defineProperty(error, 'replyStatus', { value: status });
+      throw error;
+    }
+  }
+  if (status >= 200 && status <= 299) return parsed as T;
   const envelope = isObject(parsed) && isObject(parsed.error) ? parsed.error : {};
-  throw new ApiError(
-    response.status,
-    String(envelope.code ?? 'http_error'),
-    String(envelope.message ?? fallbackMessage),
-  );
+  throw new ApiError(status, String(envelope.code ?? 'http_error'), String(envelope.message ?? fallbackMessage));
+}
+
+// fetch has no upload progress; the engine's XMLHttpRequest has. The request is the same: a POST
+// with the one bearer header and the multipart body, no cookies. The reply is decoded as UTF-8
+// whatever charset it declares, as fetch's text() does.
+function sendForm<T>(url: string, form: FormData, token: string | null, options: UploadOptions): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const { signal, onProgress } = options;
+    const cancelled = () => new DOMException('The upload was cancelled.', 'AbortError');
+    if (signal?.aborted) {
+      reject(cancelled());
+      return;
+    }
+    const xhr = new XMLHttpRequest();
+    const abort = () => xhr.abort();
+    const finish = () => signal?.removeEventListener('abort', abort);
+    xhr.open('POST', url);
+    xhr.responseType = 'arraybuffer';
+    xhr.withCredentials = false;
+    if (token) xhr.setRequestHeader('authorization', `Bearer ${token}`);
+    if (onProgress) xhr.upload.onprogress = (event) => onProgress(event.loaded, event.total);
+    xhr.onload = () => {
+      finish();
+      try {
+        const text = new TextDecoder('utf-8').decode(xhr.response as ArrayBuffer);
+        resolve(settle<T>(xhr.status, text, `Upload failed (${xhr.status})`));
+      } catch (error) {
+        reject(error);
+      }
+    };
+    xhr.onerror = () => {
+      finish();
+      reject(new TypeError('The upload could not reach the server.'));
+    };
+    xhr.onabort = () => {
+      finish();
+      reject(cancelled());
+    };
+    signal?.addEventListener('abort', abort);
+    xhr.send(form);
+  });
 }
 
 /** A stateless transport to one server origin: no cache, no retry, no time limit. */
@@ -61,17 +122,11 @@ export function createApiClient(origin: string): ApiTransport {
         body: options.body,
         credentials: 'omit',
       });
-      return settle<T>(response, `Request failed (${response.status})`);
+      return settle<T>(response.status, await response.text(), `Request failed (${response.status})`);
     },
 
-    async upload<T>(path: string, form: FormData, token: string | null): Promise<T> {
-      const response = await fetch(url(path), {
-        method: 'POST',
-        headers: token ? { authorization: `Bearer ${token}` } : {},
-        body: form,
-        credentials: 'omit',
-      });
-      return settle<T>(response, `Upload failed (${response.status})`);
+    upload<T>(path: string, form: FormData, token: string | null, options: UploadOptions = {}): Promise<T> {
+      return sendForm<T>(url(path), form, token, options);
     },
   };
 }

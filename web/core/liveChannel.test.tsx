@@ -18,9 +18,9 @@ function BumpProbe() {
   return null;
 }
 
-function mount(token: string | null, onEvent = vi.fn()) {
+function mount(token: string | null, onEvent = vi.fn(), onConnect = vi.fn()) {
   const view = render(
-    <LiveChannel token={token} onEvent={onEvent} origin={server.origin}>
+    <LiveChannel token={token} onEvent={onEvent} onConnect={onConnect} origin={server.origin}>
       <BumpProbe />
     </LiveChannel>,
   );
@@ -30,7 +30,7 @@ function mount(token: string | null, onEvent = vi.fn()) {
         <BumpProbe />
       </LiveChannel>,
     );
-  return { ...view, rerender, onEvent };
+  return { ...view, rerender, onEvent, onConnect };
 }
 
 async function connectedWith(token: string) {
@@ -156,6 +156,7 @@ describe('stopping and retrying', () => {
   it('a dropped transport is retried with growing, bounded delays, and events count again after', async () => {
     const view = mount('at-1');
     const socket = await connectedWith('at-1');
+    await waitFor(() => expect(view.onConnect).toHaveBeenCalledTimes(1));
     server.acceptTransport = false;
     const droppedAt = Date.now();
     socket.conn.close();
@@ -175,5 +176,7 @@ describe('stopping and retrying', () => {
     back.emit('after', { title: 'x' });
     await waitFor(() => expect(view.onEvent).toHaveBeenCalledWith('after', { title: 'x' }));
     expect(bump).toBe(1);
+    // Failed attempts are not connections; the one that opened is.
+    expect(view.onConnect).toHaveBeenCalledTimes(2);
   }, 25_000);
 });

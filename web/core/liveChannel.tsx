@@ -20,21 +20,27 @@ interface LiveChannelProps {
   /** The session's access token; null when nobody is signed in. */
   token: string | null;
   onEvent?: LiveEventHandler;
+  /** Called each time the connection opens, the first time and after every reconnection. */
+  onConnect?: () => void;
   /** The live server; the build's origin unless a test points elsewhere. */
   origin?: string;
   children?: ComponentChildren;
 }
 
-export function LiveChannel({ token, onEvent, origin = LIVE_ORIGIN, children }: LiveChannelProps) {
+export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, children }: LiveChannelProps) {
   const [bump, setBump] = useState(0);
-  // The newest handler takes the next event without touching the connection.
+  // The newest handlers take the next event without touching the connection.
   const handler = useRef(onEvent);
   handler.current = onEvent;
+  const connected = useRef(onConnect);
+  connected.current = onConnect;
 
   // The connection depends on the token alone: redraws and new handlers never remake it.
   useEffect(() => {
     if (!token) return undefined;
     const socket = openLiveSocket(origin, token);
+    // A connection back means the server is reachable again: reports waiting to be sent can go.
+    socket.on('connect', () => connected.current?.());
     socket.onAny((event: string, ...args: unknown[]) => {
       // The payload is the first argument; an acknowledgement callback is never called.
       const payload = typeof args[0] === 'function' ? undefined : args[0];
@@ -43,6 +49,7 @@ export function LiveChannel({ token, onEvent, origin = LIVE_ORIGIN, children }: 
     });
     return () => {
       socket.offAny();
+      socket.off('connect');
       socket.disconnect();
     };
   }, [token, origin]);

@@ -88,6 +88,8 @@ export type OtpPurpose = 'login' | (string & {});
 export type EvidenceKind = 'image' | (string & {});
 
 export interface User {
+  /** The server's key of the account, when it sends one; ties waiting reports to their account. */
+  id?: string | null;
   fullName?: string | null;
   phone?: string | null;
   email?: string | null;

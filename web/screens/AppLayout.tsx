@@ -1,6 +1,8 @@
 import { useRef } from 'preact/hooks';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/auth';
+import { askConfirmation } from '../core/askConfirmation';
+import { signOutQuestion, useOutbox } from '../core/outbox';
 import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useTheme } from '../ui';
 import { requestReload } from '../core/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -23,9 +25,12 @@ function UserBox() {
 
 function SidebarActions() {
   const { logout } = useAuth();
+  const { waiting } = useOutbox();
   // When the stored pair cannot be deleted the session stays as it was and the button can be
-  // pressed again; the failure must not escape as an unhandled rejection.
-  const signOut = () => {
+  // pressed again; the failure must not escape as an unhandled rejection. Waiting reports stay
+  // for the next sign-in of the same account, but the user is asked first.
+  const signOut = async () => {
+    if (waiting.length > 0 && !(await askConfirmation(signOutQuestion(waiting.length)))) return;
     logout().catch(() => {});
   };
   const { theme, toggle } = useTheme();
@@ -40,7 +45,7 @@ function SidebarActions() {
       >
         {theme === 'light' ? <MoonGlyph size={16} /> : <SunGlyph size={16} />}
       </button>
-      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={signOut}>
+      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={() => void signOut()}>
         <LogOutGlyph size={16} />
       </button>
     </div>

@@ -2,6 +2,7 @@ import { HashRouter, Route, Routes } from 'react-router-dom';
 import { useAuth } from '../core/auth';
 import { LiveChannel } from '../core/liveChannel';
 import { liveAlertHandler } from '../core/liveAlert';
+import { OutboxProvider, useOutbox } from '../core/outbox';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -34,15 +35,25 @@ export function RouteTable() {
   );
 }
 
-export function AppRoutes() {
+function LiveRoutes() {
   const { tokens } = useAuth();
+  const { sendNow } = useOutbox();
   // The channel encloses the router (token: the session's access token or null), so that every
-  // screen, the sign-in screen included, can read its counter; signing in connects it.
+  // screen, the sign-in screen included, can read its counter; signing in connects it. A
+  // connection back means the server can be reached: waiting reports go at once.
   return (
-    <LiveChannel token={tokens?.accessToken ?? null} onEvent={raiseLiveAlert}>
+    <LiveChannel token={tokens?.accessToken ?? null} onEvent={raiseLiveAlert} onConnect={sendNow}>
       <HashRouter future={ROUTER_FUTURE}>
         <RouteTable />
       </HashRouter>
     </LiveChannel>
+  );
+}
+
+export function AppRoutes() {
+  return (
+    <OutboxProvider>
+      <LiveRoutes />
+    </OutboxProvider>
   );
 }

@@ -294,6 +294,31 @@ TEST_F(BridgeLimit, AMessageOverTheLimitIsRefusedBeforeItIsPosted) {
   g_signal_remove_emission_hook(signal, hook);
 }
 
+// Asks the engine for the position; resolves with the outcome's name.
+constexpr const char* kAskForPosition =
+    "return await new Promise(resolve => navigator.geolocation.getCurrentPosition("
+    "  () => resolve('position'),"
+    "  e => resolve(['', 'permission denied', 'position unavailable', 'timeout'][e.code]), { timeout: 5000 }));";
+
+class Geolocation : public HostFixture {};
+
+TEST_F(Geolocation, OnlyTheAppsOwnDocumentIsGrantedTheEnginesPermission) {
+  // Granted: past the permission, the engine finds no location service on the test's bus.
+  ScriptResult own = run(kAskForPosition, 15000);
+  ASSERT_TRUE(own.ok) << own.error;
+  EXPECT_NE(own.value, "permission denied");
+
+  // Any other document is denied, as every other kind of request is.
+  const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                  decide_policy, 0, nullptr, nullptr, app_->main_window());
+  webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://elsewhere.example/");
+  ASSERT_TRUE(spin_until([&] { return run("return location.href;").value == "https://elsewhere.example/"; }));
+  ScriptResult foreign = run(kAskForPosition, 15000);
+  ASSERT_TRUE(foreign.ok) << foreign.error;
+  EXPECT_EQ(foreign.value, "permission denied");
+}
+
 class WebSandbox : public HostFixture {};
 
 TEST_F(WebSandbox, TheWebProcessRunsInItsOwnNamespaces) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that clash with its names.
 #include <X11/Xlib.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <sys/wait.h>
 
@@ -150,6 +151,43 @@ TEST(HostProcess, ClosingTheWindowEndsTheProcessWithStatusZero) {
   request_close(display, app.window);
   XCloseDisplay(display);
   EXPECT_EQ(wait_for_exit(app.pid, 10000), 0) << "the process did not end with 0 after its window was closed";
+}
+
+// True once `name` has an owner on the session bus, within `timeout_ms`.
+bool wait_for_bus_name(GDBusConnection* bus, const char* name, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 50) {
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                            "org.freedesktop.DBus", "NameHasOwner",
+                                                            g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                                            G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply != nullptr) g_variant_get(reply, "(b)", &owned);
+    if (owned) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Display-neutral (X11 or Wayland): the instances seen on the session bus, the window left to the app.
+TEST(HostProcess, ASecondLaunchEndsWithZeroAndTheFirstRunsOnUntilItsQuitAction) {
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  gchar* argv[] = {const_cast<gchar*>(VELMORA_EXECUTABLE), nullptr};
+  GPid first = 0, second = 0;
+  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &first, nullptr));
+  ASSERT_TRUE(wait_for_bus_name(bus, "com.velmora.desktop", 10000)) << "the first instance did not register";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &second, nullptr));
+  EXPECT_EQ(wait_for_exit(second, 5000), 0) << "the second launch did not end with 0 within 5 s";
+  int status = 0;
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance ended";
+
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus, "com.velmora.desktop", "/com/velmora/desktop", "org.freedesktop.Application", "ActivateAction",
+      g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  EXPECT_NE(reply, nullptr);
+  EXPECT_EQ(wait_for_exit(first, 10000), 0) << "quit did not end the first instance with 0";
 }
 
 TEST(HostProcess, ASecondLaunchPresentsTheRunningWindowAndEndsWithZero) {

@@ -243,8 +243,13 @@ TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
 
 TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
-  ASSERT_TRUE(run("for (let i = 0; i < 100; i++) new Notification('n' + i, { body: '' }); return null;").ok);
+  // A first one finds the bus, so that the burst meets a sender that is ready.
+  ASSERT_TRUE(run("new Notification('ready', { body: '' }); return null;").ok);
   ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  server.answer_held();
+  spin_for(100);
+  ASSERT_TRUE(run("for (let i = 0; i < 100; i++) new Notification('n' + i, { body: '' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 2; }, 5000));
   // One call at a time: each next one goes out only once the server answers.
   for (int round = 0; round < 200; ++round) {
     const std::size_t before = server.received().size();
@@ -254,7 +259,7 @@ TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   std::vector<std::string> summaries;
   for (const auto& notification : server.received()) summaries.push_back(notification.summary);
   // The first went out at once; of the 99 that waited, the newest 32 were kept, in order.
-  std::vector<std::string> expected{"n0"};
+  std::vector<std::string> expected{"ready", "n0"};
   for (int i = 100 - static_cast<int>(kMaxWaitingNotifications); i < 100; ++i) expected.push_back("n" + std::to_string(i));
   EXPECT_EQ(summaries, expected);
 }

@@ -2,22 +2,25 @@ import { useRef } from 'preact/hooks';
 import type { EvidenceItem } from '../../core/records';
 import { Button, Card } from '../../ui';
 import { evidenceSummary } from './incidentFormat';
+import { UploadProgress } from './UploadProgress';
+import type { EvidenceUpload } from './useEvidenceUpload';
 
 interface EvidenceCardProps {
   evidence: EvidenceItem[];
-  uploading: boolean;
-  onFile: (file: File) => void;
+  upload: EvidenceUpload;
 }
 
-// The incident's evidence files and the button that adds one through a hidden file picker.
-export function EvidenceCard({ evidence, uploading, onFile }: EvidenceCardProps) {
+// The incident's evidence files and the button that adds one through a hidden file picker; while
+// a file goes up, how far it has come and a way to stop it.
+export function EvidenceCard({ evidence, upload }: EvidenceCardProps) {
+  const { uploading } = upload;
   const picker = useRef<HTMLInputElement>(null);
   const picked = () => {
     const input = picker.current;
     const file = input?.files?.[0];
     // Cleared so that choosing the same file again is reported again.
     if (input) input.value = '';
-    if (file) onFile(file);
+    if (file) upload.start(file);
   };
   return (
     <Card class="incident-panel">
@@ -28,6 +31,7 @@ export function EvidenceCard({ evidence, uploading, onFile }: EvidenceCardProps)
           {uploading ? 'Uploading…' : 'Add file'}
         </Button>
       </div>
+      {uploading && <UploadProgress percent={upload.percent} onCancel={upload.cancel} />}
       {evidence.length === 0 ? (
         <p class="text-sm text-muted">No evidence uploaded.</p>
       ) : (

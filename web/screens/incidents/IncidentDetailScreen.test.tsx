@@ -172,8 +172,8 @@ describe('incident detail', () => {
 
     const file = new File(['%PDF'], 'report.pdf', { type: 'application/pdf' });
     chooseFile(file);
-    expect(uploadEvidence).toHaveBeenCalledWith('inc-1', file);
-    expect(uploadEvidence.mock.calls[0]).toHaveLength(2);
+    // No kind: the catalogue's default "image" is sent whatever the file is.
+    expect(uploadEvidence).toHaveBeenCalledWith('inc-1', file, undefined, expect.any(Object));
     expect(addFileButton().textContent).toBe('Uploading…');
     expect(addFileButton().disabled).toBe(true);
 
@@ -201,5 +201,33 @@ describe('incident detail', () => {
     chooseFile(new File(['y'], 'small.jpg'));
     await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
     expect(addFileButton().textContent).toBe('Uploading…');
+  });
+
+  it('shows the upload\'s progress as a bar with its percentage; Cancel stops it with no error, the detail staying usable', async () => {
+    getIncident.mockResolvedValue(baseIncident);
+    getEvidence.mockResolvedValue([]);
+    uploadEvidence.mockImplementation(
+      (_id, _file, _kind, transfer) =>
+        new Promise((_resolve, reject) => {
+          transfer?.signal?.addEventListener('abort', () => reject(new DOMException('The upload was cancelled.', 'AbortError')));
+        }),
+    );
+    renderDetail();
+    await screen.findByText('Evidence (0)');
+    chooseFile(new File(['x'.repeat(4000)], 'video.mp4'));
+    const bar = screen.getByRole('progressbar', { name: 'Upload progress' });
+    expect(bar.getAttribute('aria-valuenow')).toBe('0');
+
+    const { onProgress } = uploadEvidence.mock.calls[0][3]!;
+    act(() => onProgress!(1500, 4000));
+    expect(bar.getAttribute('aria-valuenow')).toBe('37');
+    expect(screen.getByText('37%')).toBeTruthy();
+    expect(screen.getByRole('heading', { level: 1, name: 'Fire at the market' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.queryByRole('progressbar')).toBeNull());
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(addFileButton().textContent).toBe('Add file');
+    expect(getIncident).toHaveBeenCalledOnce();
   });
 });

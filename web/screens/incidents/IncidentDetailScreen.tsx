@@ -3,6 +3,7 @@ import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, Sta
 import { EvidenceCard } from './EvidenceCard';
 import { TimelineCard } from './TimelineCard';
 import { coordinatesText, detailHeading } from './incidentFormat';
+import { useEvidenceUpload } from './useEvidenceUpload';
 import { useIncidentDetail } from './useIncidentDetail';
 import './incidents.css';
 
@@ -10,7 +11,9 @@ import './incidents.css';
 // It does not follow live events.
 export function IncidentDetailScreen() {
   const { id } = useParams();
-  const { incident, evidence, error, uploading, upload } = useIncidentDetail(id);
+  const { incident, evidence, error: loadError, reload } = useIncidentDetail(id);
+  const upload = useEvidenceUpload(id, reload);
+  const error = upload.error ?? loadError;
 
   if (!incident) {
     return <div class="screen">{error ? <ErrorState message={error} /> : <LoadingState />}</div>;
@@ -33,7 +36,7 @@ export function IncidentDetailScreen() {
           <p class="text-sm text-muted">{coordinatesText(incident.lat, incident.lng)}</p>
           <p class="text-sm text-muted incident-reported">Reported {formatDateTime(incident.createdAt)}</p>
         </Card>
-        <EvidenceCard evidence={evidence} uploading={uploading} onFile={(file) => void upload(file)} />
+        <EvidenceCard evidence={evidence} upload={upload} />
       </div>
       <TimelineCard updates={incident.updates} />
     </div>

@@ -1,5 +1,6 @@
 import { Link, useHref } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
+import { useOutbox } from '../../core/outbox';
 import type { Incident } from '../../core/records';
 import { readItems, readList } from '../../core/replyShape';
 import { hasCommandRole } from '../../core/roles';
@@ -7,6 +8,7 @@ import { useLoad } from '../../core/useLoad';
 import { EmptyState, LoadedView, PageHeader } from '../../ui';
 import { paths } from '../paths';
 import { IncidentCardList } from './IncidentCardList';
+import { WaitingReports } from './WaitingReports';
 import './incidents.css';
 
 // What a card cannot do without.
@@ -17,12 +19,14 @@ const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 export function IncidentListScreen() {
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
+  const { sentCount } = useOutbox();
   const { data, loading, error } = useLoad({
     load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
     read: (reply) =>
       commandUser ? readItems<Incident>(reply, INCIDENT_SHAPE) : readList<Incident>(reply, INCIDENT_SHAPE),
     failureText: 'Failed to load incidents',
-    keys: [commandUser],
+    // Each waiting report that reaches the server loads the list again.
+    keys: [commandUser, sentCount],
     live: commandUser,
   });
   // The router's prefix of a location ("#" in the page), for the cards' plain links.
@@ -40,6 +44,7 @@ export function IncidentListScreen() {
           </Link>
         }
       />
+      <WaitingReports />
       <LoadedView
         loading={loading}
         error={error}

@@ -4,6 +4,8 @@ import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { Incident } from '../../core/records';
 import { act, renderScreen } from '../../test/render';
+import { OutboxProvider } from '../../core/outbox';
+import { OutboxStore } from '../../core/outboxStore';
 import { ReportScreen } from './ReportScreen';
 import { deferred } from '../../test/deferred';
 
@@ -222,5 +224,58 @@ describe('report form', () => {
       expect(view.location().pathname).toBe('/report');
       expect(errorLine()).toBeNull();
     }
+  });
+});
+
+describe('a report that cannot reach the server', () => {
+  const ACCOUNT = '+254700000001';
+  beforeEach(() => {
+    categories.mockReset().mockResolvedValue(CATEGORIES);
+    createIncident.mockReset();
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each<[string, unknown, boolean, string]>([
+    ['no reply at all', new TypeError('Failed to fetch'), false, 'No connection — your report is saved and will be sent automatically.'],
+    ['a time-out', new ApiError(408, 'http_error', 'Request failed (408)'), false, 'No connection — your report is saved and will be sent automatically.'],
+    ['a rate limit', new ApiError(429, 'http_error', 'Request failed (429)'), false, 'No connection — your report is saved and will be sent automatically.'],
+    ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS is saved and will be sent automatically.'],
+  ])('%s: the report waits in the outbox for its account and the form says so', async (_case, failure, sos, line) => {
+    createIncident.mockRejectedValue(failure);
+    renderScreen(
+      <OutboxProvider>
+        <ReportScreen />
+      </OutboxProvider>,
+      { path: '/report', routePattern: '/report' },
+    );
+    await fillForm({ category: 'fire', title: 'Market fire', description: 'Smoke', lat: '-1.28', lng: '36.81' });
+    fireEvent.click(sos ? sosButton() : submitButton());
+    expect((await screen.findByRole('status')).textContent).toBe(line);
+    expect(errorLine()).toBeNull();
+    const [waiting] = OutboxStore.entries(ACCOUNT);
+    expect(waiting).toMatchObject({ sos, report: createIncident.mock.calls[0][0] });
+    // Emptied, so that pressing again does not keep a second copy.
+    expect([field('Category').value, field('Title (optional)').value, field('Latitude').value]).toEqual(['', '', '']);
+  });
+
+  it.each<[string, unknown, string]>([
+    ['a refusal', new ApiError(422, 'validation_error', 'lat is out of range.'), 'lat is out of range.'],
+    ['an ended session', new ApiError(401, 'unauthorized', 'Sign in to continue.'), 'Sign in to continue.'],
+    ['an unreadable success', Object.defineProperty(new SyntaxError('Unexpected token'), 'replyStatus', { value: 201 }), 'Unexpected token'],
+    ['a fault of the page', new RangeError('Invalid array length'), 'Invalid array length'],
+  ])('%s: the error line as before, and nothing kept', async (_case, failure, message) => {
+    createIncident.mockRejectedValue(failure);
+    renderScreen(
+      <OutboxProvider>
+        <ReportScreen />
+      </OutboxProvider>,
+      { path: '/report', routePattern: '/report' },
+    );
+    await fillForm({ category: 'fire', title: 'Market fire', lat: '-1.28', lng: '36.81' });
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(errorLine()).toBe(message));
+    expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
+    expect(field('Title (optional)').value).toBe('Market fire');
   });
 });

@@ -1,11 +1,16 @@
 import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
+import { askConfirmation } from '../../core/askConfirmation';
 import { failureMessage } from '../../core/failure';
+import { useOutbox } from '../../core/outbox';
+import { worthKeeping } from '../../core/outboxSender';
 import type { Category, IncidentSeverity } from '../../core/records';
 import { readList } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
+import { LocationPicker } from './LocationPicker';
+import { UseMyLocation } from './UseMyLocation';
 import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
 import { paths } from '../paths';
 import './incidents.css';
@@ -19,11 +24,9 @@ const EMPTY_FORM: ReportFields = {
   longitude: '',
 };
 
-// The browser's confirm answers at once; the host's dialog answers with a promise. Both are awaited.
-async function confirmSos(): Promise<boolean> {
-  const answer: boolean | Promise<boolean> = window.confirm(SOS_QUESTION);
-  return (await answer) === true;
-}
+// Said in place of the error line when a report that could not be sent waits in the outbox.
+export const REPORT_SAVED = 'No connection — your report is saved and will be sent automatically.';
+export const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
 
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
@@ -33,6 +36,8 @@ export function ReportScreen() {
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [saved, setSaved] = useState<string | null>(null);
+  const outbox = useOutbox();
 
   // Without categories every attempt stops at the category check, so a failure here stays silent;
   // so does a reply that cannot be read as categories.
@@ -49,8 +54,9 @@ export function ReportScreen() {
   };
 
   const submit = async (sos: boolean) => {
-    if (sos && !(await confirmSos())) return;
+    if (sos && !(await askConfirmation(SOS_QUESTION))) return;
     const check = checkReport(fields, sos);
+    setSaved(null);
     if (!check.ok) {
       setError(check.error);
       return;
@@ -61,7 +67,14 @@ export function ReportScreen() {
       const created = await api.createIncident(check.body);
       navigate(paths.incident(created.id));
     } catch (failure) {
-      setError(failureMessage(failure, 'Failed to report incident'));
+      // Without a reply, or with one that says "later", the report is kept and sent on its own.
+      // The form is emptied, so that pressing again does not keep a second copy.
+      if (worthKeeping(failure) && outbox.keep(check.body, sos)) {
+        setFields(EMPTY_FORM);
+        setSaved(sos ? SOS_SAVED : REPORT_SAVED);
+      } else {
+        setError(failureMessage(failure, 'Failed to report incident'));
+      }
     } finally {
       setBusy(false);
     }
@@ -158,9 +171,21 @@ export function ReportScreen() {
           </div>
         </div>
 
+        <LocationPicker
+          latitude={fields.latitude}
+          longitude={fields.longitude}
+          onPick={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))}
+        />
+        <UseMyLocation onPosition={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))} />
+
         {error && (
           <p class="report-error" role="alert">
             {error}
+          </p>
+        )}
+        {saved && (
+          <p class="report-saved" role="status">
+            {saved}
           </p>
         )}
         <div class="report-actions">

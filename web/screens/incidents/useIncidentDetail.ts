@@ -1,6 +1,3 @@
-import { useState } from 'preact/hooks';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
 import type { EvidenceItem, Incident } from '../../core/records';
 import { readList, readRecord } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
@@ -9,16 +6,15 @@ export interface IncidentDetailState {
   incident: Incident | null;
   evidence: EvidenceItem[];
   error: string | null;
-  uploading: boolean;
-  upload: (file: File) => Promise<void>;
+  /** Loads both again (after an upload has been stored). */
+  reload: () => void;
 }
 
 // The timeline is drawn from `updates`, so a value there that is not a list is unreadable too.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text', updates: 'list or none' } as const;
 
-// One incident and its evidence, loaded together; an upload reloads both once it has been stored.
+// One incident and its evidence, loaded together.
 export function useIncidentDetail(id: string | undefined): IncidentDetailState {
-  const { api } = useAuth();
   const detail = useLoad({
     load: (operations) => Promise.all([operations.incident(id ?? ''), operations.incidentEvidence(id ?? '')]),
     read: (reply) => {
@@ -29,28 +25,10 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
     keys: [id],
     enabled: id !== undefined,
   });
-  const [uploadError, setUploadError] = useState<string | null>(null);
-  const [uploading, setUploading] = useState(false);
-
-  const upload = async (file: File) => {
-    if (!id) return;
-    setUploading(true);
-    setUploadError(null);
-    try {
-      await api.uploadEvidence(id, file);
-      detail.reload();
-    } catch (failure) {
-      setUploadError(failureMessage(failure, 'Upload failed'));
-    } finally {
-      setUploading(false);
-    }
-  };
-
   return {
     incident: detail.data?.incident ?? null,
     evidence: detail.data?.evidence ?? [],
-    error: uploadError ?? detail.error,
-    uploading,
-    upload,
+    error: detail.error,
+    reload: detail.reload,
   };
 }

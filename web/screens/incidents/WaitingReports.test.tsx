@@ -1,0 +1,126 @@
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
+import { Route, Routes } from 'react-router-dom';
+import { Api } from '../../core/api';
+import { ApiError } from '../../core/apiClient';
+import { DesktopNotifier } from '../../core/desktopNotifier';
+import { OutboxProvider } from '../../core/outbox';
+import { OutboxStore } from '../../core/outboxStore';
+import type { Incident, IncidentReport } from '../../core/records';
+import { renderScreen, signedInSession } from '../../test/render';
+import { AppLayout } from '../AppLayout';
+import { IncidentListScreen } from './IncidentListScreen';
+
+vi.mock('../../core/api', () => ({ Api: { createIncident: vi.fn(), myIncidents: vi.fn(), commandIncidents: vi.fn() } }));
+const createIncident = vi.mocked(Api.createIncident);
+const myIncidents = vi.mocked(Api.myIncidents);
+
+// The render helper's citizen is told apart by the phone number.
+const ACCOUNT = '+254700000001';
+const REPORT: IncidentReport = { category: 'fire', severity: 'high', title: 'Market fire', description: '', lat: -1.28, lng: 36.81 };
+
+let notify: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  createIncident.mockReset();
+  myIncidents.mockReset().mockResolvedValue([]);
+  notify = vi.spyOn(DesktopNotifier, 'notify').mockResolvedValue();
+});
+afterEach(() => vi.restoreAllMocks());
+
+function renderList() {
+  return renderScreen(
+    <OutboxProvider>
+      <IncidentListScreen />
+    </OutboxProvider>,
+    { path: '/incidents' },
+  );
+}
+
+const waitingCards = () => [...document.querySelectorAll('.waiting-card')];
+
+describe('reports waiting to be sent, on the incident list', () => {
+  it('are listed above the others with the badge and a Cancel that takes them out', async () => {
+    createIncident.mockRejectedValue(new TypeError('Failed to fetch'));
+    OutboxStore.add(ACCOUNT, REPORT, false);
+    OutboxStore.add('+254700000002', { ...REPORT, title: 'Not mine' }, false);
+    renderList();
+    await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Cancel' })).toBeTruthy());
+    expect(waitingCards().map((card) => card.querySelector('.incident-card-title')!.textContent)).toEqual(['Market fire']);
+    expect(waitingCards()[0].textContent).toContain('Waiting to send');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(waitingCards()).toHaveLength(0));
+    expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
+    expect(OutboxStore.entries('+254700000002')).toHaveLength(1);
+  });
+
+  it('once sent: gone from the outbox, "Report sent" with the reference, and the list loaded again', async () => {
+    createIncident.mockResolvedValue({ id: 'inc-9', ref: 'VLM-26-0009' } as Incident);
+    OutboxStore.add(ACCOUNT, REPORT, false);
+    renderList();
+    await waitFor(() => expect(notify).toHaveBeenCalledWith('Report sent', 'VLM-26-0009'));
+    expect(createIncident).toHaveBeenCalledWith(REPORT);
+    expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
+    await waitFor(() => expect(myIncidents).toHaveBeenCalledTimes(2));
+    expect(waitingCards()).toHaveLength(0);
+  });
+
+  it('goes at once when the engine reports that it is back online, without waiting for the next delay', async () => {
+    createIncident.mockRejectedValueOnce(new TypeError('Failed to fetch')).mockResolvedValue({ id: 'inc-8', ref: 'VLM-26-0008' } as Incident);
+    OutboxStore.add(ACCOUNT, REPORT, false);
+    renderList();
+    await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(waitingCards()).toHaveLength(1));
+    window.dispatchEvent(new Event('online'));
+    // The first delay is two seconds; this is well within it.
+    await waitFor(() => expect(notify).toHaveBeenCalledWith('Report sent', 'VLM-26-0008'), { timeout: 500 });
+    expect(createIncident).toHaveBeenCalledTimes(2);
+  });
+
+  it('a refusal takes it out and says why, on the list and on the desktop', async () => {
+    createIncident.mockRejectedValue(new ApiError(422, 'validation_error', 'lat is out of range.'));
+    OutboxStore.add(ACCOUNT, REPORT, false);
+    renderList();
+    expect((await screen.findByRole('alert')).textContent).toBe('Not sent: “Market fire” — lat is out of range.');
+    expect(notify).toHaveBeenCalledWith('Report not sent', 'Market fire: lat is out of range.');
+    expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
+    expect(waitingCards()).toHaveLength(0);
+  });
+
+  it('a 401 keeps it waiting and tells the user to sign in', async () => {
+    createIncident.mockRejectedValue(new ApiError(401, 'unauthorized', 'Sign in to continue.'));
+    OutboxStore.add(ACCOUNT, REPORT, true);
+    renderList();
+    // Announced as a status, beside the list's own loading status.
+    const message = 'The server no longer accepts this session. Sign in again to send the waiting reports.';
+    await waitFor(() => expect(screen.getAllByRole('status').map((status) => status.textContent)).toContain(message));
+    expect(waitingCards()).toHaveLength(1);
+    expect(OutboxStore.entries(ACCOUNT)).toHaveLength(1);
+  });
+});
+
+describe('sign-out while reports wait', () => {
+  it.each([
+    ['Cancel keeps the session', false, 0],
+    ['OK signs out', true, 1],
+  ])('asks first; %s, and the reports stay', async (_case, answer, signOuts) => {
+    createIncident.mockReturnValue(new Promise(() => {}));
+    OutboxStore.add(ACCOUNT, REPORT, false);
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(answer);
+    const session = signedInSession();
+    renderScreen(
+      <OutboxProvider>
+        <Routes>
+          <Route element={<AppLayout />}>
+            <Route path="incidents" element={<p>List</p>} />
+          </Route>
+        </Routes>
+      </OutboxProvider>,
+      { path: '/incidents', session },
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    await waitFor(() => expect(confirm).toHaveBeenCalledWith('1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.'));
+    await waitFor(() => expect(session.logout).toHaveBeenCalledTimes(signOuts));
+    expect(OutboxStore.entries(ACCOUNT)).toHaveLength(1);
+  });
+});
