@@ -220,18 +220,30 @@ export async function screenshot(page, name) {
 }
 
 // Records each desktop notification the engine accepted (after its own constructor ran);
-// `shownNotifications` reads them back as { title, body }.
+// `shownNotifications` reads them back as { title, body }, `shownOptions` as the engine keeps
+// their options, and `clickNotification` clicks one as the desktop would.
 export function recordDesktopNotifications(page) {
   return page.addInitScript(() => {
     const Engine = window.Notification;
     window.__shown = [];
+    window.__notifications = [];
     window.Notification = class extends Engine {
       constructor(title, options) {
         super(title, options);
         window.__shown.push({ title, body: options?.body });
+        window.__notifications.push(this);
       }
     };
   });
 }
 
 export const shownNotifications = (page) => page.evaluate(() => window.__shown);
+
+export const shownOptions = (page, index) =>
+  page.evaluate((i) => {
+    const { tag, requireInteraction, renotify } = window.__notifications[i];
+    return { tag, requireInteraction, renotify };
+  }, index);
+
+export const clickNotification = (page, index) =>
+  page.evaluate((i) => window.__notifications[i].dispatchEvent(new Event('click')), index);

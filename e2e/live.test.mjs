@@ -4,9 +4,11 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import {
   Accounts,
+  clickNotification,
   recordDesktopNotifications,
   screenshot,
   shownNotifications,
+  shownOptions,
   signIn,
   startHarness,
   waitForHash,
@@ -74,6 +76,45 @@ describe('live updates', { timeout: 180_000 }, () => {
       });
       await page.getByText('Help is being dispatched').first().waitFor({ timeout: STEP_MS });
       await screenshot(page, 'live-notifications');
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it('a click on a notification opens the incident it names, else the notification centre', async () => {
+    const { context, page, pageErrors, close } = await harness.openBrowser();
+    try {
+      await context.grantPermissions(['notifications'], { origin: new URL(harness.pageUrl).origin });
+      await recordDesktopNotifications(page);
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.dispatcher);
+      await assertEventually(async () => (await harness.sandbox.connectedCount(Accounts.dispatcher.phone)) === 1, 'live connection');
+
+      // A citizen reports a critical incident: the command room hears of it, and the alert stays.
+      const reply = await fetch(`${harness.sandbox.url}/api/v1/incidents`, {
+        method: 'POST',
+        headers: { authorization: 'Bearer sandbox-token-citizen', 'content-type': 'application/json' },
+        body: JSON.stringify({ category: 'fire', severity: 'critical', title: 'Tanker fire on Mombasa Road', description: 'Spreading.', lat: -1.32, lng: 36.85 }),
+      });
+      assert.equal(reply.status, 201);
+      const incident = await reply.json();
+      await waitForShown(page, 1);
+      assert.equal((await shown(page))[0].title, 'Critical incident reported');
+      assert.deepEqual(await shownOptions(page, 0), { tag: `incident:${incident.id}`, requireInteraction: true, renotify: true });
+      assert.equal(await page.evaluate(() => window.location.hash), '#/');
+
+      await clickNotification(page, 0);
+      await waitForHash(page, `#/incidents/${incident.id}`);
+      await page.getByRole('heading', { level: 1, name: 'Tanker fire on Mombasa Road' }).waitFor();
+
+      // An event that names no incident leads to the notification centre, and is dismissed as usual.
+      await harness.sandbox.push(Accounts.dispatcher.phone, 'drill.alert', { title: 'Flood drill', body: 'Move to higher ground' });
+      await waitForShown(page, 2);
+      assert.deepEqual(await shownOptions(page, 1), { tag: '', requireInteraction: false, renotify: false });
+      await clickNotification(page, 1);
+      await waitForHash(page, '#/notifications');
+      await page.getByRole('heading', { level: 1, name: 'Notifications' }).waitFor();
       assert.deepEqual(pageErrors, []);
     } finally {
       await close();

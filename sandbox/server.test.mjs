@@ -270,7 +270,7 @@ describe('live channel', () => {
     const { event, payload } = await received;
     socket.close();
     expect(event).toBe('incident.created');
-    expect(payload).toMatchObject({ title: 'Report received', body: expect.stringContaining(created.ref) });
+    expect(payload).toMatchObject({ title: 'Report received', body: expect.stringContaining(created.ref), incidentId: created.id, severity: 'critical' });
     expect((await as(token).notifications()).items[0]).toMatchObject({ id: payload.notificationId, status: 'unread' });
   });
 

@@ -270,13 +270,13 @@ export class SandboxState {
     };
     this.incidents.push(incident);
     const label = incident.title || category;
-    this.announce([user.id], 'incident.created', 'Report received', `${incident.ref} has been received by the command centre.`, { incidentId: incident.id });
+    this.announce([user.id], 'incident.created', 'Report received', `${incident.ref} has been received by the command centre.`, { incidentId: incident.id, severity });
     this.announce(
       this.usersWithRoles(COMMAND_ROLES).filter((id) => id !== user.id),
       'incident.created',
       severity === 'critical' ? 'Critical incident reported' : 'New incident reported',
       `${incident.ref}: ${label}`,
-      { incidentId: incident.id },
+      { incidentId: incident.id, severity },
     );
     return this.publicIncident(incident, { withUpdates: true });
   }

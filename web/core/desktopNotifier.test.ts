@@ -1,5 +1,5 @@
 // The notifier outside the host, with the web engine's Notification interface.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DesktopNotifier } from './desktopNotifier';
 import { installFakeNotification, removeNotification } from './testing/fakeNotification';
 
@@ -30,5 +30,25 @@ describe('outside the host', () => {
       Promise.reject(new Error('blocked'));
     await expect(DesktopNotifier.notify('T', 'B')).resolves.toBeUndefined();
     expect(fake.shown).toHaveLength(0);
+  });
+});
+
+describe('notification options', () => {
+  it('passes the tag with a fresh alert, requireInteraction, and the click action', async () => {
+    const fake = installFakeNotification('granted');
+    const onClick = vi.fn();
+    await DesktopNotifier.notify('Critical incident reported', 'VLM-1', { tag: 'incident:1', requireInteraction: true, onClick });
+    const [notification] = fake.instances;
+    expect(notification.options).toEqual({ body: 'VLM-1', tag: 'incident:1', renotify: true, requireInteraction: true });
+    notification.onclick!.call(notification, new Event('click'));
+    expect(onClick).toHaveBeenCalledTimes(1);
+  });
+
+  it('without options: no tag, no renotify, dismissed as usual, no click action', async () => {
+    const fake = installFakeNotification('granted');
+    await DesktopNotifier.notify('T', 'B');
+    const [notification] = fake.instances;
+    expect(notification.options).toEqual({ body: 'B', requireInteraction: false });
+    expect(notification.onclick).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Route, Routes, useNavigate } from 'react-router-dom';
+import { onReloadRequest } from '../core/reloadSignal';
 import { renderScreen, signedInSession, testProfile } from '../test/render';
 import { AppLayout } from './AppLayout';
 
@@ -21,6 +22,7 @@ function renderFrame(path: string, session = signedInSession()) {
         <Route element={<AppLayout />}>
           <Route path="broken" element={<Broken />} />
           <Route path="report" element={<p>Report screen</p>} />
+          <Route path="*" element={<p>Another screen</p>} />
         </Route>
       </Routes>
     </>,
@@ -94,5 +96,31 @@ describe('the frame', () => {
     await waitFor(() => expect(screen.getByText('Report screen')).toBeTruthy());
     expect(screen.queryByRole('alert')).toBeNull();
     quiet.mockRestore();
+  });
+
+  it('offers "Skip to content" first, which moves focus to the content area', () => {
+    const { container } = renderFrame('/report');
+    const skip = screen.getByRole('button', { name: 'Skip to content' });
+    expect(container.querySelector('button, a[href], [tabindex]')).toBe(skip);
+    fireEvent.click(skip);
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+    expect(screen.getByRole('main').textContent).toContain('Report screen');
+  });
+
+  it("wires the shortcuts to the sidebar's entries, the report form and the page-wide reload", () => {
+    const view = renderFrame('/report');
+    const reloads = vi.fn();
+    const stop = onReloadRequest(reloads);
+    const press = (key: string, init: KeyboardEventInit = {}) =>
+      fireEvent.keyDown(document.body, { key, bubbles: true, cancelable: true, ...init });
+    press('5', { code: 'Digit5', ctrlKey: true });
+    expect(view.location().pathname).toBe('/alerts');
+    press('0', { code: 'Digit0', ctrlKey: true });
+    expect(view.location().pathname).toBe('/settings');
+    press('n', { code: 'KeyN', ctrlKey: true });
+    expect(view.location().pathname).toBe('/report');
+    press('F5');
+    expect(reloads).toHaveBeenCalledTimes(1);
+    stop();
   });
 });

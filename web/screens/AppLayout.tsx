@@ -1,9 +1,13 @@
+import { useRef } from 'preact/hooks';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/auth';
 import { askConfirmation } from '../core/askConfirmation';
 import { signOutQuestion, useOutbox } from '../core/outbox';
 import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useTheme } from '../ui';
+import { requestReload } from '../core/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
+import { KeyboardShortcuts } from './keyboard/KeyboardShortcuts';
+import { paths } from './paths';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
 import { sidebarEntries } from './routes';
 
@@ -51,8 +55,15 @@ function SidebarActions() {
 export function AppLayout() {
   const { pathname } = useLocation();
   const { me } = useAuth();
+  const content = useRef<HTMLElement>(null);
+  const entries = sidebarEntries(me?.user.roles ?? []);
   return (
     <div class="app-frame">
+      {/* First in the tab order: a keyboard gets past the sidebar in one step. */}
+      <button type="button" class="skip-link" onClick={() => content.current?.focus()}>
+        Skip to content
+      </button>
+      <KeyboardShortcuts entries={entries} reportPath={paths.report} onReload={requestReload} />
       <aside class="sidebar">
         <div class="sidebar-brand">
           <span class="brand-mark">
@@ -60,8 +71,8 @@ export function AppLayout() {
           </span>
           <span class="sidebar-brand-name">VELMORA</span>
         </div>
-        <nav class="sidebar-nav">
-          {sidebarEntries(me?.user.roles ?? []).map(({ path, label, glyph: NavGlyph }) => (
+        <nav class="sidebar-nav" aria-label="Main">
+          {entries.map(({ path, label, glyph: NavGlyph }) => (
             <a key={path} class="nav-entry" href={`#${path}`}>
               <NavGlyph size={16} />
               <span>{label}</span>
@@ -73,7 +84,8 @@ export function AppLayout() {
           <SidebarActions />
         </div>
       </aside>
-      <main class="app-content">
+      {/* Focusable so that a keyboard can scroll a screen that has nothing else to focus. */}
+      <main ref={content} class="app-content" tabIndex={0}>
         <RefusedSessionBanner />
         {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
         <ErrorBoundary key={pathname.toLowerCase()}>

@@ -1,7 +1,7 @@
 import { HashRouter, Route, Routes } from 'react-router-dom';
 import { useAuth } from '../core/auth';
 import { LiveChannel } from '../core/liveChannel';
-import { raiseLiveAlert } from '../core/liveAlert';
+import { liveAlertHandler } from '../core/liveAlert';
 import { OutboxProvider, useOutbox } from '../core/outbox';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
@@ -10,6 +10,9 @@ import { paths } from './paths';
 import { ROUTER_FUTURE } from './routerFuture';
 import { screenRoutes } from './routes';
 import { SignInScreen } from './signin/SignInScreen';
+
+// A click on a live alert opens the incident it is about, else the notification centre.
+const raiseLiveAlert = liveAlertHandler((incidentId) => (incidentId === null ? paths.notifications : paths.incident(incidentId)));
 
 // "/login" stands outside the guard and the frame. The guard and the frame are path-less layout
 // routes: they match only through one of their children, so an unknown location renders nothing

@@ -10,12 +10,14 @@ export interface ButtonProps {
   // "button" by default so that a Button never submits a form by accident.
   type?: 'button' | 'submit' | 'reset';
   class?: string;
+  /** For a button that shows and hides a panel: whether the panel is shown. */
+  expanded?: boolean;
 }
 
-export function Button({ children, onClick, variant = 'primary', disabled = false, type = 'button', class: extra }: ButtonProps) {
+export function Button({ children, onClick, variant = 'primary', disabled = false, type = 'button', class: extra, expanded }: ButtonProps) {
   const classes = ['button', `button-${variant}`, extra ?? ''].filter(Boolean).join(' ');
   return (
-    <button type={type} class={classes} disabled={disabled} onClick={onClick && !disabled ? () => onClick() : undefined}>
+    <button type={type} class={classes} disabled={disabled} aria-expanded={expanded} onClick={onClick && !disabled ? () => onClick() : undefined}>
       {children}
     </button>
   );

@@ -27,3 +27,5 @@ export {
 } from './glyphs';
 export type { Glyph, GlyphProps } from './glyphs';
 export { formatDateTime } from './formatDateTime';
+export { useFocusInside } from './focusInside';
+export type { FocusInsideOptions } from './focusInside';

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/preact';
 import { Badge } from './Badge';
 import { Button } from './Button';
+import { Card } from './Card';
 import { PageHeader } from './PageHeader';
 import { LoadingState } from './states';
 
@@ -54,7 +55,34 @@ describe('other primitives', () => {
         <Badge tone="danger-solid">Critical</Badge>
       </>,
     );
-    expect(screen.getByText('Loading…')).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe('Loading…');
     expect(screen.getByText('Critical').className).toBe('badge badge-danger-solid');
+  });
+});
+
+describe('Card', () => {
+  it('with a click action is a focusable button that Enter and Space press', () => {
+    const onClick = vi.fn();
+    render(
+      <Card onClick={onClick}>
+        <input aria-label="Inner field" />
+        Flood warning
+      </Card>,
+    );
+    const card = screen.getByRole('button', { name: /Flood warning/ });
+    expect(card.tabIndex).toBe(0);
+    fireEvent.keyDown(card, { key: 'Enter' });
+    expect(fireEvent.keyDown(card, { key: ' ', cancelable: true })).toBe(false);
+    fireEvent.click(card);
+    expect(onClick).toHaveBeenCalledTimes(3);
+    // Keys meant for something inside the card stay there.
+    fireEvent.keyDown(screen.getByRole('textbox', { name: 'Inner field' }), { key: 'Enter' });
+    expect(onClick).toHaveBeenCalledTimes(3);
+  });
+
+  it('without one is neither a button nor in the tab order', () => {
+    const { container } = render(<Card>Plain</Card>);
+    expect(screen.queryByRole('button')).toBeNull();
+    expect(container.querySelector('.card')!.hasAttribute('tabindex')).toBe(false);
   });
 });

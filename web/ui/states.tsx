@@ -1,7 +1,12 @@
 import type { ComponentChildren } from 'preact';
 
 export function LoadingState({ label = 'Loading…' }: { label?: string }) {
-  return <div class="loading-state">{label}</div>;
+  // A status: screen readers hear that a screen is loading without losing their place.
+  return (
+    <div class="loading-state" role="status">
+      {label}
+    </div>
+  );
 }
 
 export function EmptyState({ title, description }: { title: ComponentChildren; description?: ComponentChildren }) {

@@ -56,6 +56,7 @@ describe('dashboard', () => {
     renderDashboard(profile('Brian Otieno', ['dispatcher']));
     const line = await screen.findByText(message);
     expect(line.className).toBe('dashboard-error');
+    expect(screen.getByRole('alert')).toBe(line);
     expect(tileLabels()).toEqual([]);
   });
 

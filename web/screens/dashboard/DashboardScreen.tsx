@@ -46,7 +46,11 @@ export function DashboardScreen() {
           Citizen workspace ready. Incident reporting, history, and alerts will appear here.
         </Card>
       )}
-      {error && <p class="dashboard-error">{error}</p>}
+      {error && (
+        <p class="dashboard-error" role="alert">
+          {error}
+        </p>
+      )}
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { readItems, readList } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
+import { AssignPanel } from './AssignPanel';
 import './dispatch.css';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
@@ -82,7 +83,7 @@ export function DispatchBoard() {
                 onToggle={() => (isOpen ? closePanel() : openPanel(incident.id))}
               >
                 {isOpen && (
-                  <div class="dispatch-panel">
+                  <AssignPanel label={`Assign ${incident.ref}`} onClose={closePanel}>
                     <OrganizationSelect
                       class="field-select dispatch-choice"
                       aria-label="Organisation"
@@ -93,7 +94,7 @@ export function DispatchBoard() {
                     <Button onClick={() => void dispatch()} disabled={chosen === ''}>
                       Dispatch
                     </Button>
-                  </div>
+                  </AssignPanel>
                 )}
               </DispatchCard>
             );
@@ -126,7 +127,7 @@ function DispatchCard({
           </div>
           <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
         </div>
-        <Button variant="secondary" onClick={onToggle}>
+        <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
           {isOpen ? 'Close' : 'Assign'}
         </Button>
       </div>

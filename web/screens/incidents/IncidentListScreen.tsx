@@ -5,7 +5,7 @@ import type { Incident } from '../../core/records';
 import { readItems, readList } from '../../core/replyShape';
 import { hasCommandRole } from '../../core/roles';
 import { useLoad } from '../../core/useLoad';
-import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
+import { EmptyState, LoadedView, PageHeader } from '../../ui';
 import { paths } from '../paths';
 import { IncidentCardList } from './IncidentCardList';
 import { WaitingReports } from './WaitingReports';
@@ -39,8 +39,8 @@ export function IncidentListScreen() {
         title="Incidents"
         subtitle={commandUser ? 'All incidents across the network (live)' : 'Your reported incidents'}
         actions={
-          <Link to={paths.report}>
-            <Button variant="primary">Report emergency</Button>
+          <Link to={paths.report} class="button button-primary">
+            Report emergency
           </Link>
         }
       />

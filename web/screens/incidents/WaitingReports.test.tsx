@@ -91,7 +91,9 @@ describe('reports waiting to be sent, on the incident list', () => {
     createIncident.mockRejectedValue(new ApiError(401, 'unauthorized', 'Sign in to continue.'));
     OutboxStore.add(ACCOUNT, REPORT, true);
     renderList();
-    expect((await screen.findByRole('status')).textContent).toBe('The server no longer accepts this session. Sign in again to send the waiting reports.');
+    // Announced as a status, beside the list's own loading status.
+    const message = 'The server no longer accepts this session. Sign in again to send the waiting reports.';
+    await waitFor(() => expect(screen.getAllByRole('status').map((status) => status.textContent)).toContain(message));
     expect(waitingCards()).toHaveLength(1);
     expect(OutboxStore.entries(ACCOUNT)).toHaveLength(1);
   });

@@ -81,7 +81,8 @@ describe('incident map screen', () => {
     await waitFor(() => expect(commandIncidents).toHaveBeenCalled());
     await act(async () => {});
     expect(drawnRefs() ?? []).toEqual([]);
-    expect(container.textContent).toBe('');
+    // Nothing but the heading kept for screen readers.
+    expect(container.textContent).toBe('Map');
   });
 
   it('destroys the map when the screen is left, and starts a new one when it is shown again', async () => {

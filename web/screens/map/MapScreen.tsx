@@ -35,5 +35,11 @@ export function MapScreen() {
     mapRef.current?.drawIncidents(buildIncidentMarkers(incidents ?? []));
   }, [incidents]);
 
-  return <div ref={containerRef} class="map-screen" data-testid="incident-map" />;
+  // The map draws no header; its heading is there for screen readers, and the map is a named region.
+  return (
+    <>
+      <h1 class="visually-hidden">Map</h1>
+      <div ref={containerRef} class="map-screen" role="region" aria-label="Incident map" data-testid="incident-map" />
+    </>
+  );
 }

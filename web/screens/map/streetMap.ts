@@ -1,4 +1,5 @@
 import 'leaflet/dist/leaflet.css';
+import './streetMap.css';
 import { Map as LeafletMap, TileLayer, type MapOptions } from 'leaflet';
 
 // What every map of the app shares: the first view, the street tiles with their attribution, and
@@ -13,9 +14,15 @@ export const TILE_URL = 'https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png';
 export const TILE_SUBDOMAINS = 'abc';
 export const TILE_ATTRIBUTION = '&copy; OpenStreetMap contributors';
 
+// A person who asked the desktop for less motion gets jumps instead of animated zooms and glides.
+function motionOptions(): MapOptions {
+  const still = typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  return still ? { zoomAnimation: false, fadeAnimation: false, markerZoomAnimation: false, inertia: false } : {};
+}
+
 /** A street map in the container at the first view, with the standard zoom and attribution controls. */
 export function createStreetMap(container: HTMLElement, options: MapOptions = {}): LeafletMap {
-  const map = new LeafletMap(container, { ...options, center: INITIAL_CENTER, zoom: INITIAL_ZOOM });
+  const map = new LeafletMap(container, { ...motionOptions(), ...options, center: INITIAL_CENTER, zoom: INITIAL_ZOOM });
   new TileLayer(TILE_URL, { subdomains: TILE_SUBDOMAINS, maxZoom: MAX_ZOOM, attribution: TILE_ATTRIBUTION }).addTo(map);
   // The zoom limit is the map's own, so that it holds even before the tile layer has answered.
   map.setMaxZoom(MAX_ZOOM);

@@ -80,7 +80,7 @@ describe('responder application form', () => {
     choose(organisationList(), organisation);
     choose(categoryList(), category);
     submit();
-    expect(screen.getByText('Choose an organisation and category.')).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe('Choose an organisation and category.');
     expect(submitResponderApplication).not.toHaveBeenCalled();
   });
 
@@ -91,7 +91,7 @@ describe('responder application form', () => {
     submitResponderApplication.mockResolvedValueOnce({});
     myResponderApplications.mockResolvedValueOnce([application('app-9', 'submitted')]);
     submit();
-    await screen.findByText('Application submitted for review.');
+    expect((await screen.findByRole('status')).textContent).toBe('Application submitted for review.');
     expect(submitResponderApplication).toHaveBeenCalledWith({ organizationId: EMS.id, category: 'ambulance_crew' });
     await screen.findByText('Emergency Medical Services · ambulance_crew');
     expect(screen.getByText('submitted').className).toBe('badge badge-muted');

@@ -82,8 +82,16 @@ export function ApplicationForm() {
             </option>
           ))}
         </select>
-        {error && <p class="text-sm text-danger responder-message">{error}</p>}
-        {submitted && <p class="text-sm text-success responder-message">Application submitted for review.</p>}
+        {error && (
+          <p class="text-sm text-danger responder-message" role="alert">
+            {error}
+          </p>
+        )}
+        {submitted && (
+          <p class="text-sm text-success responder-message" role="status">
+            Application submitted for review.
+          </p>
+        )}
         <Button onClick={() => void submit()}>Submit application</Button>
       </Card>
       <Card class="responder-card">

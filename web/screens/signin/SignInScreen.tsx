@@ -69,7 +69,7 @@ export function SignInScreen() {
   const caption = busy ? 'Please wait…' : verifying ? 'Verify & sign in' : 'Send code';
 
   return (
-    <div class="signin">
+    <main class="signin">
       <div class="signin-card">
         <div class="signin-header">
           <span class="signin-mark">
@@ -144,6 +144,6 @@ export function SignInScreen() {
           </button>
         )}
       </div>
-    </div>
+    </main>
   );
 }
