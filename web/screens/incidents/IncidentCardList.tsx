@@ -11,16 +11,17 @@ const STEP = 250;
 interface IncidentCardListProps {
   incidents: Incident[];
   hrefPrefix: string;
+  term: string;
 }
 
 // Every incident as a card, in the order received. Thousands of cards built in one go keep the
 // window blank for half a second, so the first screenful is drawn at once and the rest is added
 // in idle moments.
-export function IncidentCardList({ incidents, hrefPrefix }: IncidentCardListProps) {
+export function IncidentCardList({ incidents, hrefPrefix, term }: IncidentCardListProps) {
   const count = useProgressiveCount(incidents, FIRST_SCREENFUL, STEP);
-  const runs = [<CardRun key={0} incidents={incidents} start={0} end={Math.min(FIRST_SCREENFUL, count)} hrefPrefix={hrefPrefix} />];
+  const runs = [<CardRun key={0} incidents={incidents} start={0} end={Math.min(FIRST_SCREENFUL, count)} hrefPrefix={hrefPrefix} term={term} />];
   for (let start = FIRST_SCREENFUL; start < count; start += STEP) {
-    runs.push(<CardRun key={start} incidents={incidents} start={start} end={Math.min(start + STEP, count)} hrefPrefix={hrefPrefix} />);
+    runs.push(<CardRun key={start} incidents={incidents} start={start} end={Math.min(start + STEP, count)} hrefPrefix={hrefPrefix} term={term} />);
   }
   return <div class="card-list">{runs}</div>;
 }
@@ -32,11 +33,11 @@ interface CardRunProps extends IncidentCardListProps {
 
 // A run of consecutive cards, without a wrapper of its own. Memoised: adding a run leaves the
 // runs already drawn untouched, instead of walking every card drawn so far.
-const CardRun = memo(function CardRun({ incidents, start, end, hrefPrefix }: CardRunProps) {
+const CardRun = memo(function CardRun({ incidents, start, end, hrefPrefix, term }: CardRunProps) {
   return (
     <>
       {incidents.slice(start, end).map((incident) => (
-        <IncidentCard key={incident.id} incident={incident} hrefPrefix={hrefPrefix} />
+        <IncidentCard key={incident.id} incident={incident} hrefPrefix={hrefPrefix} term={term} />
       ))}
     </>
   );

@@ -1,4 +1,5 @@
-import { Link, useHref } from 'react-router-dom';
+import { useMemo } from 'preact/hooks';
+import { Link, useHref, useSearchParams } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
 import type { Incident } from '../../core/records';
 import { readItems, readList } from '../../core/replyShape';
@@ -7,6 +8,8 @@ import { useLoad } from '../../core/useLoad';
 import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { paths } from '../paths';
 import { IncidentCardList } from './IncidentCardList';
+import { IncidentFinder } from './IncidentFinder';
+import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 import './incidents.css';
 
 // What a card cannot do without.
@@ -27,7 +30,14 @@ export function IncidentListScreen() {
   });
   // The router's prefix of a location ("#" in the page), for the cards' plain links.
   const hrefPrefix = useHref(paths.dashboard).slice(0, -1);
-  const incidents = data ?? [];
+  const loaded = data ?? [];
+  // Command users narrow the list in the page; the location keeps the query, so that it survives
+  // reloads and can be opened again from the history.
+  const [search, setSearch] = useSearchParams();
+  const query = useMemo(() => readQuery(search), [search]);
+  const changeQuery = (next: IncidentQuery) => setSearch(writeQuery(next), { replace: true });
+  const incidents = useMemo(() => (commandUser ? filterIncidents(loaded, query) : loaded), [commandUser, loaded, query]);
+  const narrowed = commandUser && incidents.length < loaded.length;
 
   return (
     <div class="screen">
@@ -40,13 +50,20 @@ export function IncidentListScreen() {
           </Link>
         }
       />
+      {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView
         loading={loading}
         error={error}
         isEmpty={incidents.length === 0}
-        empty={<EmptyState title="No incidents yet" description="Report an emergency to see it here." />}
+        empty={
+          narrowed ? (
+            <EmptyState title="No incidents match" description="Change the search or the chips to see more." />
+          ) : (
+            <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
+          )
+        }
       >
-        <IncidentCardList incidents={incidents} hrefPrefix={hrefPrefix} />
+        <IncidentCardList incidents={incidents} hrefPrefix={hrefPrefix} term={commandUser ? query.text : ''} />
       </LoadedView>
     </div>
   );
