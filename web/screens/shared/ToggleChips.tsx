@@ -30,13 +30,19 @@ export function ToggleChips({ label, values, labelOf, chosen, onChange }: Toggle
   );
 }
 
+// The palette's label; a severity it lacks ("extreme") is shown as sent, with a capital.
+function severityLabel(severity: string): string {
+  const { label } = SeverityPalette(severity);
+  return label.charAt(0).toUpperCase() + label.slice(1);
+}
+
 /** The severity chips of the command list and the map, from the most urgent down. */
 export function SeverityChips({ chosen, onChange }: { chosen: readonly string[]; onChange: (chosen: string[]) => void }) {
   return (
     <ToggleChips
       label="Severity"
       values={SeverityOrder}
-      labelOf={(severity) => SeverityPalette(severity).label}
+      labelOf={severityLabel}
       chosen={chosen}
       onChange={onChange}
     />
