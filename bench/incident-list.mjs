@@ -154,8 +154,9 @@ async function main() {
       console.log(`          of which until the reply ended           ${ms(median(of(reloads, 'request')))}`);
       console.log(`          of which reply arrived → painted         ${ms(median(of(reloads, 'paint')))}  (target < ${TARGET_MS} ms; runs ${runs(of(reloads, 'paint'))})`);
       console.log(`          reply arrived → all ${count} cards in the document  ${ms(median(of(reloads, 'all')))}  (runs ${runs(of(reloads, 'all'))})`);
-      const slowest = Math.max(...keystrokes);
-      console.log(`  search: keystroke → narrowed list painted  median ${ms(median(keystrokes))}, slowest ${ms(slowest)}  (target < ${KEYSTROKE_TARGET_MS} ms; ${keystrokes.length} keystrokes)`);
+      const sorted = [...keystrokes].sort((a, b) => a - b);
+      const p90 = sorted[Math.floor(sorted.length * 0.9)];
+      console.log(`  search: keystroke → narrowed list painted  median ${ms(median(keystrokes))}, 90th percentile ${ms(p90)}, slowest ${ms(sorted[sorted.length - 1])}  (target < ${KEYSTROKE_TARGET_MS} ms; ${keystrokes.length} keystrokes)`);
     } finally {
       await close();
     }

@@ -37,15 +37,19 @@ function searchText(incident: Incident): string {
   return text;
 }
 
-/** The incidents that match every part of the query, in list order. */
-export function filterIncidents(incidents: readonly Incident[], query: IncidentQuery): Incident[] {
+/**
+ * The incidents that match every part of the query, in list order. When all of them match, the
+ * list itself comes back, so that a keystroke that narrows nothing redraws nothing.
+ */
+export function filterIncidents(incidents: Incident[], query: IncidentQuery): Incident[] {
   const needle = query.text.trim().toLowerCase();
   const severities = new Set(query.severities);
   const statuses = new Set(query.statuses);
-  return incidents.filter(
+  const matching = incidents.filter(
     (incident) =>
       (severities.size === 0 || severities.has(incident.severity)) &&
       (statuses.size === 0 || statuses.has(incident.status)) &&
       (needle === '' || searchText(incident).includes(needle)),
   );
+  return matching.length === incidents.length ? incidents : matching;
 }
