@@ -2,17 +2,12 @@
 // and sees the dashboard's newest critical incidents change after a live event.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+import { Accounts, openSection, screenshot, signIn, startHarness } from './harness.mjs';
 
 const INCIDENT = { id: 'inc-0008', ref: 'VLM-24-0008', title: 'Pregnant woman in labour, no transport' };
 const content = (page) => page.locator('.app-content');
 const urgentRefs = (page) => content(page).locator('.urgent-row .incident-ref').allTextContents();
 const selectedRef = (page) => content(page).locator('[aria-current="true"] .incident-ref').textContent();
-
-async function openSection(page, label, hash) {
-  await page.locator('.nav-entry', { hasText: label }).click();
-  await waitForHash(page, hash);
-}
 
 describe('command centre', { timeout: 180_000 }, () => {
   let harness;
