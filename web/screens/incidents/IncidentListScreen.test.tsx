@@ -156,6 +156,15 @@ describe('incident list', () => {
     expect(titles()).toEqual([]);
   });
 
+  it('reloads a citizen\'s own reports on a live event too', async () => {
+    myIncidents.mockResolvedValueOnce([incident('7')]).mockResolvedValueOnce([incident('7'), incident('8')]);
+    const view = renderList(asCitizen);
+    await waitFor(() => expect(titles()).toEqual(['Incident 7']));
+    view.setBump(1);
+    await waitFor(() => expect(titles()).toEqual(['Incident 7', 'Incident 8']));
+    expect(myIncidents).toHaveBeenCalledTimes(2);
+  });
+
   it('folds live events that come while a load runs into one more load, whose reply is the one shown', async () => {
     const first = deferred<{ items: Incident[] }>();
     const second = deferred<{ items: Incident[] }>();

@@ -15,8 +15,8 @@ import './incidents.css';
 // What a card cannot do without.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 
-// Command users follow every incident in the network, reloaded on each live event; everyone else
-// follows their own reports.
+// Command users follow every incident in the network, everyone else their own reports; both are
+// reloaded on each live event.
 export function IncidentListScreen() {
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
@@ -26,7 +26,7 @@ export function IncidentListScreen() {
       commandUser ? readItems<Incident>(reply, INCIDENT_SHAPE) : readList<Incident>(reply, INCIDENT_SHAPE),
     failureText: 'Failed to load incidents',
     keys: [commandUser],
-    live: commandUser,
+    live: true,
   });
   // The router's prefix of a location ("#" in the page), for the cards' plain links.
   const hrefPrefix = useHref(paths.dashboard).slice(0, -1);
