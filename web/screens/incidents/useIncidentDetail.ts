@@ -35,7 +35,9 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
   const upload = async (file: File) => {
     if (!id) return;
     setUploading(true);
+    // The next attempt takes away the message shown, whether an upload's or a reload's.
     setUploadError(null);
+    detail.clearError();
     try {
       await api.uploadEvidence(id, file);
       detail.reload();
