@@ -1,6 +1,6 @@
-// How fast the incident list paints 5,000 incidents, and how long a reload caused by a live event
-// takes, in headless Chromium against the built page and the sandbox. Prints figures; never fails
-// on time.
+// How fast the incident list paints 5,000 incidents, how long a reload caused by a live event
+// takes, and how long a keystroke in the command list's search field takes to show its outcome, in
+// headless Chromium against the built page and the sandbox. Prints figures; never fails on time.
 // Run: node bench/incident-list.mjs [incidents]
 import { readFileSync } from 'node:fs';
 import { Accounts, signIn, startHarness, waitForHash } from '../e2e/harness.mjs';
@@ -8,6 +8,9 @@ import { Accounts, signIn, startHarness, waitForHash } from '../e2e/harness.mjs'
 const TOTAL = Number(process.argv[2] ?? 5_000);
 const RUNS = 5;
 const TARGET_MS = 200;
+const KEYSTROKE_TARGET_MS = 50;
+// Typed into the search field one key at a time ("\b" deletes): a reference, then a word.
+const KEYS = [...'VLM-24-0', ...'\b'.repeat(8), ...'fire', ...'\b'.repeat(4)];
 const SEEDED = JSON.parse(readFileSync(new URL('../sandbox/fixture.json', import.meta.url), 'utf8')).incidents.length;
 
 // Notes when a live event's frame reaches the page: the moment a reload is asked for.
@@ -64,6 +67,26 @@ function whenListPainted({ count, afterReload }) {
   });
 }
 
+// Types `keys` into the search field, one input event each, and gives the time from each event to
+// the end of the second animation frame after it: the frame showing the narrowed list has been
+// produced by then.
+async function typeInSearch(keys) {
+  const field = document.querySelector('.incident-search');
+  const nextPaint = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  const times = [];
+  let value = '';
+  for (const key of keys) {
+    value = key === '\b' ? value.slice(0, -1) : value + key;
+    await nextPaint();
+    const start = performance.now();
+    field.value = value;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    await nextPaint();
+    times.push(performance.now() - start);
+  }
+  return times;
+}
+
 // The end of the newest reply of the command list, on the page's clock.
 function lastReplyEnd() {
   const replies = performance.getEntriesByType('resource').filter((entry) => entry.name.includes('/command-center/incidents'));
@@ -116,6 +139,12 @@ async function main() {
       const reloads = [];
       for (let run = 0; run < RUNS; run += 1) reloads.push(await reloadByLiveEvent(page, harness, count));
 
+      await page.goto(`${harness.pageUrl}#/incidents`);
+      await page.evaluate(whenListPainted, { count, afterReload: false });
+      await page.evaluate(typeInSearch, KEYS); // warm-up
+      const keystrokes = [];
+      for (let run = 0; run < RUNS; run += 1) keystrokes.push(...(await page.evaluate(typeInSearch, KEYS)));
+
       const of = (list, key) => list.map((run) => run[key]);
       console.log(`Incident list, ${count} incidents, headless Chromium (median of ${RUNS} after a warm-up)`);
       console.log(`  first screenful: ${median(of([...opens, ...reloads], 'firstCards'))} cards, the rest added while idle`);
@@ -125,6 +154,9 @@ async function main() {
       console.log(`          of which until the reply ended           ${ms(median(of(reloads, 'request')))}`);
       console.log(`          of which reply arrived → painted         ${ms(median(of(reloads, 'paint')))}  (target < ${TARGET_MS} ms; runs ${runs(of(reloads, 'paint'))})`);
       console.log(`          reply arrived → all ${count} cards in the document  ${ms(median(of(reloads, 'all')))}  (runs ${runs(of(reloads, 'all'))})`);
+      const sorted = [...keystrokes].sort((a, b) => a - b);
+      const p90 = sorted[Math.floor(sorted.length * 0.9)];
+      console.log(`  search: keystroke → narrowed list painted  median ${ms(median(keystrokes))}, 90th percentile ${ms(p90)}, slowest ${ms(sorted[sorted.length - 1])}  (target < ${KEYSTROKE_TARGET_MS} ms; ${keystrokes.length} keystrokes)`);
     } finally {
       await close();
     }

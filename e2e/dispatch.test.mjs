@@ -2,16 +2,11 @@
 // progress until it is resolved; the citizen who reported it sees every step on its timeline.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+import { Accounts, openSection, screenshot, signIn, startHarness } from './harness.mjs';
 
 const FIRE_RESPONDER = { name: 'George Kamau', phone: '+254700100007' };
 const INCIDENT = { id: 'inc-0007', ref: 'VLM-24-0007', title: 'Warehouse fire in Industrial Area', reporter: Accounts.citizen };
 const FIRE_BRIGADE = { id: 'org-nbi-fire', label: 'Nairobi City Fire Brigade (fire_service)' };
-
-async function openSection(page, label, hash) {
-  await page.locator('.nav-entry', { hasText: label }).click();
-  await waitForHash(page, hash);
-}
 
 describe('dispatch console', { timeout: 240_000 }, () => {
   let harness;

@@ -4,18 +4,13 @@
 // after the server is back each screen works again on its next load.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+import { Accounts, openSection, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
 
 const STEP_MS = 10_000;
 const INCIDENT = { id: 'inc-0007', ref: 'VLM-24-0007', title: 'Warehouse fire in Industrial Area' };
 const FIRE_BRIGADE = 'org-nbi-fire';
 
 const content = (page) => page.locator('.app-content');
-
-async function openSection(page, label, hash) {
-  await page.locator('.nav-entry', { hasText: label }).first().click();
-  await waitForHash(page, hash);
-}
 
 // Opens a location through the sidebar-less way a link would (the detail has no entry of its own).
 async function openHash(page, hash) {

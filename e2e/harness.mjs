@@ -196,6 +196,12 @@ export async function waitForHash(page, hash) {
   await page.waitForFunction((expected) => window.location.hash === expected, hash, { timeout: STEP_TIMEOUT_MS });
 }
 
+/** Opens a screen through its sidebar entry and waits for its location. */
+export async function openSection(page, label, hash) {
+  await page.locator('.nav-entry', { hasText: label }).first().click();
+  await waitForHash(page, hash);
+}
+
 /**
  * Signs in through the sign-in screen with the sandbox's `devCode`, by phone unless `by` is "email",
  * and waits for the frame. The page must be on the harness's page URL.

@@ -104,6 +104,8 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     const stillNewest = () => live && actions.current === restoreAction;
     void restoreSession(stillNewest).then((restored) => {
       if (stillNewest()) setSession(restored);
+      // Overtaken by a sign-in that then failed: the page must still leave the splash screen.
+      else if (live) setSession((current) => (current.status === 'loading' ? SIGNED_OUT : current));
     });
     return () => {
       live = false;

@@ -28,6 +28,8 @@ export interface Loaded<T> {
   data: T | null;
   /** The message of a failed load; it stays once set, later loads do not clear it. */
   error: string | null;
+  /** Takes the message away, for screens where the user's next action does. */
+  clearError: () => void;
   /** True while a load runs or waits to run. */
   loading: boolean;
   /** Asks for another load; reloads asked for while one runs are coalesced into one. */
@@ -133,5 +135,7 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
 
   useEffect(() => onReloadRequest(reload), []);
 
-  return { ...state, reload };
+  const clearError = () => setState((previous) => (previous.error === null ? previous : { ...previous, error: null }));
+
+  return { ...state, reload, clearError };
 }

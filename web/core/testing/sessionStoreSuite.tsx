@@ -145,6 +145,24 @@ export function sessionStoreSuite(storage: StorageDriver) {
       expect(storage.stored()).toBe('{"accessToken":"at-2"}');
     });
 
+    it('a restore overtaken by a sign-in that then fails still ends the loading, deleting nothing', async () => {
+      storage.seed(JSON.stringify(PAIR));
+      const restoreProfile = deferred<unknown>();
+      api.me.mockReturnValueOnce(restoreProfile.promise);
+      render(
+        <AuthProvider>
+          <Probe />
+        </AuthProvider>,
+      );
+      await waitFor(() => expect(api.me).toHaveBeenCalledWith('at-1'));
+      api.verifyOtp.mockResolvedValue({ tokens: { accessToken: 'at-2' } });
+      api.me.mockRejectedValueOnce(new TypeError('Failed to fetch'));
+      await rejectionOf(() => current.loginWithOtp('+254700100001', '123456', 'login'));
+      await act(async () => restoreProfile.reject(new ApiError(401, 'invalid_token', 'Token refused')));
+      await waitFor(() => expect(current.status).toBe('unauthenticated'));
+      expect(storage.stored()).toBe('{"accessToken":"at-2"}');
+    });
+
     it('storage that cannot be read → unauthenticated', async () => {
       storage.seed(JSON.stringify(PAIR));
       storage.fail('load');

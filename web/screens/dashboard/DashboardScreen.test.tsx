@@ -1,13 +1,14 @@
 import { screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
-import type { Profile } from '../../core/records';
+import type { Incident, Profile } from '../../core/records';
 import { renderScreen } from '../../test/render';
 import { DashboardScreen } from './DashboardScreen';
 
-vi.mock('../../core/api', () => ({ Api: { commandDashboard: vi.fn() } }));
+vi.mock('../../core/api', () => ({ Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn() } }));
 
 const commandDashboard = vi.mocked(Api.commandDashboard);
+const commandIncidents = vi.mocked(Api.commandIncidents);
 
 const profile = (fullName: string, roles: string[]): Profile => ({ user: { fullName, roles } as Profile['user'] });
 
@@ -20,7 +21,10 @@ const tileLabels = () => [...document.querySelectorAll('.stat-label')].map((labe
 const tileValues = () => [...document.querySelectorAll('.stat-value')].map((value) => value.textContent);
 
 describe('dashboard', () => {
-  beforeEach(() => commandDashboard.mockReset());
+  beforeEach(() => {
+    commandDashboard.mockReset();
+    commandIncidents.mockReset().mockReturnValue(new Promise(() => {}));
+  });
 
   it('greets a citizen, shows the workspace note and asks the server nothing', () => {
     renderDashboard(profile('Amina Wanjiru', []));
@@ -28,6 +32,7 @@ describe('dashboard', () => {
     expect(greeting()).toBe('Signed in as Amina Wanjiru · citizen');
     expect(screen.getByText(/^Citizen workspace ready\./)).toBeTruthy();
     expect(commandDashboard).not.toHaveBeenCalled();
+    expect(commandIncidents).not.toHaveBeenCalled();
   });
 
   it('shows the four command counters in order, zero included, for a command user with other roles too', async () => {
@@ -75,5 +80,66 @@ describe('dashboard', () => {
     renderDashboard(profile('Brian Otieno', ['dispatcher']));
     await screen.findByText('The server sent a reply that could not be read.');
     expect(tileLabels()).toEqual([]);
+  });
+
+  describe('the command block', () => {
+    const incident = (n: number, severity: string, status: string, minutesAgo: number): Incident => ({
+      id: `inc-${n}`,
+      ref: `VLM-${n}`,
+      title: `Incident ${n}`,
+      categorySlug: 'fire',
+      severity: severity as Incident['severity'],
+      status: status as Incident['status'],
+      lat: 0,
+      lng: 0,
+      createdAt: new Date(Date.now() - minutesAgo * 60_000).toISOString(),
+    });
+    const LIST = [
+      incident(1, 'critical', 'verified', 50),
+      incident(2, 'extreme', 'assigned', 5),
+      incident(3, 'critical', 'resolved', 1),
+      incident(4, 'high', 'verified', 2),
+      incident(5, 'critical', 'received', 40),
+      incident(6, 'extreme', 'en_route', 30),
+      incident(7, 'critical', 'verified', 20),
+      incident(8, 'critical', 'escalated', 10),
+      incident(9, 'low', 'closed', 3),
+      incident(10, 'moderate', 'verified', 3),
+    ];
+    const urgentRefs = () => [...document.querySelectorAll('.urgent-row .incident-ref')].map((ref) => ref.textContent);
+    const bars = () =>
+      [...document.querySelectorAll('.severity-chart g')].map((bar) => [bar.getAttribute('data-severity'), bar.querySelector('.severity-chart-count')?.textContent]);
+
+    it('lists the five newest open critical and extreme incidents as links with their wait, and charts the open ones by severity', async () => {
+      commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 1, resolvedToday: 1 });
+      commandIncidents.mockResolvedValue({ items: LIST });
+      renderDashboard(profile('Brian Otieno', ['dispatcher']));
+      await waitFor(() => expect(urgentRefs()).toEqual(['VLM-2', 'VLM-8', 'VLM-7', 'VLM-6', 'VLM-5']));
+      expect(commandIncidents).toHaveBeenCalledExactlyOnceWith();
+      const first = document.querySelector('.urgent-row')!;
+      expect(first.querySelector('a')!.getAttribute('href')).toBe('#/incidents/inc-2');
+      expect(first.querySelector('.urgent-waiting')!.textContent).toBe('waiting 5 min');
+      expect(bars()).toEqual([['extreme', '2'], ['critical', '4'], ['high', '1'], ['moderate', '1'], ['low', '0']]);
+    });
+
+    it('goes away alone when its list fails, the counters staying', async () => {
+      commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 2, dispatchesInProgress: 3, resolvedToday: 4 });
+      commandIncidents.mockRejectedValue(new ApiError(500, 'internal', 'Boom'));
+      renderDashboard(profile('Brian Otieno', ['dispatcher']));
+      await waitFor(() => expect(tileValues()).toEqual(['1', '2', '3', '4']));
+      await waitFor(() => expect(commandIncidents).toHaveBeenCalled());
+      expect(document.querySelector('.dashboard-urgent')).toBeNull();
+      expect(screen.queryByText('Boom')).toBeNull();
+    });
+
+    it('reloads on a live event and shows the new list', async () => {
+      commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 1, resolvedToday: 1 });
+      commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50)] });
+      const view = renderDashboard(profile('Brian Otieno', ['dispatcher']));
+      await waitFor(() => expect(urgentRefs()).toEqual(['VLM-1']));
+      commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50), incident(11, 'extreme', 'received', 0)] });
+      view.setBump(1);
+      await waitFor(() => expect(urgentRefs()).toEqual(['VLM-11', 'VLM-1']));
+    });
   });
 });

@@ -4,6 +4,7 @@ import { readRecord } from '../../core/replyShape';
 import { hasCommandRole } from '../../core/roles';
 import { useLoad } from '../../core/useLoad';
 import { Card, StatTile } from '../../ui';
+import { UrgentIncidents } from './UrgentIncidents';
 import './dashboard.css';
 
 const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
@@ -41,6 +42,7 @@ export function DashboardScreen() {
           ))}
         </div>
       )}
+      {commandUser && <UrgentIncidents />}
       {!commandUser && (
         <Card class="dashboard-note">
           Citizen workspace ready. Incident reporting, history, and alerts will appear here.

@@ -133,5 +133,12 @@ describe('assignments view', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Accept' }));
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Reload failed'));
     expect(screen.getByRole('button', { name: 'Accept' })).toBeTruthy();
+
+    // And the action after that takes the reload's message away too.
+    respondAssignment.mockResolvedValueOnce({});
+    myAssignments.mockResolvedValueOnce([assignment('accepted')]);
+    fireEvent.click(screen.getByRole('button', { name: 'Accept' }));
+    await screen.findByRole('button', { name: 'En route' });
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -20,7 +20,7 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 export function AssignmentsView() {
   const { api } = useAuth();
   // A failed reload keeps the list it held, so the screen does not blank.
-  const { data, error: loadError, reload } = useLoad({
+  const { data, error: loadError, reload, clearError } = useLoad({
     load: (operations) => operations.myAssignments(),
     read: (reply) => readList<Assignment>(reply, { id: 'text', incident: 'record', organization: 'record' }),
     failureText: 'Failed to load assignments',
@@ -29,8 +29,10 @@ export function AssignmentsView() {
   const [actionError, setActionError] = useState<string | null>(null);
   const error = actionError ?? loadError;
 
+  // Any button takes away the message shown, whether a load's or an earlier action's.
   const run = async (assignmentId: string, request: AssignmentRequest) => {
     setActionError(null);
+    clearError();
     try {
       await send(api, assignmentId, request);
     } catch (failure) {

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/auth';
 import { failureMessage } from '../../core/failure';
 import type { Incident, Organization } from '../../core/records';
@@ -7,23 +7,32 @@ import { readItems, readList } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
+import { useMinuteClock, waitingText } from '../shared/waiting';
 import { AssignPanel } from './AssignPanel';
+import { dispatchOrder } from './dispatchOrder';
+import { useQueueKeys } from './useQueueKeys';
+import { useQueueSelection } from './useQueueSelection';
 import './dispatch.css';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
-// Verified incidents waiting for a responder organisation, with one assignment panel open at a time.
+// Verified incidents waiting for a responder organisation, the most urgent and longest waiting
+// first, with one assignment panel open at a time; worked through from the keyboard as well.
 export function DispatchBoard() {
   const { api } = useAuth();
-  // A board that cannot be loaded, or read, is an empty board.
-  const incidents =
-    useLoad({
-      load: (operations) => operations.commandIncidents({ status: 'verified' }),
-      read: (reply) => readItems<Incident>(reply, INCIDENT_SHAPE),
-      failureText: null,
-    }).data ?? [];
+  // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
+  // newly verified incidents join the queue.
+  const loaded = useLoad({
+    load: (operations) => operations.commandIncidents({ status: 'verified' }),
+    read: (reply) => readItems<Incident>(reply, INCIDENT_SHAPE),
+    failureText: null,
+    live: true,
+  }).data;
+  const incidents = useMemo(() => dispatchOrder(loaded ?? []), [loaded]);
+  const now = useMinuteClock();
+  const selection = useQueueSelection(useMemo(() => incidents.map((incident) => incident.id), [incidents]));
   const [openIncident, setOpenIncident] = useState<string | null>(null);
   // The open panel's choices, never another panel's; a panel whose choices cannot be loaded offers none.
   const organizations =
@@ -50,6 +59,16 @@ export function DispatchBoard() {
     panelGeneration.current += 1;
     setOpenIncident(null);
   };
+
+  useQueueKeys({
+    move: selection.move,
+    open: () => {
+      if (selection.selected !== null && selection.selected !== openIncident) openPanel(selection.selected);
+    },
+    close: () => {
+      if (openIncident !== null) closePanel();
+    },
+  });
 
   const dispatch = async () => {
     if (!openIncident || chosen === '') return;
@@ -79,8 +98,14 @@ export function DispatchBoard() {
               <DispatchCard
                 key={incident.id}
                 incident={incident}
+                waiting={waitingText(incident.createdAt, now)}
                 isOpen={isOpen}
-                onToggle={() => (isOpen ? closePanel() : openPanel(incident.id))}
+                isSelected={incident.id === selection.selected}
+                onToggle={() => {
+                  selection.select(incident.id);
+                  if (isOpen) closePanel();
+                  else openPanel(incident.id);
+                }}
               >
                 {isOpen && (
                   <AssignPanel label={`Assign ${incident.ref}`} onClose={closePanel}>
@@ -107,31 +132,47 @@ export function DispatchBoard() {
 
 function DispatchCard({
   incident,
+  waiting,
   isOpen,
+  isSelected,
   onToggle,
   children,
 }: {
   incident: Incident;
+  waiting: string;
   isOpen: boolean;
+  isSelected: boolean;
   onToggle: () => void;
   children?: ComponentChildren;
 }) {
   const severity = SeverityPalette(incident.severity);
+  const card = useRef<HTMLDivElement>(null);
+  // The keyboard's selection stays in view as it moves.
+  useEffect(() => {
+    if (isSelected) card.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [isSelected]);
   return (
-    <Card class="dispatch-card">
-      <div class="dispatch-row">
-        <div class="dispatch-summary">
-          <div class="badge-row dispatch-meta">
-            <span class="incident-ref">{incident.ref}</span>
-            <Badge tone={severity.tone}>{severity.label}</Badge>
+    <div
+      ref={card}
+      class={`dispatch-entry${isSelected ? ' dispatch-entry-selected' : ''}`}
+      aria-current={isSelected ? 'true' : undefined}
+    >
+      <Card class="dispatch-card">
+        <div class="dispatch-row">
+          <div class="dispatch-summary">
+            <div class="badge-row dispatch-meta">
+              <span class="incident-ref">{incident.ref}</span>
+              <Badge tone={severity.tone}>{severity.label}</Badge>
+              {waiting && <span class="dispatch-waiting">{waiting}</span>}
+            </div>
+            <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
           </div>
-          <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
+          <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
+            {isOpen ? 'Close' : 'Assign'}
+          </Button>
         </div>
-        <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
-          {isOpen ? 'Close' : 'Assign'}
-        </Button>
-      </div>
-      {children}
-    </Card>
+        {children}
+      </Card>
+    </div>
   );
 }

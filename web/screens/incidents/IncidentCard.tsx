@@ -2,19 +2,22 @@ import { memo } from 'preact/compat';
 import type { Incident } from '../../core/records';
 import { Badge, Card, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
 import { paths } from '../paths';
+import { Highlight } from './Highlight';
 import { listHeading } from './incidentFormat';
 
 interface IncidentCardProps {
   incident: Incident;
   // The router's prefix of a location ("#" in the page), put before the detail's path.
   hrefPrefix: string;
+  // The searched text, marked where it occurs in the reference and the title.
+  term: string;
 }
 
 // One row of the list: a link to the incident's detail. A plain link rather than the router's
 // link component, whose per-link work dominates with thousands of cards; the router follows the
 // location change all the same. Memoised: a live event redraws the screen, and unchanged cards
 // must not be redrawn with it.
-export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix }: IncidentCardProps) {
+export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix, term }: IncidentCardProps) {
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(incident.status);
   return (
@@ -22,11 +25,15 @@ export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix }:
       <Card class="incident-card">
         <div class="incident-card-main">
           <div class="badge-row incident-card-badges">
-            <span class="incident-ref">{incident.ref}</span>
+            <span class="incident-ref">
+              <Highlight text={incident.ref} term={term} />
+            </span>
             <Badge tone={severity.tone}>{severity.label}</Badge>
             <Badge tone={status.tone}>{status.label}</Badge>
           </div>
-          <div class="incident-card-title">{listHeading(incident)}</div>
+          <div class="incident-card-title">
+            <Highlight text={listHeading(incident)} term={term} />
+          </div>
         </div>
         <div class="incident-card-time">{formatDateTime(incident.createdAt)}</div>
       </Card>

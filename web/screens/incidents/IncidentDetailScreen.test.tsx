@@ -230,4 +230,17 @@ describe('incident detail', () => {
     expect(addFileButton().textContent).toBe('Add file');
     expect(getIncident).toHaveBeenCalledOnce();
   });
+
+  it('shows a failed reload after an upload under the header, and the next attempt clears it', async () => {
+    getIncident.mockResolvedValueOnce(baseIncident).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Reload failed'));
+    getEvidence.mockResolvedValue([]);
+    uploadEvidence.mockResolvedValueOnce({}).mockReturnValueOnce(new Promise(() => {}));
+    renderDetail();
+    await screen.findByText('Evidence (0)');
+    chooseFile(new File(['x'], 'a.jpg'));
+    expect((await screen.findByRole('alert')).textContent).toBe('Reload failed');
+    expect(screen.getByRole('heading', { level: 1, name: 'Fire at the market' })).toBeTruthy();
+    chooseFile(new File(['y'], 'b.jpg'));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+  });
 });

@@ -11,8 +11,10 @@ import './incidents.css';
 // It does not follow live events.
 export function IncidentDetailScreen() {
   const { id } = useParams();
-  const { incident, evidence, error: loadError, reload } = useIncidentDetail(id);
-  const upload = useEvidenceUpload(id, reload);
+  const { incident, evidence, error: loadError, reload, clearError } = useIncidentDetail(id);
+  const transfer = useEvidenceUpload(id, reload);
+  // The next attempt takes away the message shown, whether an upload's or a reload's.
+  const upload = { ...transfer, start: (file: File) => (clearError(), transfer.start(file)) };
   const error = upload.error ?? loadError;
 
   if (!incident) {

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/preact';
+import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api';
 import { ApiError } from '../../core/apiClient';
 import type { Incident, Profile } from '../../core/records';
@@ -48,6 +48,47 @@ describe('incident list', () => {
     await waitFor(() => expect(titles()).toEqual(['Incident 1', 'Incident 2']));
     expect(commandIncidents).toHaveBeenCalledExactlyOnceWith();
     expect(myIncidents).not.toHaveBeenCalled();
+  });
+
+  it('narrows a command user\'s list by the query in the location, marks the text found, and keeps the query there', async () => {
+    commandIncidents.mockResolvedValue({
+      items: [
+        incident('1', { title: 'Market fire', severity: 'critical' }),
+        incident('2', { title: 'Kiosk fire', severity: 'high' }),
+        incident('3', { title: 'Flooded road', severity: 'critical', categorySlug: 'flood' }),
+      ],
+    });
+    const view = renderScreen(<IncidentListScreen />, { session: { me: asDispatcher }, path: '/incidents?q=FIRE&severity=critical' });
+    await waitFor(() => expect(titles()).toEqual(['Market fire']));
+    const field = screen.getByLabelText('Search incidents') as HTMLInputElement;
+    expect(field.value).toBe('FIRE');
+    expect(screen.getByRole('button', { name: 'Critical' }).getAttribute('aria-pressed')).toBe('true');
+    expect(screen.getByText('1 of 3')).toBeTruthy();
+    expect([...document.querySelectorAll('.incident-card-title mark')].map((mark) => mark.textContent)).toEqual(['fire']);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Critical' }));
+    await waitFor(() => expect(titles()).toEqual(['Market fire', 'Kiosk fire']));
+    expect(view.location().search).toBe('?q=FIRE');
+    fireEvent.input(field, { target: { value: 'road' } });
+    await waitFor(() => expect(titles()).toEqual(['Flooded road']));
+    expect(view.location().search).toBe('?q=road');
+    expect(view.navigationType()).toBe('REPLACE');
+
+    // A live reload keeps the narrowed view.
+    commandIncidents.mockResolvedValue({ items: [incident('4', { title: 'Road blocked' }), incident('3', { title: 'Flooded road' })] });
+    view.setBump(1);
+    await waitFor(() => expect(titles()).toEqual(['Road blocked', 'Flooded road']));
+    expect(screen.getByText('2 of 2')).toBeTruthy();
+  });
+
+  it('says so when nothing matches, and offers no finder to citizens', async () => {
+    commandIncidents.mockResolvedValue({ items: [incident('1')] });
+    renderScreen(<IncidentListScreen />, { session: { me: asDispatcher }, path: '/incidents?q=earthquake' });
+    await screen.findByText('No incidents match');
+    myIncidents.mockResolvedValue([incident('7')]);
+    renderScreen(<IncidentListScreen />, { session: { me: asCitizen }, path: '/incidents?q=earthquake' });
+    await waitFor(() => expect(titles()).toEqual(['Incident 7']));
+    expect(screen.queryAllByLabelText('Search incidents')).toHaveLength(1);
   });
 
   it('shows anyone else their own reports', async () => {
@@ -113,6 +154,15 @@ describe('incident list', () => {
     await settle();
     expect(screen.getByText('Service unavailable')).toBeTruthy();
     expect(titles()).toEqual([]);
+  });
+
+  it('reloads a citizen\'s own reports on a live event too', async () => {
+    myIncidents.mockResolvedValueOnce([incident('7')]).mockResolvedValueOnce([incident('7'), incident('8')]);
+    const view = renderList(asCitizen);
+    await waitFor(() => expect(titles()).toEqual(['Incident 7']));
+    view.setBump(1);
+    await waitFor(() => expect(titles()).toEqual(['Incident 7', 'Incident 8']));
+    expect(myIncidents).toHaveBeenCalledTimes(2);
   });
 
   it('folds live events that come while a load runs into one more load, whose reply is the one shown', async () => {
@@ -225,10 +275,10 @@ describe('incident list with thousands of incidents', () => {
     const idle = idleQueue();
     const older = many(600, 'old');
     const newer = many(100, 'new');
-    const view = render(<IncidentCardList incidents={older} hrefPrefix="" />);
+    const view = render(<IncidentCardList incidents={older} hrefPrefix="" term="" />);
     await idle.runOne();
     expect(titles()).toHaveLength(290);
-    view.rerender(<IncidentCardList incidents={newer} hrefPrefix="" />);
+    view.rerender(<IncidentCardList incidents={newer} hrefPrefix="" term="" />);
     expect(titles()).toEqual(titlesOf(newer.slice(0, 40)));
     await idle.runAll();
     expect(titles()).toEqual(titlesOf(newer));

@@ -1,4 +1,5 @@
-import { Link, useHref } from 'react-router-dom';
+import { useMemo } from 'preact/hooks';
+import { Link, useHref, useSearchParams } from 'react-router-dom';
 import { useAuth } from '../../core/auth';
 import { useOutbox } from '../../core/outbox';
 import type { Incident } from '../../core/records';
@@ -8,14 +9,16 @@ import { useLoad } from '../../core/useLoad';
 import { EmptyState, LoadedView, PageHeader } from '../../ui';
 import { paths } from '../paths';
 import { IncidentCardList } from './IncidentCardList';
+import { IncidentFinder } from './IncidentFinder';
+import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 import { WaitingReports } from './WaitingReports';
 import './incidents.css';
 
 // What a card cannot do without.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 
-// Command users follow every incident in the network, reloaded on each live event; everyone else
-// follows their own reports.
+// Command users follow every incident in the network, everyone else their own reports; both are
+// reloaded on each live event.
 export function IncidentListScreen() {
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
@@ -27,11 +30,18 @@ export function IncidentListScreen() {
     failureText: 'Failed to load incidents',
     // Each waiting report that reaches the server loads the list again.
     keys: [commandUser, sentCount],
-    live: commandUser,
+    live: true,
   });
   // The router's prefix of a location ("#" in the page), for the cards' plain links.
   const hrefPrefix = useHref(paths.dashboard).slice(0, -1);
-  const incidents = data ?? [];
+  const loaded = data ?? [];
+  // Command users narrow the list in the page; the location keeps the query, so that it survives
+  // reloads and can be opened again from the history.
+  const [search, setSearch] = useSearchParams();
+  const query = useMemo(() => readQuery(search), [search]);
+  const changeQuery = (next: IncidentQuery) => setSearch(writeQuery(next), { replace: true });
+  const incidents = useMemo(() => (commandUser ? filterIncidents(loaded, query) : loaded), [commandUser, loaded, query]);
+  const narrowed = commandUser && incidents.length < loaded.length;
 
   return (
     <div class="screen">
@@ -45,13 +55,20 @@ export function IncidentListScreen() {
         }
       />
       <WaitingReports />
+      {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView
         loading={loading}
         error={error}
         isEmpty={incidents.length === 0}
-        empty={<EmptyState title="No incidents yet" description="Report an emergency to see it here." />}
+        empty={
+          narrowed ? (
+            <EmptyState title="No incidents match" description="Change the search or the chips to see more." />
+          ) : (
+            <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
+          )
+        }
       >
-        <IncidentCardList incidents={incidents} hrefPrefix={hrefPrefix} />
+        <IncidentCardList incidents={incidents} hrefPrefix={hrefPrefix} term={commandUser ? query.text : ''} />
       </LoadedView>
     </div>
   );

@@ -8,6 +8,8 @@ export interface IncidentDetailState {
   error: string | null;
   /** Loads both again (after an upload has been stored). */
   reload: () => void;
+  /** Takes away a failed load's message (the next upload does). */
+  clearError: () => void;
 }
 
 // The timeline is drawn from `updates`, so a value there that is not a list is unreadable too.
@@ -30,5 +32,6 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
     evidence: detail.data?.evidence ?? [],
     error: detail.error,
     reload: detail.reload,
+    clearError: detail.clearError,
   };
 }

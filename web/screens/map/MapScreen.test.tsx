@@ -1,4 +1,4 @@
-import { waitFor } from '@testing-library/preact';
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import type { Mock } from 'vitest';
 import { useMemo, useState } from 'preact/hooks';
 import { Api } from '../../core/api';
@@ -81,8 +81,23 @@ describe('incident map screen', () => {
     await waitFor(() => expect(commandIncidents).toHaveBeenCalled());
     await act(async () => {});
     expect(drawnRefs() ?? []).toEqual([]);
-    // Nothing but the heading kept for screen readers.
-    expect(container.textContent).toBe('Map');
+    expect(container.querySelector('.map-screen')!.textContent).toBe('');
+    expect(container.querySelector('[role="alert"], .error-state')).toBeNull();
+  });
+
+  it('takes the circles of the severities not chosen off the canvas at once, without a new request', async () => {
+    commandIncidents.mockResolvedValue(page({ ...incident('A'), severity: 'critical' }, incident('B'), { ...incident('C'), severity: 'critical' }));
+    renderScreen(<MapScreen />, { path: '/map' });
+    await waitFor(() => expect(drawnRefs()).toEqual(['A', 'B', 'C']));
+    fireEvent.click(screen.getByRole('button', { name: 'Critical' }));
+    expect(drawnRefs()).toEqual(['A', 'C']);
+    fireEvent.click(screen.getByRole('button', { name: 'High' }));
+    expect(drawnRefs()).toEqual(['A', 'B', 'C']);
+    fireEvent.click(screen.getByRole('button', { name: 'Extreme' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Critical' }));
+    fireEvent.click(screen.getByRole('button', { name: 'High' }));
+    expect(drawnRefs()).toEqual([]);
+    expect(commandIncidents).toHaveBeenCalledTimes(1);
   });
 
   it('destroys the map when the screen is left, and starts a new one when it is shown again', async () => {

@@ -1,7 +1,8 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Incident } from '../../core/records';
 import { readItems } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
+import { SeverityChips } from '../shared/ToggleChips';
 import { createIncidentMap, type IncidentMap } from './incidentMap';
 import { buildIncidentMarkers } from './incidentMarkers';
 import './map.css';
@@ -31,15 +32,25 @@ export function MapScreen() {
     failureText: null,
   });
 
+  // The severity chips narrow the circles at once, without asking the server again.
+  const [severities, setSeverities] = useState<string[]>([]);
+  const shown = useMemo(
+    () => (incidents ?? []).filter((incident) => severities.length === 0 || severities.includes(incident.severity)),
+    [incidents, severities],
+  );
+
   useEffect(() => {
-    mapRef.current?.drawIncidents(buildIncidentMarkers(incidents ?? []));
-  }, [incidents]);
+    mapRef.current?.drawIncidents(buildIncidentMarkers(shown));
+  }, [shown]);
 
   // The map draws no header; its heading is there for screen readers, and the map is a named region.
   return (
-    <>
+    <div class="map-page">
       <h1 class="visually-hidden">Map</h1>
+      <div class="map-chips">
+        <SeverityChips chosen={severities} onChange={setSeverities} />
+      </div>
       <div ref={containerRef} class="map-screen" role="region" aria-label="Incident map" data-testid="incident-map" />
-    </>
+    </div>
   );
 }

@@ -1,0 +1,55 @@
+import type { Incident } from '../../core/records';
+import { readItems } from '../../core/replyShape';
+import { useLoad } from '../../core/useLoad';
+import { Badge, Card, SeverityPalette } from '../../ui';
+import { paths } from '../paths';
+import { useMinuteClock, waitingText } from '../shared/waiting';
+import { SeverityChart } from './SeverityChart';
+import { newestUrgent, openBySeverity } from './urgentIncidents';
+
+const SHOWN = 5;
+
+// For command users, under the counters: the newest critical and extreme incidents still open, and
+// the open incidents by severity, from one command list that follows live events. Should that list
+// fail, only this block stays away.
+export function UrgentIncidents() {
+  const { data } = useLoad({
+    load: (api) => api.commandIncidents(),
+    read: (reply) => readItems<Incident>(reply, { id: 'text', ref: 'text', severity: 'text', status: 'text' }),
+    failureText: null,
+    live: true,
+  });
+  const now = useMinuteClock();
+  if (data === null) return null;
+  const urgent = newestUrgent(data, SHOWN);
+  return (
+    <div class="dashboard-urgent">
+      <Card class="dashboard-panel">
+        <h2 class="section-heading">Newest critical incidents</h2>
+        {urgent.length === 0 ? (
+          <p class="text-sm text-muted">No open critical or extreme incidents.</p>
+        ) : (
+          <ul class="urgent-list">
+            {urgent.map((incident) => {
+              const severity = SeverityPalette(incident.severity);
+              return (
+                <li key={incident.id} class="urgent-row">
+                  <a class="urgent-link" href={`#${paths.incident(incident.id)}`}>
+                    <span class="incident-ref">{incident.ref}</span>
+                    <Badge tone={severity.tone}>{severity.label}</Badge>
+                    <span class="urgent-title">{incident.title ? incident.title : incident.categorySlug}</span>
+                  </a>
+                  <span class="urgent-waiting">{waitingText(incident.createdAt, now)}</span>
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </Card>
+      <Card class="dashboard-panel">
+        <h2 class="section-heading">Open incidents by severity</h2>
+        <SeverityChart rows={openBySeverity(data)} />
+      </Card>
+    </div>
+  );
+}

@@ -1,0 +1,50 @@
+import { SeverityPalette } from '../../ui';
+import { SeverityOrder } from './severity';
+
+interface ToggleChipsProps {
+  label: string;
+  values: readonly string[];
+  labelOf: (value: string) => string;
+  chosen: readonly string[];
+  onChange: (chosen: string[]) => void;
+}
+
+// A row of chips, each turning one value of a filter on or off; none chosen means no filter.
+export function ToggleChips({ label, values, labelOf, chosen, onChange }: ToggleChipsProps) {
+  const toggle = (value: string) =>
+    onChange(chosen.includes(value) ? chosen.filter((entry) => entry !== value) : [...chosen, value]);
+  return (
+    <div class="chip-row" role="group" aria-label={label}>
+      {values.map((value) => (
+        <button
+          key={value}
+          type="button"
+          class={`chip${chosen.includes(value) ? ' chip-on' : ''}`}
+          aria-pressed={chosen.includes(value)}
+          onClick={() => toggle(value)}
+        >
+          {labelOf(value)}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+// The palette's label; a severity it lacks ("extreme") is shown as sent, with a capital.
+function severityLabel(severity: string): string {
+  const { label } = SeverityPalette(severity);
+  return label.charAt(0).toUpperCase() + label.slice(1);
+}
+
+/** The severity chips of the command list and the map, from the most urgent down. */
+export function SeverityChips({ chosen, onChange }: { chosen: readonly string[]; onChange: (chosen: string[]) => void }) {
+  return (
+    <ToggleChips
+      label="Severity"
+      values={SeverityOrder}
+      labelOf={severityLabel}
+      chosen={chosen}
+      onChange={onChange}
+    />
+  );
+}

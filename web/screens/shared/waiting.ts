@@ -1,0 +1,24 @@
+import { useEffect, useState } from 'preact/hooks';
+
+const MINUTE_MS = 60_000;
+
+/** "waiting 12 min", "waiting 3 h 5 min" or "waiting 2 d 4 h" since `since`; nothing for a time that cannot be read. */
+export function waitingText(since: string, now: number): string {
+  const started = Date.parse(since);
+  if (!Number.isFinite(started)) return '';
+  const minutes = Math.max(0, Math.floor((now - started) / MINUTE_MS));
+  if (minutes < 60) return `waiting ${minutes} min`;
+  const hours = Math.floor(minutes / 60);
+  if (hours < 24) return `waiting ${hours} h ${minutes % 60} min`;
+  return `waiting ${Math.floor(hours / 24)} d ${hours % 24} h`;
+}
+
+/** The current time, renewed once a minute while the component is shown. */
+export function useMinuteClock(): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), MINUTE_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return now;
+}
