@@ -2,6 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ApiError, createApiClient, replyStatus, type ApiTransport, type RequestOptions } from './apiClient';
 import { startRecordingServer, type RecordingServer, type ScriptedReply } from './testing/recordingServer';
+import { failureOf } from '../test/failureOf';
 
 let server: RecordingServer;
 let client: ApiTransport;
@@ -16,15 +17,6 @@ beforeEach(() => {
 });
 
 const lastRequest = () => server.requests.at(-1)!;
-
-async function failureOf(call: Promise<unknown>): Promise<unknown> {
-  try {
-    await call;
-  } catch (error) {
-    return error;
-  }
-  throw new Error('the call succeeded');
-}
 
 describe('request headers and URL', () => {
   it.each<[string, RequestOptions | undefined, Record<string, string | undefined>]>([

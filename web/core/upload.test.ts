@@ -4,6 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { bindApi, createApi, type ApiCatalogue } from './api';
 import { ApiError, createApiClient, replyStatus, type ApiTransport } from './apiClient';
 import { startRecordingServer, type RecordingServer, type ScriptedReply } from './testing/recordingServer';
+import { failureOf } from '../test/failureOf';
 
 const T = 'test-access-token';
 let server: RecordingServer;
@@ -20,15 +21,6 @@ beforeEach(() => {
   server.requests.length = 0;
   server.reply({ status: 201, body: '{"id":"e1"}' });
 });
-
-async function failureOf(call: Promise<unknown>): Promise<unknown> {
-  try {
-    await call;
-  } catch (error) {
-    return error;
-  }
-  throw new Error('the call succeeded');
-}
 
 async function sentFields() {
   const [sent] = server.requests;
