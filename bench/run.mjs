@@ -1,6 +1,7 @@
 // `make bench`: the host side by side with WebKitGTK's MiniBrowser and a Chromium app window on the
-// same page build, printed as one table, then the page's own benchmarks. Run inside
-// scripts/desktop-session.sh (an X server, a session bus and an unlocked keyring):
+// same page build, and the host started on the report form the way the launcher starts it, printed
+// as one table, then the page's own benchmarks. Run inside scripts/desktop-session.sh (an X server,
+// a session bus that can start the host from its service file, and an unlocked keyring):
 //   node bench/run.mjs BUILD_DIR [RUNS] [--desktop-only]
 // Prints figures; never fails on time.
 import { spawnSync } from 'node:child_process';
@@ -14,7 +15,7 @@ import { calibrate } from './desktop/calibrate.mjs';
 import { CHROMIUM_ARGS } from '../e2e/harness.mjs';
 import { contenders } from './desktop/contenders.mjs';
 import { executableSizes, pageFiles, serveBenchmark } from './desktop/figures.mjs';
-import { restoreRun, signInRun } from './desktop/measure.mjs';
+import { reportRun, restoreRun, signInRun } from './desktop/measure.mjs';
 import { startPageServer } from './desktop/page-server.mjs';
 import { formatTable } from './desktop/table.mjs';
 
@@ -59,21 +60,29 @@ async function compareDesktop(workDir, distDir, notes) {
     const all = contenders({ executable: join(buildDir, 'velmora-desktop'), pages, tokens: TOKENS, workDir });
     for (const contender of all) await contender.prepare();
     const visited = { host: [], minibrowser: [], chromium: [] };
+    const processNames = {};
+    const reportFailures = new Set();
     // Round-robin, so that any drift of the machine touches every contender alike; run 0 warms up.
     for (let round = 0; round <= RUNS; round += 1) {
       for (const contender of all) {
         const context = { contender, api, calibration, probePath, workDir };
         const restore = await restoreRun(context);
         const signIn = await signInRun(context);
-        process.stderr.write(`  ${round === 0 ? 'warm-up' : `run ${round}`} ${contender.key}: ${JSON.stringify({ ...restore, ...signIn })}\n`);
+        const report = await reportRun(context);
+        const sample = { ...restore, ...signIn, ...report };
+        process.stderr.write(`  ${round === 0 ? 'warm-up' : `run ${round}`} ${contender.key}: ${JSON.stringify(sample)}\n`);
         if (round === 0) continue;
-        samples[contender.key].push({ ...restore, ...signIn });
+        samples[contender.key].push(sample);
         visited[contender.key].push(restore.screensVisited);
+        if (restore.processNames) processNames[contender.key] = restore.processNames;
+        if (report.reportError) reportFailures.add(report.reportError);
       }
     }
     const screens = calibration.frame.links.length;
     notes.push(`screens visited by clicking the sidebar (of ${screens}, runs with API traffic): ` +
       Object.entries(visited).map(([key, counts]) => `${key} ${counts.join('/')}`).join(', '));
+    for (const [key, names] of Object.entries(processNames)) notes.push(`processes of ${key}, dashboard shown: ${names}`);
+    for (const failure of reportFailures) notes.push(`a "Report an emergency" run measured nothing: ${failure}`);
   } finally {
     await pages.close();
     await api.close();

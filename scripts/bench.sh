@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: the host's notification burst, the host against WebKitGTK's
-# MiniBrowser and a Chromium app window on the same page build, then the page's own benchmarks.
+# MiniBrowser and a Chromium app window on the same page build, the host started on the report form
+# through the session bus as the launcher does it, then the page's own benchmarks.
 # Never fails on time.
 #   scripts/bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -31,4 +32,11 @@ echo "=== notification burst"
 scripts/desktop-session.sh "$build_dir/host/tests/velmora_integration_tests" --gtest_filter='NotifyBurst.*' \
   | grep -E '^(burst|  )' || echo "(the notification burst did not run)"
 
-exec scripts/desktop-session.sh node bench/run.mjs "$build_dir" "$runs"
+# The session bus starts this build for the launcher's action, as the installed service file does;
+# the bus reads its service directories when it starts, so they are given to the session.
+services="$build_dir/bench/session-bus/dbus-1/services"
+mkdir -p "$services"
+printf '[D-BUS Service]\nName=com.velmora.desktop\nExec=%s\n' "$build_dir/velmora-desktop" \
+  >"$services/com.velmora.desktop.service"
+XDG_DATA_DIRS="$build_dir/bench/session-bus:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
+  exec scripts/desktop-session.sh node bench/run.mjs "$build_dir" "$runs"

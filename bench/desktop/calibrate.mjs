@@ -1,6 +1,8 @@
 // Learns from the page itself, in headless Chromium at the host's window size, what the outside
 // observers look for: the colours of the sign-in screen at two points (its backdrop near the
-// corner, its card left of the centre) and where the sidebar's navigation entries are.
+// corner, its card left of the centre), where the sidebar's navigation entries are, and two points
+// that tell the report form from the dashboard (the form's tall card low on the left, the
+// backdrop beside it).
 import { chromium } from 'playwright-core';
 import { SETUP_PATH } from './page-server.mjs';
 
@@ -60,8 +62,48 @@ export async function calibrate(pageUrl, chromiumArgs) {
     // Leave the dashboard for last: the tour starts and ends on it.
     const dashboard = frame.links.find((l) => l.hash === '#/');
     frame.links = [...frame.links.filter((l) => l !== dashboard), ...(dashboard ? [dashboard] : [])];
-    return { signIn, frame };
+    const report = await reportPoints(page, pageUrl);
+    return { signIn, frame, report };
   } finally {
     await browser.close();
   }
+}
+
+const REPORT_CARD_INSET = 10;
+const REPORT_CARD_HEIGHT = 0.7;
+
+// Where the form's card and the backdrop right of it are at the host's window size, as the paint
+// probe takes them (from the bottom-right corner, from the centre); checked against the dashboard,
+// which is what the same window shows when it opens elsewhere.
+async function reportPoints(page, pageUrl) {
+  const sample = (points) => page.evaluate(({ points, colourAtSource }) => {
+    const colourAt = new Function(`return (${colourAtSource})`)();
+    return points.map(({ x, y }) => colourAt(x, y).hex);
+  }, { points, colourAtSource: colourAt.toString() });
+
+  await page.goto(`${pageUrl}/#/report`);
+  await page.waitForSelector('#report-category', { timeout: TIMEOUT_MS });
+  await page.waitForTimeout(300);
+  const card = await page.evaluate(() => {
+    const r = document.getElementById('report-category').closest('.card').getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+  });
+  const low = Math.round(WINDOW.height * REPORT_CARD_HEIGHT);
+  if (card.top >= low || card.bottom <= low || card.right >= WINDOW.width - 2 * REPORT_CARD_INSET) {
+    throw new Error(`the report form's card does not fit the probe's points: ${JSON.stringify(card)}`);
+  }
+  const points = [
+    { x: Math.round(card.left + REPORT_CARD_INSET), y: low },
+    { x: Math.round((card.right + WINDOW.width) / 2), y: WINDOW.height / 2 },
+  ];
+  const onForm = await sample(points);
+  await page.goto(`${pageUrl}/#/`);
+  await page.waitForFunction(() => document.querySelector('h1')?.textContent === 'Dashboard', null, { timeout: TIMEOUT_MS });
+  await page.waitForTimeout(300);
+  const onDashboard = await sample(points);
+  if (onForm.every((rgb, i) => rgb === onDashboard[i])) throw new Error('the report form and the dashboard look alike at the probe\'s points');
+  return {
+    corner: { x: WINDOW.width - 1 - points[0].x, y: WINDOW.height - 1 - points[0].y, rgb: onForm[0] },
+    centre: { x: points[1].x - WINDOW.width / 2, y: points[1].y - WINDOW.height / 2, rgb: onForm[1] },
+  };
 }

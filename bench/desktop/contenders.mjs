@@ -1,10 +1,12 @@
 // The three programs compared: the host, the engine's own minimal browser and a Chromium app
 // window. Each knows how to start with or without a stored session; the references load the same
-// page build from a loopback server.
+// page build from a loopback server. The host alone is one instance per session bus, and alone is
+// also started the way the launcher's "Report an emergency" starts it.
 import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { SETUP_PATH } from './page-server.mjs';
+import { setActivationEnvironment } from './session-bus.mjs';
 import { stopTree } from './processes.mjs';
 import { WINDOW } from './calibrate.mjs';
 import { CHROMIUM_ARGS } from '../../e2e/harness.mjs';
@@ -14,7 +16,8 @@ const CHROMIUM = '/usr/bin/chromium';
 const SETUP_TIMEOUT_MS = 30_000;
 const FLUSH_MS = 1500;
 
-const SECRET_ATTRIBUTES = ['service', 'com.velmora.desktop', 'account', 'default'];
+const APP_ID = 'com.velmora.desktop';
+const SECRET_ATTRIBUTES = ['service', APP_ID, 'account', 'default'];
 
 // A program's own data directories for one run: nothing carries over between runs but what the
 // contender's template holds.
@@ -41,14 +44,28 @@ export function contenders({ executable, pages, tokens, workDir }) {
     {
       key: 'host',
       label: 'VELMORA host',
+      // While an instance owns this name, a launch only brings that one forward and ends.
+      busName: APP_ID,
+      executable,
       async prepare() {},
-      launch(runDir, withSession) {
+      storeSession(withSession) {
         if (withSession) {
           execFileSync('secret-tool', ['store', '--label=VELMORA session', ...SECRET_ATTRIBUTES], { input: tokenText });
         } else {
           execFileSync('secret-tool', ['clear', ...SECRET_ATTRIBUTES]);
         }
+      },
+      launch(runDir, withSession) {
+        this.storeSession(withSession);
         return { command: executable, args: [], env: dataEnv(runDir) };
+      },
+      // As the launcher does it: the action over the bus, which starts the app from its service file
+      // with the bus's activation environment (this run's data directory among it).
+      async launchReport(runDir) {
+        this.storeSession(true);
+        const env = dataEnv(runDir);
+        await setActivationEnvironment(env);
+        return { command: 'gapplication', args: ['action', APP_ID, 'report'], env };
       },
     },
     {

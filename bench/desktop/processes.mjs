@@ -1,6 +1,6 @@
 // Process trees read from /proc: the proportional set size of a program with every process it
-// started, and stopping such a tree.
-import { readdirSync, readFileSync } from 'node:fs';
+// started, what those processes are, and stopping such a tree.
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 
 function parentOf(pid) {
   try {
@@ -45,6 +45,27 @@ function pssKilobytes(pid) {
 export function treePss(root) {
   const tree = processTree(root);
   return { bytes: tree.reduce((sum, pid) => sum + pssKilobytes(pid) * 1024, 0), processes: tree.length };
+}
+
+// The program a process runs, by its executable's file name (the kernel's name of a process is
+// cut to 15 characters, "WebKitWebProces", and some programs rewrite their command line).
+function programName(pid) {
+  try {
+    const executable = readlinkSync(`/proc/${pid}/exe`);
+    return executable.slice(executable.lastIndexOf('/') + 1);
+  } catch {
+    return null;
+  }
+}
+
+/** The tree's processes by program, e.g. "velmora-desktop, bwrap ×4, WebKitNetworkProcess". */
+export function treeSummary(root) {
+  const counts = new Map();
+  for (const pid of processTree(root)) {
+    const name = programName(pid);
+    if (name !== null) counts.set(name, (counts.get(name) ?? 0) + 1);
+  }
+  return [...counts].map(([name, count]) => (count > 1 ? `${name} ×${count}` : name)).join(', ');
 }
 
 const alive = (pid) => {

@@ -15,25 +15,41 @@ function row(cells) {
   return `| ${cells.join(' | ')} |`;
 }
 
+const count = (v) => (v === null ? 'n/a' : String(Math.round(v)));
+const absent = () => '—';
+
+// A comparison cell: the ratio, and against a target when the figure has one.
+function compared(a, b, limit) {
+  if (limit === undefined) return '';
+  if (limit === null) return ratio(a, b);
+  return `${ratio(a, b)} (≤ ${limit.toFixed(1)})${verdict(a, b, limit)}`;
+}
+
 export function formatTable({ runs, samples, files, executable, serving, notes }) {
   const lines = [];
-  const m = (key, field) => median(samples[key].map((s) => s[field]));
+  const m = (key, field) => median(samples[key].map((s) => s[field] ?? null));
+  // [label, field, format, target against MiniBrowser, against Chromium]: a number is a target,
+  // null a ratio without one, undefined no comparison. Host-only figures show a dash for the others.
   const figures = [
     ['cold start: spawn → first API request (restore)', 'startupMs', ms, 1.0, null],
     ['cold start: spawn → sign-in screen painted', 'paintMs', ms, 1.0, null],
+    ['"Report an emergency" from a closed app (bus-started, session stored): spawn → report form shown',
+      'reportMs', ms, undefined, undefined, true],
     ['memory: PSS of the process tree, dashboard shown', 'dashboardBytes', mb, 0.9, 0.7],
     ['memory: the same after visiting every screen', 'tourBytes', mb, 0.9, 0.7],
+    ['processes in the tree, dashboard shown', 'dashboardProcesses', count, undefined, undefined],
+    ['processes in the tree, after visiting every screen', 'tourProcesses', count, undefined, undefined],
   ];
   lines.push(row(['Figure (median of ' + runs + ' runs after a warm-up)', 'VELMORA host', 'MiniBrowser', 'Chromium --app',
     'host / MiniBrowser (target)', 'host / Chromium (target)']));
   lines.push(row(['---', '---:', '---:', '---:', '---:', '---:']));
-  for (const [label, field, format, miniLimit, chromiumLimit] of figures) {
+  for (const [label, field, format, miniLimit, chromiumLimit, hostOnly] of figures) {
     const host = m('host', field);
     const mini = m('minibrowser', field);
     const chrome = m('chromium', field);
-    lines.push(row([label, format(host), format(mini), format(chrome),
-      `${ratio(host, mini)} (≤ ${miniLimit.toFixed(1)})${verdict(host, mini, miniLimit)}`,
-      chromiumLimit === null ? ratio(host, chrome) : `${ratio(host, chrome)} (≤ ${chromiumLimit.toFixed(1)})${verdict(host, chrome, chromiumLimit)}`]));
+    const other = hostOnly ? absent : format;
+    lines.push(row([label, format(host), other(mini), other(chrome),
+      compared(host, mini, miniLimit), compared(host, chrome, chromiumLimit)]));
   }
   const total = files.reduce((sum, f) => sum + f.brotli, 0);
   lines.push(row(['page: the three files, brotli (≤ 100 kB)',
