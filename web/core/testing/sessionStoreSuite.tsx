@@ -29,12 +29,16 @@ function Probe() {
   return <p data-testid="status">{current.status}</p>;
 }
 
-async function start(): Promise<void> {
+function renderSession() {
   render(
     <AuthProvider>
       <Probe />
     </AuthProvider>,
   );
+}
+
+async function start(): Promise<void> {
+  renderSession();
   await waitFor(() => expect(current.status).not.toBe('loading'));
 }
 
@@ -51,6 +55,16 @@ async function rejectionOf(call: () => Promise<unknown>): Promise<unknown> {
 }
 
 export function sessionStoreSuite(storage: StorageDriver) {
+  // Starts a restore of the stored pair whose profile call stays open until the test settles it.
+  async function restoreWaitingOnItsProfile() {
+    storage.seed(JSON.stringify(PAIR));
+    const restoreProfile = deferred<unknown>();
+    api.me.mockReturnValueOnce(restoreProfile.promise);
+    renderSession();
+    await waitFor(() => expect(api.me).toHaveBeenCalledWith('at-1'));
+    return restoreProfile;
+  }
+
   beforeEach(() => {
     storage.reset();
     api.me.mockReset();
@@ -127,15 +141,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
     });
 
     it('a restore overtaken by a sign-in changes nothing when its profile call is then refused', async () => {
-      storage.seed(JSON.stringify(PAIR));
-      const restoreProfile = deferred<unknown>();
-      api.me.mockReturnValueOnce(restoreProfile.promise);
-      render(
-        <AuthProvider>
-          <Probe />
-        </AuthProvider>,
-      );
-      await waitFor(() => expect(api.me).toHaveBeenCalledWith('at-1'));
+      const restoreProfile = await restoreWaitingOnItsProfile();
       const next = { accessToken: 'at-2' };
       api.verifyOtp.mockResolvedValue({ tokens: next });
       api.me.mockResolvedValue(PROFILE);
@@ -146,15 +152,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
     });
 
     it('a restore overtaken by a sign-in that then fails still ends the loading, deleting nothing', async () => {
-      storage.seed(JSON.stringify(PAIR));
-      const restoreProfile = deferred<unknown>();
-      api.me.mockReturnValueOnce(restoreProfile.promise);
-      render(
-        <AuthProvider>
-          <Probe />
-        </AuthProvider>,
-      );
-      await waitFor(() => expect(api.me).toHaveBeenCalledWith('at-1'));
+      const restoreProfile = await restoreWaitingOnItsProfile();
       api.verifyOtp.mockResolvedValue({ tokens: { accessToken: 'at-2' } });
       api.me.mockRejectedValueOnce(new TypeError('Failed to fetch'));
       await rejectionOf(() => current.loginWithOtp('+254700100001', '123456', 'login'));

@@ -235,6 +235,13 @@ describe('a report that cannot reach the server', () => {
     vi.spyOn(window, 'confirm').mockReturnValue(true);
   });
   afterEach(() => vi.restoreAllMocks());
+  const renderReportWithOutbox = () =>
+    renderScreen(
+      <OutboxProvider>
+        <ReportScreen />
+      </OutboxProvider>,
+      { path: '/report', routePattern: '/report' },
+    );
 
   it.each<[string, unknown, boolean, string]>([
     ['no reply at all', new TypeError('Failed to fetch'), false, 'No connection — your report is saved and will be sent automatically.'],
@@ -243,12 +250,7 @@ describe('a report that cannot reach the server', () => {
     ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS is saved and will be sent automatically.'],
   ])('%s: the report waits in the outbox for its account and the form says so', async (_case, failure, sos, line) => {
     createIncident.mockRejectedValue(failure);
-    renderScreen(
-      <OutboxProvider>
-        <ReportScreen />
-      </OutboxProvider>,
-      { path: '/report', routePattern: '/report' },
-    );
+    renderReportWithOutbox();
     await fillForm({ category: 'fire', title: 'Market fire', description: 'Smoke', lat: '-1.28', lng: '36.81' });
     fireEvent.click(sos ? sosButton() : submitButton());
     expect((await screen.findByRole('status')).textContent).toBe(line);
@@ -266,12 +268,7 @@ describe('a report that cannot reach the server', () => {
     ['a fault of the page', new RangeError('Invalid array length'), 'Invalid array length'],
   ])('%s: the error line as before, and nothing kept', async (_case, failure, message) => {
     createIncident.mockRejectedValue(failure);
-    renderScreen(
-      <OutboxProvider>
-        <ReportScreen />
-      </OutboxProvider>,
-      { path: '/report', routePattern: '/report' },
-    );
+    renderReportWithOutbox();
     await fillForm({ category: 'fire', title: 'Market fire', lat: '-1.28', lng: '36.81' });
     fireEvent.click(submitButton());
     await waitFor(() => expect(errorLine()).toBe(message));
