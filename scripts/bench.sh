@@ -33,10 +33,13 @@ scripts/desktop-session.sh "$build_dir/host/tests/velmora_integration_tests" --g
   | grep -E '^(burst|  )' || echo "(the notification burst did not run)"
 
 # The session bus starts this build for the launcher's action, as the installed service file does;
-# the bus reads its service directories when it starts, so they are given to the session.
-services="$build_dir/bench/session-bus/dbus-1/services"
+# the bus reads its service directories when it starts, so the session gets the tests' own bus
+# configuration with this folder added.
+services="$build_dir/bench/session-bus/services"
 mkdir -p "$services"
 printf '[D-BUS Service]\nName=com.velmora.desktop\nExec=%s\n' "$build_dir/velmora-desktop" \
   >"$services/com.velmora.desktop.service"
-XDG_DATA_DIRS="$build_dir/bench/session-bus:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
+printf '<busconfig>\n  <include>%s</include>\n  <servicedir>%s</servicedir>\n</busconfig>\n' \
+  "$PWD/host/tests/integration/session-bus.conf" "$services" >"$build_dir/bench/session-bus/bus.conf"
+VELMORA_BUS_CONFIG="$build_dir/bench/session-bus/bus.conf" \
   exec scripts/desktop-session.sh node bench/run.mjs "$build_dir" "$runs"

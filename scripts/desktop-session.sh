@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: an X server (Xvfb), a private
-# session bus and an unlocked gnome-keyring on it, with a throwaway HOME so the
-# user's own keyring and web data are never touched.
+# session bus (host/tests/integration/session-bus.conf) and an unlocked
+# gnome-keyring on it, with a throwaway HOME so the user's own keyring and web
+# data are never touched.
 #   scripts/desktop-session.sh COMMAND [ARGS...]
 # With VELMORA_DISPLAY=wayland the display is a headless Weston compositor instead
 # of Xvfb, and GTK is told to use it (no X server at all).
 set -euo pipefail
 if [ -z "${VELMORA_IN_SESSION:-}" ]; then
   export VELMORA_IN_SESSION=1
-  # Without the keyring nothing may start one on demand either: it would wait on
-  # a prompt nobody answers, with the real HOME of the bus's environment.
-  bus_config=()
+  # The bus starts only the services the tests list, never the machine's own (an
+  # installed notification daemon would take the name a test serves). The keyring
+  # is started below, not on demand: that would wait on a prompt nobody answers.
+  # Without the keyring nothing may start one either. VELMORA_BUS_CONFIG names
+  # another configuration, for a caller that adds services of its own.
+  integration_dir="$(cd "$(dirname "$0")/.." && pwd)/host/tests/integration"
+  bus_config=(--config-file="${VELMORA_BUS_CONFIG:-$integration_dir/session-bus.conf}")
   if [ -n "${VELMORA_NO_KEYRING:-}" ]; then
-    bus_config=(--config-file="$(cd "$(dirname "$0")/.." && pwd)/host/tests/integration/bus-without-secret-service.conf")
+    bus_config=(--config-file="$integration_dir/bus-without-secret-service.conf")
   fi
   if [ "${VELMORA_DISPLAY:-x11}" = wayland ]; then
     exec dbus-run-session "${bus_config[@]}" -- "$0" "$@"

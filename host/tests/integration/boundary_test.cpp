@@ -230,6 +230,7 @@ class FramedDocument : public HostFixture {
 
 TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
   RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
   ScriptResult framed = run(
       "for (let i = 0; i < 300 && !(window.__frame && window.__frame.replies); i++)"
       "  await new Promise(r => setTimeout(r, 10));"

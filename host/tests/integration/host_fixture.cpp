@@ -65,11 +65,47 @@ RecordingNotificationServer::RecordingNotificationServer(Answers answers) : answ
   registration_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", node->interfaces[0],
                                                     &vtable, this, nullptr, nullptr);
   g_dbus_node_info_unref(node);
+  // Not queued behind another owner: a test must not wait on, or talk to, a server it does not run.
   owner_ = g_bus_own_name_on_connection(
-      bus_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_REPLACE,
-      [](GDBusConnection*, const gchar*, gpointer self) { static_cast<RecordingNotificationServer*>(self)->owned_ = true; },
-      nullptr, this, nullptr);
-  spin_until([this] { return owned_; }, 5000);
+      bus_, "org.freedesktop.Notifications",
+      static_cast<GBusNameOwnerFlags>(G_BUS_NAME_OWNER_FLAGS_REPLACE | G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE),
+      [](GDBusConnection*, const gchar*, gpointer self) {
+        static_cast<RecordingNotificationServer*>(self)->ownership_ = Ownership::Owned;
+      },
+      [](GDBusConnection*, const gchar* name, gpointer self) {
+        auto* server = static_cast<RecordingNotificationServer*>(self);
+        if (server->ownership_ == Ownership::Owned) {
+          ADD_FAILURE() << "the test's notification server lost " << name << " to "
+                        << name_owner_description(name);
+        }
+        server->ownership_ = Ownership::Refused;
+      },
+      this, nullptr);
+  spin_until([this] { return ownership_ != Ownership::Waiting; }, 5000);
+}
+
+::testing::AssertionResult RecordingNotificationServer::holds_name() const {
+  if (ownership_ == Ownership::Owned) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the test's notification server does not own org.freedesktop.Notifications;"
+                                       << " its owner is " << name_owner_description("org.freedesktop.Notifications");
+}
+
+std::string name_owner_description(const std::string& name) {
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return "unknown (no session bus)";
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (reply == nullptr) return "nobody";
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_autofree gchar* comm_path = g_strdup_printf("/proc/%u/comm", pid);
+  g_autofree gchar* command = nullptr;
+  std::string description = "pid " + std::to_string(pid);
+  if (g_file_get_contents(comm_path, &command, nullptr, nullptr)) {
+    description += " (" + std::string(g_strstrip(command)) + ")";
+  }
+  return description;
 }
 
 RecordingNotificationServer::~RecordingNotificationServer() {

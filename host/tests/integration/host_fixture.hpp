@@ -35,7 +35,8 @@ struct ScriptResult {
 ScriptResult run_in_view(WebKitWebView* view, const std::string& body, int timeout_ms = 10000);
 
 // Owns org.freedesktop.Notifications on the session bus and records every Notify;
-// a silent one records but never answers, as a hung server would.
+// a silent one records but never answers, as a hung server would. A test checks
+// `holds_name()` before it relies on the server; losing the name later fails the test.
 class RecordingNotificationServer {
  public:
   struct Notification {
@@ -50,6 +51,8 @@ class RecordingNotificationServer {
   enum class Answers { Always, Never };
   explicit RecordingNotificationServer(Answers answers = Answers::Always);
   ~RecordingNotificationServer();
+  // Whether this server is the name's owner; otherwise says who is.
+  ::testing::AssertionResult holds_name() const;
   const std::vector<Notification>& received() const { return received_; }
   // Answers the calls a silent server holds so far.
   void answer_held();
@@ -66,8 +69,11 @@ class RecordingNotificationServer {
   GDBusConnection* bus_ = nullptr;
   guint registration_ = 0;
   guint owner_ = 0;
-  bool owned_ = false;
+  enum class Ownership { Waiting, Owned, Refused } ownership_ = Ownership::Waiting;
 };
+
+// Who owns `name` on the session bus, as "pid N (command)", or "nobody".
+std::string name_owner_description(const std::string& name);
 
 class HostFixture : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@ class NotifyBurst : public HostFixture {};
 
 TEST_F(NotifyBurst, PrintsThreadsAndMemoryBeforeAndAfter) {
   RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
   spin_for(500);
   const long threads_before = process_status("Threads"), rss_before = process_status("VmRSS");
   ScriptResult burst = run(

@@ -77,6 +77,7 @@ TEST_F(HostSession, SignsInRestoresFromTheSecretServiceAndRaisesLiveAlerts) {
 
   // A live event for the signed-in citizen becomes one desktop notification.
   RecordingNotificationServer notifications;
+  ASSERT_TRUE(notifications.holds_name());
   ASSERT_TRUE(spin_until([&] { return sandbox_->connections(kCitizenPhone) > 0; }, 15000))
       << "the page did not open its live channel";
   HttpReply pushed = sandbox_->push({{"user", kCitizenPhone},

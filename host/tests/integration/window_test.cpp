@@ -50,6 +50,7 @@ TEST_F(HostWindow, ShowsTheEmbeddedDocumentUnderItsOwnOrigin) {
 
 TEST_F(HostWindow, NotificationInterfaceReachesTheDesktopNotificationServer) {
   RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
   ScriptResult permission = run(
       "for (let i = 0; i < 100 && Notification.permission !== 'granted'; i++) await new Promise(r => setTimeout(r, 20));"
       "return Notification.permission;");
@@ -163,6 +164,7 @@ GtkDialog* open_message_dialog() {
 
 TEST_F(HostWindow, NotificationsCarryTheAppsEntryTheirUrgencyAndReplaceByTag) {
   RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
   ASSERT_TRUE(run("new Notification('Fire reported', { body: 'first', tag: 'incident-7' });"
                   "new Notification('Other', { body: 'untagged' });"
                   "new Notification('Fire spreading', { body: 'second', tag: 'incident-7', requireInteraction: true });"
@@ -190,6 +192,7 @@ TEST_F(HostWindow, NotificationsCarryTheAppsEntryTheirUrgencyAndReplaceByTag) {
 
 TEST_F(HostWindow, ClickingANotificationBringsTheWindowForwardAndFiresItsClickEvent) {
   RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
   ASSERT_TRUE(run("window.__clicks = [];"
                   "const first = new Notification('First', { body: 'a' });"
                   "const second = new Notification('Second', { body: 'b' });"
@@ -229,6 +232,7 @@ TEST_F(HostWindow, ClickingANotificationBringsTheWindowForwardAndFiresItsClickEv
 
 TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
   RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
   ScriptResult answered = run(
       "const start = performance.now();"
       "const answer = await window.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'T', body: 'B' } });"
@@ -251,6 +255,7 @@ TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
 
 TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
   // A first one finds the bus, so that the burst meets a sender that is ready.
   ASSERT_TRUE(run("new Notification('ready', { body: '' }); return null;").ok);
   ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
