@@ -70,7 +70,8 @@ async function compareDesktop(workDir, distDir, notes) {
         const signIn = await signInRun(context);
         const report = await reportRun(context);
         const sample = { ...restore, ...signIn, ...report };
-        process.stderr.write(`  ${round === 0 ? 'warm-up' : `run ${round}`} ${contender.key}: ${JSON.stringify(sample)}\n`);
+        const { timeline, reportTimeline, ...figures } = sample;
+        process.stderr.write(`  ${round === 0 ? 'warm-up' : `run ${round}`} ${contender.key}: ${JSON.stringify(figures)}\n`);
         if (round === 0) continue;
         samples[contender.key].push(sample);
         visited[contender.key].push(restore.screensVisited);

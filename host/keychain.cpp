@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config.hpp"
+#include "startup_log.hpp"
 
 namespace velmora {
 namespace {
@@ -288,6 +289,13 @@ CommandHandler credential_command(std::shared_ptr<CredentialQueue> queue, Action
     auto command = std::make_unique<CredentialCommand>();
     command->action = action;
     command->reply = reply;
+    if (action == Action::Read) {
+      startup_mark("keychain-asked");
+      command->reply = [reply](CommandOutcome outcome) {
+        startup_mark("keychain-answered");
+        reply(std::move(outcome));
+      };
+    }
     StringArgument user = account_argument(args, name);
     if (!user.value) {
       command->argument_error = user.error;
