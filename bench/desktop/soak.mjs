@@ -40,24 +40,46 @@ function roleOf(pid) {
   }
 }
 
-function pssKilobytes(pid) {
+// PSS, and its part in anonymous and shared memory: the engine's libraries count in PSS by how
+// many processes map them, other programs on the machine included, so only the anonymous part
+// tells growth apart from a neighbour starting or stopping a browser.
+function memoryKilobytes(pid) {
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return match ? Number(match[1]) : 0;
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+    return { pss: field('Pss'), anon: field('Pss_Anon') + field('Pss_Shmem') };
   } catch {
-    return 0;
+    return { pss: 0, anon: 0 };
   }
 }
 
-/** PSS in MB by role (host, web, network, helpers) and for the whole tree. */
-export function pssByRole(root) {
-  const sample = { host: 0, web: 0, network: 0, helpers: 0 };
+const ROLES = ['host', 'web', 'network', 'helpers'];
+
+/** PSS and its anonymous part in MB, by role (host, web, network, helpers) and for the whole tree. */
+export function memoryByRole(root) {
+  const sample = { pss: {}, anon: {} };
+  for (const role of [...ROLES, 'tree']) {
+    sample.pss[role] = 0;
+    sample.anon[role] = 0;
+  }
   for (const pid of processTree(root)) {
     const role = roleOf(pid);
-    if (role !== null) sample[role] += pssKilobytes(pid) / 1024;
+    if (role === null) continue;
+    const { pss, anon } = memoryKilobytes(pid);
+    for (const key of [role, 'tree']) {
+      sample.pss[key] += pss / 1024;
+      sample.anon[key] += anon / 1024;
+    }
   }
-  sample.tree = sample.host + sample.web + sample.network + sample.helpers;
   return sample;
+}
+
+function worstDrift(series, measure) {
+  const level = series.find((s) => s.events === SETTLED_AFTER);
+  const later = series.filter((s) => s.events > SETTLED_AFTER);
+  if (!level || later.length === 0) return null;
+  const base = level[measure].tree;
+  return { base, worst: Math.max(...later.map((s) => Math.abs(s[measure].tree - base) / base)) };
 }
 
 async function until(what, check, timeoutMs = TIMEOUT_MS) {
@@ -105,11 +127,12 @@ export async function soak({ executable, events, perSecond, log = console.log })
     await until('the notification centre to load its list', () => listRequests > 0);
     await sleep(2000);
     const listedBefore = listRequests;
-    const series = [{ events: 0, ...pssByRole(host.pid) }];
+    const series = [{ events: 0, ...memoryByRole(host.pid) }];
     log(`soak: ${events} live events at ${perSecond} per second to the dispatcher on the notification centre (dunst shows them)`);
-    log('| events | host MB | web process MB | network process MB | bwrap, xdg-dbus-proxy MB | tree MB |');
+    log('PSS in MB, and in brackets its anonymous part:');
+    log('| events | host | web process | network process | bwrap, xdg-dbus-proxy | tree |');
     log('| ---: | ---: | ---: | ---: | ---: | ---: |');
-    const print = (s) => log(`| ${s.events} | ${s.host.toFixed(1)} | ${s.web.toFixed(1)} | ${s.network.toFixed(1)} | ${s.helpers.toFixed(1)} | ${s.tree.toFixed(1)} |`);
+    const print = (s) => log(`| ${s.events} | ${[...ROLES, 'tree'].map((role) => `${s.pss[role].toFixed(1)} (${s.anon[role].toFixed(1)})`).join(' | ')} |`);
     print(series[0]);
     const startedAt = Date.now();
     for (let sent = 1; sent <= events; sent += 1) {
@@ -117,18 +140,17 @@ export async function soak({ executable, events, perSecond, log = console.log })
       if (due > Date.now()) await sleep(due - Date.now());
       await sandbox.push(DISPATCHER, 'incident.updated', { title: `Update ${sent}`, body: `Live event ${sent} of the shift` });
       if (sent % SAMPLE_EVERY === 0) {
-        const sample = { events: sent, ...pssByRole(host.pid) };
+        const sample = { events: sent, ...memoryByRole(host.pid) };
         series.push(sample);
         print(sample);
       }
     }
     log(`the notification centre asked for its list ${listRequests - listedBefore} times during the soak`);
-    const level = series.find((s) => s.events === SETTLED_AFTER);
-    if (level) {
-      const later = series.filter((s) => s.events > SETTLED_AFTER);
-      const worst = Math.max(...later.map((s) => Math.abs(s.tree - level.tree) / level.tree));
-      log(`after ${SETTLED_AFTER} events the tree stays within ${(worst * 100).toFixed(1)} % of ${level.tree.toFixed(1)} MB ` +
-        `(goal ≤ ${TOLERANCE * 100} %: ${worst <= TOLERANCE ? 'met' : 'missed'})`);
+    for (const [measure, label] of [['pss', 'PSS'], ['anon', 'anonymous memory']]) {
+      const drift = worstDrift(series, measure);
+      if (drift === null) continue;
+      log(`after ${SETTLED_AFTER} events the tree's ${label} stays within ${(drift.worst * 100).toFixed(1)} % of ` +
+        `${drift.base.toFixed(1)} MB (goal ≤ ${TOLERANCE * 100} %: ${drift.worst <= TOLERANCE ? 'met' : 'missed'})`);
     }
     return series;
   } finally {
