@@ -5,7 +5,7 @@
 //   node bench/desktop/soak.mjs BUILD_DIR [EVENTS] [EVENTS_PER_SECOND]
 // Prints figures; never fails on memory.
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -91,7 +91,7 @@ async function until(what, check, timeoutMs = TIMEOUT_MS) {
 }
 
 async function startNotificationServer() {
-  const server = spawn('dunst', [], { stdio: 'ignore' });
+  const server = spawn('/usr/bin/dunst', [], { stdio: 'ignore' });
   server.on('error', () => {});
   await until('dunst to own org.freedesktop.Notifications', async () => (await nameOwnerPid(NOTIFICATIONS)) === server.pid);
   return server;
@@ -107,6 +107,10 @@ async function openNotificationCentre(pid) {
 }
 
 export async function soak({ executable, events, perSecond, log = console.log }) {
+  if (!existsSync('/usr/bin/dunst')) {
+    log('soak not run: it needs dunst (the Debian package) as the notification server');
+    return [];
+  }
   const workDir = mkdtempSync(join(tmpdir(), 'velmora-soak-'));
   const sandbox = await startSandbox({ port: 8787, host: '127.0.0.1' });
   // The notification centre's list requests: the sign that the screen is shown.
