@@ -25,6 +25,8 @@ const TOKENS = { accessToken: 'sandbox-token-dispatcher' };
 const APP_ID = 'com.velmora.desktop';
 const NOTIFICATIONS = 'org.freedesktop.Notifications';
 const TIMEOUT_MS = 30_000;
+// After the last event: what the engine gives back once the shift is quiet.
+const QUIET_MS = 60_000;
 
 // The roles of the tree's processes, by their executable.
 function roleOf(pid) {
@@ -98,9 +100,10 @@ async function startNotificationServer() {
 }
 
 // The dispatcher's session is stored; the window opens on the dashboard and Ctrl+9 moves it to
-// the notification centre, as the person would.
-async function openNotificationCentre(pid) {
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid)], { timeout: TIMEOUT_MS });
+// the notification centre, as the person would. The session's display holds no other window of
+// that title (the toolkit does not always mark the window with its process).
+async function openNotificationCentre() {
+  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^VELMORA$'], { timeout: TIMEOUT_MS });
   const window = stdout.trim().split('\n').pop();
   await run('xdotool', ['windowactivate', '--sync', window]).catch(() => run('xdotool', ['windowfocus', '--sync', window]));
   await run('xdotool', ['key', '--window', window, 'ctrl+9']);
@@ -127,7 +130,7 @@ export async function soak({ executable, events, perSecond, log = console.log })
     await waitUntilNameReleased(APP_ID, TIMEOUT_MS);
     host = spawn(executable, [], { stdio: 'ignore', env: { ...process.env, XDG_DATA_HOME: join(workDir, 'data') } });
     await until('the live channel to connect', async () => (await sandbox.connectedCount(DISPATCHER)) > 0);
-    await openNotificationCentre(host.pid);
+    await openNotificationCentre();
     await until('the notification centre to load its list', () => listRequests > 0);
     await sleep(2000);
     const listedBefore = listRequests;
@@ -149,6 +152,9 @@ export async function soak({ executable, events, perSecond, log = console.log })
         print(sample);
       }
     }
+    await sleep(QUIET_MS);
+    const quiet = memoryByRole(host.pid);
+    log(`${QUIET_MS / 1000} s after the last event: ${[...ROLES, 'tree'].map((role) => `${role} ${quiet.pss[role].toFixed(1)} (${quiet.anon[role].toFixed(1)})`).join(', ')} MB`);
     log(`the notification centre asked for its list ${listRequests - listedBefore} times during the soak`);
     for (const [measure, label] of [['pss', 'PSS'], ['anon', 'anonymous memory']]) {
       const drift = worstDrift(series, measure);
