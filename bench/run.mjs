@@ -2,7 +2,8 @@
 // same page build, and the host started on the report form the way the launcher starts it, printed
 // as one table, then the page's own benchmarks. Run inside scripts/desktop-session.sh (an X server,
 // a session bus that can start the host from its service file, and an unlocked keyring):
-//   node bench/run.mjs BUILD_DIR [RUNS] [--desktop-only]
+//   node bench/run.mjs BUILD_DIR [RUNS] [--desktop-only] [--no-soak]
+// The soak's length and pace: SOAK_EVENTS (default 20000) and SOAK_EVENTS_PER_SECOND (default 20).
 // Prints figures; never fails on time.
 import { spawnSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
@@ -17,6 +18,7 @@ import { contenders } from './desktop/contenders.mjs';
 import { executableSizes, pageFiles, serveBenchmark } from './desktop/figures.mjs';
 import { reportRun, restoreRun, signInRun } from './desktop/measure.mjs';
 import { startPageServer } from './desktop/page-server.mjs';
+import { soak } from './desktop/soak.mjs';
 import { formatTable } from './desktop/table.mjs';
 
 const REPO = resolve(fileURLToPath(new URL('..', import.meta.url)));
@@ -70,7 +72,8 @@ async function compareDesktop(workDir, distDir, notes) {
         const signIn = await signInRun(context);
         const report = await reportRun(context);
         const sample = { ...restore, ...signIn, ...report };
-        process.stderr.write(`  ${round === 0 ? 'warm-up' : `run ${round}`} ${contender.key}: ${JSON.stringify(sample)}\n`);
+        const { timeline, reportTimeline, ...figures } = sample;
+        process.stderr.write(`  ${round === 0 ? 'warm-up' : `run ${round}`} ${contender.key}: ${JSON.stringify(figures)}\n`);
         if (round === 0) continue;
         samples[contender.key].push(sample);
         visited[contender.key].push(restore.screensVisited);
@@ -117,6 +120,18 @@ try {
     serving: serveBenchmark(join(buildDir, 'velmora_serve_bench')),
     notes,
   }));
+  if (!process.argv.includes('--no-soak')) {
+    console.log();
+    if (await portIsFree(API_ORIGIN)) {
+      await soak({
+        executable: join(buildDir, 'velmora-desktop'),
+        events: Number(process.env.SOAK_EVENTS || 20_000),
+        perSecond: Number(process.env.SOAK_EVENTS_PER_SECOND || 20),
+      });
+    } else {
+      console.log(`soak not run: ${API_ORIGIN} is in use by another program`);
+    }
+  }
   if (!process.argv.includes('--desktop-only')) runPageBenchmarks();
 } finally {
   rmSync(workDir, { recursive: true, force: true });

@@ -4,6 +4,7 @@
 
 #include "color_scheme.hpp"
 #include "config.hpp"
+#include "startup_log.hpp"
 
 namespace velmora {
 namespace {
@@ -57,6 +58,7 @@ void Application::present(const char* route) {
   if (host_ == nullptr) return;
   MainWindow* main = host_->main_window();
   if (main == nullptr || main->window() == nullptr) {
+    startup_mark("window-asked");
     std::string error;
     if (!host_->create_main_window(error)) {
       std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
@@ -65,6 +67,7 @@ void Application::present(const char* route) {
       return;
     }
     main = host_->main_window();
+    watch_startup(main->window(), main->view());
     // Closing the window ends the process: the application holds no other window.
     gtk_application_add_window(application_, main->window());
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config.hpp"
+#include "startup_log.hpp"
 
 namespace velmora {
 namespace {
@@ -288,6 +289,13 @@ CommandHandler credential_command(std::shared_ptr<CredentialQueue> queue, Action
     auto command = std::make_unique<CredentialCommand>();
     command->action = action;
     command->reply = reply;
+    if (action == Action::Read) {
+      startup_mark("keychain-asked");
+      command->reply = [reply](CommandOutcome outcome) {
+        startup_mark("keychain-answered");
+        reply(std::move(outcome));
+      };
+    }
     StringArgument user = account_argument(args, name);
     if (!user.value) {
       command->argument_error = user.error;
@@ -313,6 +321,11 @@ CommandHandler credential_command(std::shared_ptr<CredentialQueue> queue, Action
 }  // namespace
 
 void register_keychain_commands(CommandRouter& router) {
+  // The connection and its session, not any secret, while the window and the web process start:
+  // libsecret keeps the service it opened, so the page's first read costs one search.
+  secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
+    g_autoptr(SecretService) service = secret_service_get_finish(result, nullptr);
+  }, nullptr);
   auto queue = std::make_shared<CredentialQueue>();
   router.add_command("keychain_set", credential_command(queue, Action::Store, "keychain_set"));
   router.add_command("keychain_get", credential_command(queue, Action::Read, "keychain_get"));

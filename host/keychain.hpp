@@ -7,6 +7,7 @@
 
 namespace velmora {
 
+// Also starts opening the Secret Service connection, so that the first command need not wait for it.
 void register_keychain_commands(CommandRouter& router);
 
 }  // namespace velmora

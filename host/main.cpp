@@ -6,6 +6,7 @@
 #include <string>
 
 #include "application.hpp"
+#include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
 namespace {
@@ -20,6 +21,7 @@ int main(int, char** argv) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return kStartupFailure;
   }
+  velmora::startup_mark("sandbox-checked");
   // The host takes no arguments: the toolkit sees only the program name.
   int toolkit_argc = 1;
   char* toolkit_args[] = {argv[0], nullptr};
@@ -29,6 +31,7 @@ int main(int, char** argv) {
     std::fprintf(stderr, "Failed to initialize gtk backend!: %s\n", error ? error->message : "no display");
     return kStartupFailure;
   }
+  velmora::startup_mark("gtk-ready");
 
   velmora::Application application;
   // Registering on the session bus decides whether this is the first instance.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "startup_log.hpp"
+
 namespace velmora {
 namespace {
 
@@ -13,6 +15,7 @@ struct SchemeData {
 void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* data = static_cast<const SchemeData*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  startup_mark("asked", path);
   std::optional<ServedFile> file = serve_request(*data->bundle, path ? path : "", *data->policy);
   if (!file) {
     g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "the page bundle is damaged");
@@ -32,6 +35,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer user_data) {
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
+  startup_mark("served", path);
 }
 
 }  // namespace

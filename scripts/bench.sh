@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: the host's notification burst, the host against WebKitGTK's
 # MiniBrowser and a Chromium app window on the same page build, the host started on the report form
-# through the session bus as the launcher does it, then the page's own benchmarks.
+# through the session bus as the launcher does it, a long shift of live events on the notification
+# centre (SOAK_EVENTS, SOAK_EVENTS_PER_SECOND), then the page's own benchmarks.
 # Never fails on time.
 #   scripts/bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -10,9 +11,10 @@ build_dir=$(realpath "${1:-build}")
 runs=${2:-5}
 
 # What only the benchmarks use: the Secret Service client that stores the host's session beforehand,
-# the pointer driver that clicks through the screens and the X client headers of the observer.
+# the pointer driver that clicks through the screens, the X client headers of the observer and the
+# notification server of the soak.
 missing=()
-for pkg in libsecret-tools xdotool libx11-dev; do
+for pkg in libsecret-tools xdotool libx11-dev dunst; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
 if ((${#missing[@]})); then

@@ -1,4 +1,7 @@
+import './moduleStart';
 import { render } from 'preact';
 import { AppRoot } from './screens/AppRoot';
 
+performance.mark('module-evaluated');
 render(<AppRoot />, document.getElementById('root')!);
+performance.mark('first-render');

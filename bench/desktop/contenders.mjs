@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { SETUP_PATH } from './page-server.mjs';
 import { setActivationEnvironment } from './session-bus.mjs';
 import { stopTree } from './processes.mjs';
+import { STARTUP_LOG } from './timeline.mjs';
 import { WINDOW } from './calibrate.mjs';
 import { CHROMIUM_ARGS } from '../../e2e/harness.mjs';
 
@@ -26,6 +27,11 @@ function dataEnv(runDir) {
   mkdirSync(data, { recursive: true });
   return { ...process.env, XDG_DATA_HOME: data };
 }
+
+/** Where the host writes its start-up marks in a run. */
+export const startupLogPath = (runDir) => join(runDir, 'startup.log');
+
+const hostEnv = (runDir) => ({ ...dataEnv(runDir), [STARTUP_LOG]: startupLogPath(runDir) });
 
 async function runSetup(command, args, env, pages) {
   const done = pages.setupDone();
@@ -57,13 +63,13 @@ export function contenders({ executable, pages, tokens, workDir }) {
       },
       launch(runDir, withSession) {
         this.storeSession(withSession);
-        return { command: executable, args: [], env: dataEnv(runDir) };
+        return { command: executable, args: [], env: hostEnv(runDir) };
       },
       // As the launcher does it: the action over the bus, which starts the app from its service file
       // with the bus's activation environment (this run's data directory among it).
       async launchReport(runDir) {
         this.storeSession(true);
-        const env = dataEnv(runDir);
+        const env = hostEnv(runDir);
         await setActivationEnvironment(env);
         return { command: 'gapplication', args: ['action', APP_ID, 'report'], env };
       },

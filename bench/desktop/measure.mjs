@@ -7,6 +7,8 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { stopTree, treePss, treeSummary } from './processes.mjs';
 import { nameOwnerPid, waitUntilNameReleased } from './session-bus.mjs';
+import { startupLogPath } from './contenders.mjs';
+import { processStarts, readStartupLog, timelineOf } from './timeline.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -76,13 +78,17 @@ export async function restoreRun({ contender, api, calibration, probePath, workD
   const restored = api.nextRestore(START_TIMEOUT_MS);
   const { pid, startedAt } = launch(contender, runDir, true);
   const result = { startupMs: null, dashboardBytes: null, dashboardProcesses: null, tourBytes: null,
-    tourProcesses: null, screensVisited: 0, processNames: null };
+    tourProcesses: null, screensVisited: 0, processNames: null, timeline: null };
   try {
     const at = await restored;
     if (at === null) return result;
     result.startupMs = elapsedMs(startedAt, at);
+    const processes = processStarts(pid);
     const geometry = await probe(probePath, 'window', pid, START_TIMEOUT_MS);
     await api.settle(DASHBOARD_QUIET_MS, SCREEN_TIMEOUT_MS);
+    // The page's own marks reach the log once its document has loaded.
+    const log = readStartupLog(startupLogPath(runDir), startedAt);
+    result.timeline = timelineOf({ startedAt, log, processes, profileAt: at });
     const dashboard = treePss(pid);
     result.dashboardBytes = dashboard.bytes;
     result.dashboardProcesses = dashboard.processes;
@@ -132,7 +138,7 @@ export async function reportRun({ contender, calibration, probePath, workDir }) 
   if (!contender.launchReport) return {};
   const runDir = mkdtempSync(join(workDir, `${contender.key}-report-`));
   const { corner, centre } = calibration.report;
-  const result = { reportMs: null };
+  const result = { reportMs: null, reportTimeline: null };
   let pid = null;
   await whenNameFree(contender);
   const { child, startedAt } = spawnTimed(await contender.launchReport(runDir), ['ignore', 'ignore', 'pipe']);
@@ -156,6 +162,9 @@ export async function reportRun({ contender, calibration, probePath, workDir }) 
     const seen = await probe(probePath, 'wait', pid, START_TIMEOUT_MS, COLOUR_TOLERANCE,
       corner.x, corner.y, corner.rgb, centre.x, centre.y, centre.rgb);
     result.reportMs = seen === null ? null : elapsedMs(startedAt, BigInt(seen));
+    const log = readStartupLog(startupLogPath(runDir), startedAt);
+    result.reportTimeline = { ...timelineOf({ startedAt, log, processes: processStarts(pid), profileAt: null }),
+      'form-shown': result.reportMs };
     return result;
   } finally {
     if (child.exitCode === null) child.kill('SIGKILL');

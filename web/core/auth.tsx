@@ -69,14 +69,14 @@ const fetchProfile = (accessToken: string) =>
 
 // `stillNewest` turns false once a later session action (a sign-in that stored its pair, a
 // sign-out) has happened: from then on the restore deletes nothing, and its outcome is dropped.
-async function restoreSession(stillNewest: () => boolean): Promise<SessionState> {
+async function restoreSession(storedPair: Promise<string | null>, stillNewest: () => boolean): Promise<SessionState> {
   const forget = async () => {
     if (stillNewest()) await forgetStoredPair();
     return SIGNED_OUT;
   };
   let text: string | null;
   try {
-    text = await TokenStorage.loadTokens();
+    text = await storedPair;
   } catch {
     return forget();
   }
@@ -91,8 +91,18 @@ async function restoreSession(stillNewest: () => boolean): Promise<SessionState>
   }
 }
 
+// The restore awaits it; until then a failed read must not count as unhandled.
+function readStoredPair(): Promise<string | null> {
+  const read = TokenStorage.loadTokens();
+  read.catch(() => {});
+  return read;
+}
+
 export function AuthProvider({ children }: { children?: ComponentChildren }) {
   const [session, setSession] = useState<SessionState>(LOADING);
+  // Asked for while the first screen renders rather than once it is painted: the host's answer
+  // is on its way before the restore needs it.
+  const [storedPair] = useState(readStoredPair);
   // The access token the server has refused (401) while it was the session's; null while none is.
   const [refusedToken, setRefusedToken] = useState<string | null>(null);
   // Counts the session actions that supersede the start-up restore.
@@ -102,7 +112,7 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     let live = true;
     const restoreAction = actions.current;
     const stillNewest = () => live && actions.current === restoreAction;
-    void restoreSession(stillNewest).then((restored) => {
+    void restoreSession(storedPair, stillNewest).then((restored) => {
       if (stillNewest()) setSession(restored);
       // Overtaken by a sign-in that then failed: the page must still leave the splash screen.
       else if (live) setSession((current) => (current.status === 'loading' ? SIGNED_OUT : current));
@@ -110,7 +120,7 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     return () => {
       live = false;
     };
-  }, []);
+  }, [storedPair]);
 
   // The pair is saved before the profile is fetched: should that fetch fail, the next start
   // restores the session that the server has already opened.

@@ -61,7 +61,8 @@ describe('incident map screen', () => {
     commandIncidents.mockResolvedValue(page(incident('A'), incident('B', 'not a number'), incident('C', '0.5', '37.1')));
     const { container } = renderScreen(<MapScreen />, { path: '/map' });
     const mapElement = container.querySelector('.map-screen');
-    expect(createMap).toHaveBeenCalledTimes(1);
+    // The map's code is loaded on first use: the map comes a moment after the screen.
+    await waitFor(() => expect(createMap).toHaveBeenCalledTimes(1));
     expect(createMap).toHaveBeenCalledWith(mapElement);
     expect(mapElement?.children.length).toBe(0);
     expect(commandIncidents).toHaveBeenCalledWith();
@@ -107,7 +108,15 @@ describe('incident map screen', () => {
     first.unmount();
     expect(widget.destroy).toHaveBeenCalledTimes(1);
     renderScreen(<MapScreen />, { path: '/map' });
-    expect(createMap).toHaveBeenCalledTimes(2);
+    await waitFor(() => expect(createMap).toHaveBeenCalledTimes(2));
+  });
+
+  it('builds no map when the screen is left before the map\'s code has loaded', async () => {
+    commandIncidents.mockResolvedValue(page(incident('A')));
+    renderScreen(<MapScreen />, { path: '/map' }).unmount();
+    await act(async () => {});
+    await act(async () => {});
+    expect(createMap).not.toHaveBeenCalled();
   });
 
   it('loads nothing without a token, and reloads and redraws on a new token without a new map', async () => {

@@ -3,8 +3,8 @@ import type { Incident } from '../../core/records';
 import { readItems } from '../../core/replyShape';
 import { useLoad } from '../../core/useLoad';
 import { SeverityChips } from '../shared/ToggleChips';
-import { createIncidentMap, type IncidentMap } from './incidentMap';
-import { buildIncidentMarkers } from './incidentMarkers';
+import type { IncidentMap } from './incidentMap';
+import { buildIncidentMarkers, type IncidentMarker } from './incidentMarkers';
 import './map.css';
 
 /** Every incident of the network as a coloured circle on a street map. */
@@ -12,15 +12,26 @@ export function MapScreen() {
   const containerRef = useRef<HTMLDivElement>(null);
   const mapRef = useRef<IncidentMap | null>(null);
 
+  // The circles the map draws once it is there.
+  const shownRef = useRef<IncidentMarker[]>([]);
+
   // The widget is built only once the container is on screen, and torn down when the screen goes,
-  // so every showing starts again at the initial view.
+  // so every showing starts again at the initial view. The map's code (the engine's map library
+  // among it) runs the first time the screen opens, so the app's start does not pay for it.
   useEffect(() => {
     const container = containerRef.current;
     if (!container || mapRef.current) return;
-    const map = createIncidentMap(container);
-    mapRef.current = map;
+    let open = true;
+    let map: IncidentMap | null = null;
+    void import('./incidentMap').then(({ createIncidentMap }) => {
+      if (!open) return;
+      map = createIncidentMap(container);
+      map.drawIncidents(shownRef.current);
+      mapRef.current = map;
+    });
     return () => {
-      map.destroy();
+      open = false;
+      map?.destroy();
       mapRef.current = null;
     };
   }, []);
@@ -40,7 +51,8 @@ export function MapScreen() {
   );
 
   useEffect(() => {
-    mapRef.current?.drawIncidents(buildIncidentMarkers(shown));
+    shownRef.current = buildIncidentMarkers(shown);
+    mapRef.current?.drawIncidents(shownRef.current);
   }, [shown]);
 
   // The map draws no header; its heading is there for screen readers, and the map is a named region.
