@@ -1,8 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
 import type { Incident } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
@@ -17,7 +16,6 @@ import './dispatch.css';
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
 // first, with one assignment panel open at a time; worked through from the keyboard as well.
 export function DispatchBoard() {
-  const { api } = useAuth();
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
   const loaded = useLoad({
@@ -38,7 +36,7 @@ export function DispatchBoard() {
       enabled: openIncident !== null,
     }).data ?? [];
   const [chosen, setChosen] = useState('');
-  const [error, setError] = useState<string | null>(null);
+  const assign = useAction({ failureText: 'Assign failed' });
   // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
 
@@ -46,7 +44,7 @@ export function DispatchBoard() {
     panelGeneration.current += 1;
     setOpenIncident(incidentId);
     setChosen('');
-    setError(null);
+    assign.clearError();
   };
 
   const closePanel = () => {
@@ -64,24 +62,22 @@ export function DispatchBoard() {
     },
   });
 
-  const dispatch = async () => {
+  const dispatch = () => {
     if (!openIncident || chosen === '') return;
     const generation = panelGeneration.current;
-    setError(null);
-    try {
-      await api.assignIncident(openIncident, { organizationId: chosen });
-    } catch (failure) {
-      setError(failureMessage(failure, 'Assign failed'));
-      return;
-    }
-    // Only the panel that was dispatched closes; one opened meanwhile stays open.
-    if (panelGeneration.current === generation) closePanel();
+    void assign.run(
+      (operations) => operations.assignIncident(openIncident, { organizationId: chosen }),
+      // Only the panel that was dispatched closes; one opened meanwhile stays open.
+      () => {
+        if (panelGeneration.current === generation) closePanel();
+      },
+    );
   };
 
   return (
     <div class="screen">
       <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
-      {error && <ErrorState message={error} />}
+      {assign.error && <ErrorState message={assign.error} />}
       {incidents.length === 0 ? (
         <EmptyState title="No incidents to dispatch" />
       ) : (
@@ -110,7 +106,7 @@ export function DispatchBoard() {
                       value={chosen}
                       onChange={setChosen}
                     />
-                    <Button onClick={() => void dispatch()} disabled={chosen === ''}>
+                    <Button onClick={dispatch} disabled={chosen === ''}>
                       Dispatch
                     </Button>
                   </AssignPanel>

@@ -1,7 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
 import { ResponderCategories, type ResponderCategory } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
@@ -13,7 +12,6 @@ const isResponderCategory = (value: string): value is ResponderCategory =>
 
 // Applying to become a verified responder, and the user's own applications with their state.
 export function ApplicationForm() {
-  const { api } = useAuth();
   // Either list that cannot be loaded, or read, shows as empty, without a message.
   const organizations =
     useLoad({
@@ -27,24 +25,23 @@ export function ApplicationForm() {
   const applications = applicationList.data ?? [];
   const [organizationId, setOrganizationId] = useState('');
   const [category, setCategory] = useState('');
-  const [error, setError] = useState<string | null>(null);
+  const application = useAction({ failureText: 'Submit failed' });
+  const error = application.error;
   const [submitted, setSubmitted] = useState(false);
 
-  const submit = async () => {
+  const submit = () => {
     if (organizationId === '' || !isResponderCategory(category)) {
-      setError('Choose an organisation and category.');
-      return;
-    }
-    setError(null);
-    try {
-      await api.submitResponderApplication({ organizationId, category });
-    } catch (failure) {
-      setError(failureMessage(failure, 'Submit failed'));
+      application.fail('Choose an organisation and category.');
       return;
     }
     // The choices stay as they are, so the same application can be sent again.
-    setSubmitted(true);
-    applicationList.reload();
+    void application.run(
+      (operations) => operations.submitResponderApplication({ organizationId, category }),
+      () => {
+        setSubmitted(true);
+        applicationList.reload();
+      },
+    );
   };
 
   return (
@@ -87,7 +84,7 @@ export function ApplicationForm() {
             Application submitted for review.
           </p>
         )}
-        <Button onClick={() => void submit()}>Submit application</Button>
+        <Button onClick={submit}>Submit application</Button>
       </Card>
       <Card class="responder-card">
         <h2 class="section-heading">My applications</h2>
