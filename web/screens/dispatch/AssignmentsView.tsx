@@ -1,5 +1,6 @@
 import type { ApiCatalogue } from '../../core/api/catalogue';
 import type { Assignment } from '../../core/api/records';
+import { useNewestMessage } from '../../core/load/newestMessage';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
@@ -22,7 +23,7 @@ export function AssignmentsView() {
   });
   const assignments = data ?? [];
   const action = useAction({ failureText: 'Action failed' });
-  const error = action.error ?? loadError;
+  const error = useNewestMessage(loadError, action.error);
 
   // Any button takes away the message shown, whether a load's or an earlier action's.
   const run = (assignmentId: string, request: AssignmentRequest) => {
