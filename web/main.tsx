@@ -1,6 +1,6 @@
 import './moduleStart';
 import { render } from 'preact';
-import { AppRoot } from './screens/AppRoot';
+import { AppRoot } from './app/AppRoot';
 
 performance.mark('module-evaluated');
 render(<AppRoot />, document.getElementById('root')!);

@@ -1,23 +1,24 @@
 import { render } from '@testing-library/preact';
-import { act } from 'preact/test-utils';
+import { act as preactAct } from 'preact/test-utils';
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
 import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
-import { Api } from '../core/api';
-import { AuthContext } from '../core/auth';
-import { ROUTER_FUTURE } from '../screens/routerFuture';
-import type { SessionValue } from '../core/auth';
-import { LiveContext } from '../core/liveChannel';
-import type { Profile, TokenPair } from '../core/records';
+import { Api, type ApiRequests } from '../core/api/catalogue';
+import { checkReplies } from '../core/api/replies';
+import { AuthContext } from '../core/session/auth';
+import { ROUTER_FUTURE } from '../app/routerFuture';
+import type { SessionValue } from '../core/session/auth';
+import { LiveContext } from '../core/live/liveChannel';
+import type { Profile, TokenPair } from '../core/api/records';
 import { ThemeProvider } from '../ui';
 
 export interface RenderScreenOptions {
   // Members given here replace those of a signed-in citizen session.
   session?: Partial<SessionValue>;
-  // The live channel's event counter, 0 by default; `setBump` changes it after mounting.
-  bump?: number;
+  // The live channel's event counter, 0 by default; `setEventCount` changes it after mounting.
+  eventCount?: number;
   // Where the router starts, "/" by default.
   path?: string;
   // The route pattern the screen is mounted under, so that `useParams` works ("/incidents/:id").
@@ -35,8 +36,9 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
     status: 'authenticated',
     me: testProfile,
     tokens: testTokens,
-    // A test mocks the catalogue module and reads the calls the screen made on it.
-    api: Api,
+    // A test mocks the catalogue module, answers its calls with wire replies and reads the calls the
+    // screen made on it; the replies are checked as the catalogue checks them (again, unmocked).
+    api: checkReplies(Api as unknown as ApiRequests),
     refused: false,
     loginWithOtp: vi.fn(async () => {}),
     loginWithEmailOtp: vi.fn(async () => {}),
@@ -57,11 +59,11 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
   let current: Location | null = null;
   let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
-  let changeBump: (bump: number) => void = () => {};
+  let changeEventCount: (eventCount: number) => void = () => {};
   function LiveCounter({ children }: { children: ComponentChildren }) {
-    const [bump, setBump] = useState(options.bump ?? 0);
-    changeBump = setBump;
-    return <LiveContext.Provider value={{ bump }}>{children}</LiveContext.Provider>;
+    const [eventCount, setEventCount] = useState(options.eventCount ?? 0);
+    changeEventCount = setEventCount;
+    return <LiveContext.Provider value={{ eventCount }}>{children}</LiveContext.Provider>;
   }
   const result = render(
     <ThemeProvider>
@@ -88,8 +90,20 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     session,
     location: (): Location => current!,
     navigationType: (): NavigationType => currentType!,
-    setBump: (bump: number) => act(() => changeBump(bump)),
+    setEventCount: (eventCount: number) => act(() => changeEventCount(eventCount)),
   };
 }
 
-export { act };
+// A reply reaches a screen a few promise steps after it settles: the catalogue reads it on the way.
+// An asynchronous `act` lets those steps run before it returns; a synchronous one stays synchronous.
+const REPLY_STEPS = 4;
+
+export function act(callback: () => void | Promise<void>): Promise<void> {
+  return preactAct(() => {
+    const outcome = callback();
+    if (!(outcome instanceof Promise)) return outcome;
+    return outcome.then(async () => {
+      for (let step = 0; step < REPLY_STEPS; step += 1) await Promise.resolve();
+    });
+  });
+}

@@ -1,9 +1,8 @@
-import type { Incident } from '../../core/records';
-import { readItems } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, SeverityPalette } from '../../ui';
-import { paths } from '../paths';
+import { paths } from '../../app/paths';
 import { useMinuteClock, waitingText } from '../shared/waiting';
+import { listHeading } from '../incidents/incidentFormat';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';
 
@@ -15,7 +14,6 @@ const SHOWN = 5;
 export function UrgentIncidents() {
   const { data } = useLoad({
     load: (api) => api.commandIncidents(),
-    read: (reply) => readItems<Incident>(reply, { id: 'text', ref: 'text', severity: 'text', status: 'text' }),
     failureText: null,
     live: true,
   });
@@ -37,7 +35,7 @@ export function UrgentIncidents() {
                   <a class="urgent-link" href={`#${paths.incident(incident.id)}`}>
                     <span class="incident-ref">{incident.ref}</span>
                     <Badge tone={severity.tone}>{severity.label}</Badge>
-                    <span class="urgent-title">{incident.title ? incident.title : incident.categorySlug}</span>
+                    <span class="urgent-title">{listHeading(incident)}</span>
                   </a>
                   <span class="urgent-waiting">{waitingText(incident.createdAt, now)}</span>
                 </li>

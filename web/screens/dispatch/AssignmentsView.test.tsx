@@ -1,17 +1,18 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Assignment } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Assignment } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { AssignmentsView } from './AssignmentsView';
+import { wireMock } from '../../test/wireMock';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { myAssignments: vi.fn(), respondAssignment: vi.fn(), updateAssignmentStatus: vi.fn() },
 }));
 
-const myAssignments = vi.mocked(Api.myAssignments);
-const respondAssignment = vi.mocked(Api.respondAssignment);
-const updateAssignmentStatus = vi.mocked(Api.updateAssignmentStatus);
+const myAssignments = wireMock(Api.myAssignments);
+const respondAssignment = wireMock(Api.respondAssignment);
+const updateAssignmentStatus = wireMock(Api.updateAssignmentStatus);
 
 const assignment = (status: string, overrides: Partial<Assignment> = {}): Assignment => ({
   id: 'asg-1',
@@ -66,7 +67,7 @@ describe('assignments view', () => {
   it('shows the ref twice for an untitled incident and unknown values raw in the muted tone', async () => {
     await renderWith([assignment('on_hold', { incident: { ref: 'VLM-24-0099', severity: 'extreme' as never, title: null } })]);
     expect(screen.getAllByText('VLM-24-0099')).toHaveLength(2);
-    expect(screen.getByText('extreme').className).toBe('badge badge-muted');
+    expect(screen.getByText('Extreme').className).toBe('badge badge-muted');
     expect(screen.getByText('on_hold').className).toBe('badge badge-muted');
   });
 

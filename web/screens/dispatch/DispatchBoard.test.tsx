@@ -1,18 +1,19 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Incident, Organization } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Incident, Organization } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DispatchBoard } from './DispatchBoard';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
 }));
 
-const commandIncidents = vi.mocked(Api.commandIncidents);
-const eligibleOrganizations = vi.mocked(Api.eligibleOrganizations);
-const assignIncident = vi.mocked(Api.assignIncident);
+const commandIncidents = wireMock(Api.commandIncidents);
+const eligibleOrganizations = wireMock(Api.eligibleOrganizations);
+const assignIncident = wireMock(Api.assignIncident);
 
 const incident = (id: string, ref: string, title: string | null, severity = 'high', categorySlug = 'fire'): Incident => ({
   id,
@@ -63,7 +64,7 @@ describe('dispatch board', () => {
     expect(commandIncidents).toHaveBeenCalledWith({ status: 'verified' });
     expect(within(card(FIRE.ref)).getByText('Critical').className).toBe('badge badge-danger-solid');
     expect(within(card(FIRE.ref)).getByText('Warehouse fire')).toBeTruthy();
-    expect(within(card(MEDICAL.ref)).getByText('extreme').className).toBe('badge badge-muted');
+    expect(within(card(MEDICAL.ref)).getByText('Extreme').className).toBe('badge badge-muted');
     expect(within(card(MEDICAL.ref)).getByText('medical')).toBeTruthy();
     expect(screen.queryByRole('combobox')).toBeNull();
   });

@@ -1,7 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import type { Incident } from '../../core/records';
-import { readItems } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useLoad } from '../../core/load/useLoad';
 import { SeverityChips } from '../shared/ToggleChips';
 import type { IncidentMap } from './incidentMap';
 import { buildIncidentMarkers, type IncidentMarker } from './incidentMarkers';
@@ -39,7 +37,6 @@ export function MapScreen() {
   // A user the server refuses, or a reply that cannot be read, simply shows no circles.
   const { data: incidents } = useLoad({
     load: (api) => api.commandIncidents(),
-    read: (reply) => readItems<Incident>(reply, {}),
     failureText: null,
   });
 

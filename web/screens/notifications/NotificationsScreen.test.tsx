@@ -1,18 +1,19 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { ItemsPage, NotificationItem } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { ItemsPage, NotificationItem } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
 }));
 
-const notifications = vi.mocked(Api.notifications);
-const markNotificationRead = vi.mocked(Api.markNotificationRead);
-const markAllNotificationsRead = vi.mocked(Api.markAllNotificationsRead);
+const notifications = wireMock(Api.notifications);
+const markNotificationRead = wireMock(Api.markNotificationRead);
+const markAllNotificationsRead = wireMock(Api.markAllNotificationsRead);
 
 const item = (id: string, status: string, title = `Title ${id}`): NotificationItem => ({
   id,
@@ -138,7 +139,7 @@ describe('notification centre', () => {
 
     const reply = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(reply.promise);
-    view.setBump(1);
+    view.setEventCount(1);
     expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
     expect(screen.queryByText('Title n1')).toBeNull();
@@ -148,17 +149,17 @@ describe('notification centre', () => {
     expect(screen.getByText('Title n0')).toBeTruthy();
   });
 
-  it('keeps the first load error over later successful loads', async () => {
+  it('a later successful load replaces the first load\'s error with its list', async () => {
     notifications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try again later'));
     const view = renderNotifications();
     await screen.findByText('Try again later');
     notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
-    view.setBump(1);
+    view.setEventCount(1);
     await waitFor(() => expect(notifications).toHaveBeenCalledTimes(2));
     await act(async () => {});
     expect(loading()).toBeNull();
-    expect(screen.getByText('Try again later')).toBeTruthy();
-    expect(screen.queryByText('Title n1')).toBeNull();
+    expect(screen.queryByText('Try again later')).toBeNull();
+    expect(screen.getByText('Title n1')).toBeTruthy();
   });
 
   it('folds a burst of live events into one load after the running one, and loads again for an event after that', async () => {
@@ -167,14 +168,14 @@ describe('notification centre', () => {
     const third = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
     const view = renderNotifications();
-    for (let bump = 1; bump <= 50; bump += 1) view.setBump(bump);
+    for (let eventCount = 1; eventCount <= 50; eventCount += 1) view.setEventCount(eventCount);
     expect(notifications).toHaveBeenCalledTimes(1);
 
     await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
     expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
     // An event while the folded load runs is not lost: it asks for one more.
-    view.setBump(51);
+    view.setEventCount(51);
     await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));
     expect(notifications).toHaveBeenCalledTimes(3);
     await act(async () => third.resolve(page(item('n3', 'unread', 'Third'))));
