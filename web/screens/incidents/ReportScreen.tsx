@@ -4,7 +4,7 @@ import { useAuth } from '../../core/session/auth';
 import { askConfirmation } from '../../core/host/askConfirmation';
 import { failureMessage } from '../../core/load/failure';
 import { useOutbox } from '../../core/outbox/outbox';
-import { worthKeeping } from '../../core/outbox/outboxSender';
+import { failureOutcome } from '../../core/outbox/outboxSender';
 import type { Category, IncidentSeverity } from '../../core/api/records';
 import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
@@ -27,6 +27,16 @@ const EMPTY_FORM: ReportFields = {
 // Said in place of the error line when a report that could not be sent waits in the outbox.
 export const REPORT_SAVED = 'No connection — your report is saved and will be sent automatically.';
 export const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
+export const REPORT_SAVED_FOR_SIGN_IN = 'Your session has ended — your report is saved and will be sent after you sign in again.';
+export const SOS_SAVED_FOR_SIGN_IN = 'Your session has ended — your SOS is saved and will be sent after you sign in again.';
+/** Said on the incident list when the server took a report but its reply named no incident. */
+export const REPORT_SENT = 'Report sent.';
+
+// The created incident's key, when the reply names one.
+function createdId(reply: unknown): string | null {
+  const id = typeof reply === 'object' && reply !== null ? (reply as { id?: unknown }).id : undefined;
+  return typeof id === 'string' && id !== '' ? id : null;
+}
 
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
@@ -64,14 +74,26 @@ export function ReportScreen() {
     setBusy(true);
     setError(null);
     try {
-      const created = await api.createIncident(check.body);
-      navigate(paths.incident(created.id));
+      // Any 2xx means the server took the report: it is never sent again, even when its reply
+      // cannot be read.
+      let id: string | null = null;
+      try {
+        id = createdId(await api.createIncident(check.body));
+      } catch (failure) {
+        if (failureOutcome(failure) !== 'sent') throw failure;
+      }
+      if (id) navigate(paths.incident(id));
+      else navigate(paths.incidents, { state: { notice: REPORT_SENT } });
     } catch (failure) {
-      // Without a reply, or with one that says "later", the report is kept and sent on its own.
-      // The form is emptied, so that pressing again does not keep a second copy.
-      if (worthKeeping(failure) && outbox.keep(check.body, sos)) {
+      // Without a reply, with one that says "later", or with an ended session, the report is kept
+      // and sent on its own (after the next sign-in, for an ended session). The form is emptied,
+      // so that pressing again does not keep a second copy.
+      const outcome = failureOutcome(failure);
+      const kept = (outcome === 'wait' || outcome === 'sign-in') && (await outbox.keep(check.body, sos, outcome === 'wait' ? 'retry' : 'sign-in'));
+      if (kept) {
         setFields(EMPTY_FORM);
-        setSaved(sos ? SOS_SAVED : REPORT_SAVED);
+        if (outcome === 'wait') setSaved(sos ? SOS_SAVED : REPORT_SAVED);
+        else setSaved(sos ? SOS_SAVED_FOR_SIGN_IN : REPORT_SAVED_FOR_SIGN_IN);
       } else {
         setError(failureMessage(failure, 'Failed to report incident'));
       }
