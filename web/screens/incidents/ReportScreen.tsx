@@ -1,16 +1,15 @@
 import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
-import { useAuth } from '../../core/session/auth';
 import { askConfirmation } from '../../core/host/askConfirmation';
-import { failureMessage } from '../../core/load/failure';
 import { useOutbox } from '../../core/outbox/outbox';
-import { failureOutcome } from '../../core/outbox/outboxSender';
 import type { Category, IncidentSeverity } from '../../core/api/records';
 import { readList } from '../../core/api/replyShape';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
+import { sendReport } from './sendReport';
 import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
 import { paths } from '../../app/paths';
 import './incidents.css';
@@ -32,20 +31,12 @@ export const SOS_SAVED_FOR_SIGN_IN = 'Your session has ended — your SOS is sav
 /** Said on the incident list when the server took a report but its reply named no incident. */
 export const REPORT_SENT = 'Report sent.';
 
-// The created incident's key, when the reply names one.
-function createdId(reply: unknown): string | null {
-  const id = typeof reply === 'object' && reply !== null ? (reply as { id?: unknown }).id : undefined;
-  return typeof id === 'string' && id !== '' ? id : null;
-}
-
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
 export function ReportScreen() {
-  const { api } = useAuth();
   const navigate = useNavigate();
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { run, busy, error, fail } = useAction({ failureText: 'Failed to report incident' });
   const [saved, setSaved] = useState<string | null>(null);
   const outbox = useOutbox();
 
@@ -68,38 +59,23 @@ export function ReportScreen() {
     const check = checkReport(fields, sos);
     setSaved(null);
     if (!check.ok) {
-      setError(check.error);
+      fail(check.error);
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
-      // Any 2xx means the server took the report: it is never sent again, even when its reply
-      // cannot be read.
-      let id: string | null = null;
-      try {
-        id = createdId(await api.createIncident(check.body));
-      } catch (failure) {
-        if (failureOutcome(failure) !== 'sent') throw failure;
-      }
-      if (id) navigate(paths.incident(id));
-      else navigate(paths.incidents, { state: { notice: REPORT_SENT } });
-    } catch (failure) {
-      // Without a reply, with one that says "later", or with an ended session, the report is kept
-      // and sent on its own (after the next sign-in, for an ended session). The form is emptied,
-      // so that pressing again does not keep a second copy.
-      const outcome = failureOutcome(failure);
-      const kept = (outcome === 'wait' || outcome === 'sign-in') && (await outbox.keep(check.body, sos, outcome === 'wait' ? 'retry' : 'sign-in'));
-      if (kept) {
+    await run(
+      (api) => sendReport(api, check.body, sos, outbox.keep),
+      (outcome) => {
+        if ('stored' in outcome) {
+          if (outcome.stored) navigate(paths.incident(outcome.stored));
+          else navigate(paths.incidents, { state: { notice: REPORT_SENT } });
+          return;
+        }
+        // Emptied, so that pressing again does not keep a second copy.
         setFields(EMPTY_FORM);
-        if (outcome === 'wait') setSaved(sos ? SOS_SAVED : REPORT_SAVED);
+        if (outcome.kept === 'retry') setSaved(sos ? SOS_SAVED : REPORT_SAVED);
         else setSaved(sos ? SOS_SAVED_FOR_SIGN_IN : REPORT_SAVED_FOR_SIGN_IN);
-      } else {
-        setError(failureMessage(failure, 'Failed to report incident'));
-      }
-    } finally {
-      setBusy(false);
-    }
+      },
+    );
   };
 
   return (
@@ -198,7 +174,11 @@ export function ReportScreen() {
           longitude={fields.longitude}
           onPick={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))}
         />
-        <UseMyLocation onPosition={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))} />
+        <UseMyLocation
+          latitude={fields.latitude}
+          longitude={fields.longitude}
+          onPosition={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))}
+        />
 
         {error && (
           <p class="report-error" role="alert">
