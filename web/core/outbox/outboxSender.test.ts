@@ -23,7 +23,11 @@ afterAll(() => server.close());
 beforeEach(() => {
   server.requests.length = 0;
 });
-afterEach(() => sender?.dispose());
+// A send still on its way when a test ends must not land among the next test's requests.
+afterEach(async () => {
+  sender?.dispose();
+  await until(() => !sender?.inFlight(), 'the last send to settle');
+});
 
 async function until(check: () => boolean, what: string, timeoutMs = 3000) {
   const deadline = Date.now() + timeoutMs;
