@@ -1,6 +1,5 @@
 import { useAuth } from '../../core/session/auth';
 import type { CommandDashboard } from '../../core/api/records';
-import { readRecord } from '../../core/api/replyShape';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { Card, StatTile } from '../../ui';
@@ -13,7 +12,6 @@ const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
   { label: 'Dispatches in progress', field: 'dispatchesInProgress' },
   { label: 'Resolved today', field: 'resolvedToday' },
 ];
-const COUNTER_SHAPE = Object.fromEntries(COUNTERS.map(({ field }) => [field, 'number' as const]));
 
 // The landing view: who is signed in, and for command users the command-centre counters, fetched
 // once per visit (no reload on live events).
@@ -23,7 +21,6 @@ export function DashboardScreen() {
   const commandUser = hasCommandRole(roles);
   const { data: counters, error } = useLoad({
     load: (api) => api.commandDashboard(),
-    read: (reply) => readRecord<CommandDashboard>(reply, COUNTER_SHAPE),
     failureText: 'Failed to load',
     keys: [commandUser],
     enabled: commandUser,

@@ -2,8 +2,7 @@ import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
 import { askConfirmation } from '../../core/host/askConfirmation';
 import { useOutbox } from '../../core/outbox/outbox';
-import type { Category, IncidentSeverity } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
+import type { IncidentSeverity } from '../../core/api/records';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
@@ -45,7 +44,6 @@ export function ReportScreen() {
   const categories =
     useLoad({
       load: (operations) => operations.categories(),
-      read: (reply) => readList<Category>(reply, { slug: 'text', labelEn: 'text' }),
       failureText: null,
     }).data ?? [];
 
