@@ -66,6 +66,7 @@ const formState = (page) =>
     status: document.querySelector('.report-card [role=status]')?.textContent ?? null,
     description: document.querySelector('#report-description')?.value ?? null,
     banner: Boolean(document.querySelector('.session-banner')),
+    ready: Boolean(document.querySelector('#report-category option[value="fire"]')),
   }));
 
 const waitingCount = (page) =>
@@ -117,16 +118,18 @@ describe('outbox soak', { timeout: 300_000 }, () => {
         // The session may end at any moment (the outbox's sends meet the faults too); the form
         // then has no categories until the user has signed in again.
         await until(async () => {
-          await keepSession();
-          if ((await formState(page)).hash !== '#/report') await page.locator('a.nav-entry[href="#/report"]').click();
-          return until(
-            () => page.evaluate(() => Boolean(document.querySelector('#report-category option[value="fire"]') || document.querySelector('.session-banner'))),
-            'the report form',
-            10_000,
-          ).then(() => formState(page).then((state) => !state.banner));
+          const state = await formState(page);
+          if (state.banner || state.hash === '#/login') {
+            await keepSession();
+            return false;
+          }
+          if (state.hash !== '#/report') await page.evaluate(() => document.querySelector('a.nav-entry[href="#/report"]').click());
+          return state.hash === '#/report' && state.ready;
         }, 'the report form with a session', 30_000);
-        // Typed as the engine's own input events, all in one step to keep the storm short.
-        await page.evaluate(({ title, key, sos }) => {
+        // Typed as the engine's own input events and pressed once the form has taken them, all in
+        // one step to keep the storm short.
+        const clickedAt = Date.now();
+        await page.evaluate(async ({ title, key, sos }) => {
           const type = (selector, value, event) => {
             const field = document.querySelector(selector);
             field.value = value;
@@ -137,9 +140,9 @@ describe('outbox soak', { timeout: 300_000 }, () => {
           type('#report-description', key, 'input');
           type('#report-latitude', '-1.2833', 'input');
           type('#report-longitude', '36.8419', 'input');
+          await new Promise((rendered) => setTimeout(rendered, 0));
+          [...document.querySelectorAll('.report-actions button')].find((button) => button.textContent === (sos ? 'SOS' : 'Submit report')).click();
         }, item);
-        const clickedAt = Date.now();
-        await page.getByRole('button', { name: item.sos ? 'SOS' : 'Submit report' }).click();
         const kind = item.sos ? 'sos' : 'report';
 
         // The page must show what the server's last answer to this send was.
