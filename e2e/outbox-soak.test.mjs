@@ -1,6 +1,7 @@
 // The outbox under a storm: 200 reports and 20 SOS typed into the report form of one page, against a
 // sandbox whose fault plan at random cuts the connection before or after storing a report, or
-// answers 503, 429, 408, 401 (which ends the session: the user signs in again) or 422. The seed
+// answers 503, 429, 408, 401 (which ends the session: the user signs in again) or 422, while one
+// report is refused with 503 until all are typed in. The seed
 // makes a run repeatable: VELMORA_SOAK_SEED=<seed> node --test e2e/outbox-soak.test.mjs
 import assert from 'node:assert/strict';
 import { randomInt } from 'node:crypto';
@@ -52,7 +53,7 @@ async function until(check, what, timeoutMs) {
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${typeof what === 'function' ? what() : what}`);
     await new Promise((done) => setTimeout(done, 25));
   }
 }
@@ -81,7 +82,12 @@ const waitingCount = (page) =>
 
 describe('outbox soak', { timeout: 300_000 }, () => {
   let harness;
-  const plan = createFaultPlan({ seed: SEED, weights: WEIGHTS });
+  const items = soakItems(SEED);
+  // One report the server keeps refusing with 503 while the reports are typed in: it must hold back
+  // nothing but itself.
+  const stuckKey = items.find((item) => !item.sos).key;
+  let holding = true;
+  const plan = createFaultPlan({ seed: SEED, weights: WEIGHTS, stuck: (report) => holding && report?.description === stuckKey });
   before(async () => {
     console.log(`outbox soak seed ${SEED} (VELMORA_SOAK_SEED=${SEED} repeats it)`);
     harness = await startHarness({ faults: plan });
@@ -92,7 +98,6 @@ describe('outbox soak', { timeout: 300_000 }, () => {
 
   it('stores every report the server did not refuse exactly once, tells every refusal, and lets no SOS wait behind another report', async () => {
     const { page, context, pageErrors, close } = await harness.openBrowser();
-    const items = soakItems(SEED);
     const byKey = new Map(items.map((item) => [item.key, item]));
     const formOutcomes = new Map();
     // When the page had a session again after the server ended one.
@@ -157,10 +162,15 @@ describe('outbox soak', { timeout: 300_000 }, () => {
           if (answer.fault === 'refused') return state.alert === REFUSED && 'refused';
           if (KEPT_AFTER.has(answer.fault)) return state.status === SAVED[kind] && state.description === '' && 'kept';
           return null;
-        }, `the form's answer to ${item.key} (${JSON.stringify({ attempts: attemptsOf(item.key), state })})`, 15_000);
+        }, () => `the form's answer to ${item.key} (${JSON.stringify({ attempts: attemptsOf(item.key), state })})`, 15_000);
         formOutcomes.set(item.key, outcome);
       }
       const typedIn = Date.now() - started;
+      const stuckTries = attemptsOf(stuckKey).length;
+      assert.ok(stuckTries >= 4, `the stuck report was tried ${stuckTries} times`);
+      // The server takes it again, and the engine says it is back online: everything goes now.
+      holding = false;
+      await page.evaluate(() => window.dispatchEvent(new Event('online')));
 
       await until(async () => {
         await keepSession();
@@ -224,6 +234,7 @@ describe('outbox soak', { timeout: 300_000 }, () => {
         `outbox soak: ${REPORTS} reports and ${SOS_COUNT} SOS, ${plan.attempts.length} sends, ` +
           `${tally['drop-after']} duplicates (cut after storing), ${tally.refused} refused with 422 ` +
           `(${toldOnForm} on the form, ${refusedLater.length} on the desktop), ${tally['session-ended']} sessions ended, ` +
+          `one report refused with 503 ${stuckTries} times while the others went, ` +
           `faults ${JSON.stringify(tally)}; typed in ${(typedIn / 1000).toFixed(1)} s, all settled in ${(took / 1000).toFixed(1)} s`,
       );
     } finally {

@@ -46,10 +46,11 @@ function readReport(raw) {
 
 /**
  * A plan for `POST /incidents`. `weights` gives each fault kind its chance per report received
- * (together at most 1); the rest are answered as usual. `attempts` logs every report received:
- * when, its body, the fault drawn, the incident stored (if any) and when it was answered.
+ * (together at most 1); the rest are answered as usual. `stuck(report)`, when given, picks reports
+ * that are answered 503 every time for as long as it says so, without a draw. `attempts` logs every
+ * report received: when, its body, the fault, the incident stored (if any) and when it was answered.
  */
-export function createFaultPlan({ seed, weights }) {
+export function createFaultPlan({ seed, weights, stuck = () => false }) {
   const total = Object.values(weights).reduce((sum, weight) => sum + weight, 0);
   for (const kind of Object.keys(weights)) {
     if (!FAULT_KINDS.includes(kind)) throw new Error(`Unknown fault kind "${kind}".`);
@@ -79,7 +80,8 @@ export function createFaultPlan({ seed, weights }) {
      * `endSession()` revokes the caller's session, for a "session-ended" fault.
      */
     async handle({ res, raw, endSession }, store, answer) {
-      const attempt = { at: Date.now(), report: readReport(raw), fault: draw(), stored: null, answeredAt: null };
+      const report = readReport(raw);
+      const attempt = { at: Date.now(), report, fault: stuck(report) ? 'unavailable' : draw(), stored: null, answeredAt: null };
       attempts.push(attempt);
       const done = () => {
         attempt.answeredAt = Date.now();

@@ -97,6 +97,17 @@ describe('each fault on the wire', () => {
     expect(stored()).toEqual([]);
   });
 
+  it('a stuck report is answered 503 for as long as it is stuck, the others as drawn', async () => {
+    let holding = true;
+    const plan = createFaultPlan({ seed: 3, weights: {}, stuck: (report) => holding && report?.title === 'Stuck' });
+    sandbox = await startSandbox({ port: 0, faults: plan });
+    expect((await post('/incidents', { ...REPORT, title: 'Stuck' })).status).toBe(503);
+    expect((await post('/incidents', { ...REPORT, title: 'Other' })).status).toBe(201);
+    holding = false;
+    expect((await post('/incidents', { ...REPORT, title: 'Stuck' })).status).toBe(201);
+    expect(plan.attempts.map((attempt) => attempt.fault)).toEqual(['unavailable', null, null]);
+  });
+
   it('without a fault the report is stored and answered as usual, and other operations are never touched', async () => {
     const plan = await withPlan({});
     const reply = await post('/incidents', REPORT);
