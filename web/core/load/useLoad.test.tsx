@@ -118,14 +118,14 @@ describe('the loading hook', () => {
     devices.mockResolvedValue([{ id: 'a' }]);
     const view = renderScreen(<Probe live />, { session: { api } });
     await settle();
-    view.setBump(1);
+    view.setEventCount(1);
     await settle();
     expect(devices).toHaveBeenCalledTimes(2);
     devices.mockClear();
     view.unmount();
     const quiet = renderScreen(<Probe />, { session: { api } });
     await settle();
-    quiet.setBump(1);
+    quiet.setEventCount(1);
     await settle();
     expect(devices).toHaveBeenCalledTimes(1);
   });

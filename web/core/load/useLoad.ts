@@ -49,7 +49,7 @@ interface LoadState<T> {
  */
 export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
   const { api, tokens } = useAuth();
-  const { bump } = useLiveChannel();
+  const { eventCount } = useLiveChannel();
   const wanted = spec.enabled ?? true;
   const enabled = wanted && tokens !== null;
   const [state, setState] = useState<LoadState<T>>({ data: null, error: null, loading: wanted });
@@ -114,12 +114,12 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
   }, [enabled, api, ...(spec.keys ?? [])]);
 
   // The counter's value at mount is no event; each later value is one.
-  const seenBump = useRef(bump);
+  const seenEventCount = useRef(eventCount);
   useEffect(() => {
-    if (!spec.live || bump === seenBump.current) return;
-    seenBump.current = bump;
+    if (!spec.live || eventCount === seenEventCount.current) return;
+    seenEventCount.current = eventCount;
     reload();
-  }, [bump, spec.live]);
+  }, [eventCount, spec.live]);
 
   useEffect(() => onReloadRequest(reload), []);
 

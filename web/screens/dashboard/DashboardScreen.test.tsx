@@ -139,7 +139,7 @@ describe('dashboard', () => {
       const view = renderDashboard(profile('Brian Otieno', ['dispatcher']));
       await waitFor(() => expect(urgentRefs()).toEqual(['VLM-1']));
       commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50), incident(11, 'extreme', 'received', 0)] });
-      view.setBump(1);
+      view.setEventCount(1);
       await waitFor(() => expect(urgentRefs()).toEqual(['VLM-11', 'VLM-1']));
     });
   });

@@ -125,12 +125,12 @@ describe('the dispatch board from the keyboard', () => {
     await waitFor(() => expect(selected()).toBe('VLM-B'));
     const D = incident('VLM-D', 'extreme', '2024-05-01T07:00:00Z');
     commandIncidents.mockResolvedValueOnce({ items: [A, B, C, D] });
-    view.setBump(1);
+    view.setEventCount(1);
     await screen.findByText('VLM-D');
     expect(selected()).toBe('VLM-B');
     // B is dispatched elsewhere: the incident now in its place is selected, not the top one.
     commandIncidents.mockResolvedValueOnce({ items: [A, C, D] });
-    view.setBump(2);
+    view.setEventCount(2);
     await waitFor(() => expect(screen.queryByText('VLM-B')).toBeNull());
     expect(selected()).toBe('VLM-C');
   });
