@@ -13,8 +13,8 @@ const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
   { label: 'Resolved today', field: 'resolvedToday' },
 ];
 
-// The landing view: who is signed in, and for command users the command-centre counters, fetched
-// once per visit (no reload on live events).
+// The landing view: who is signed in, and for command users the command-centre counters. They
+// follow live events, like the block of urgent incidents beside them, so the two always agree.
 export function DashboardScreen() {
   const { me } = useAuth();
   const roles = me?.user.roles ?? [];
@@ -24,6 +24,7 @@ export function DashboardScreen() {
     failureText: 'Failed to load',
     keys: [commandUser],
     enabled: commandUser,
+    live: true,
   });
 
   return (

@@ -1,8 +1,10 @@
 import type { ApiCatalogue } from '../../core/api/catalogue';
 import type { Assignment } from '../../core/api/records';
+import { useNewestMessage } from '../../core/load/newestMessage';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
+import { detailHeading } from '../incidents/incidentFormat';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
 import './dispatch.css';
 
@@ -22,7 +24,7 @@ export function AssignmentsView() {
   });
   const assignments = data ?? [];
   const action = useAction({ failureText: 'Action failed' });
-  const error = action.error ?? loadError;
+  const error = useNewestMessage(loadError, action.error);
 
   // Any button takes away the message shown, whether a load's or an earlier action's.
   const run = (assignmentId: string, request: AssignmentRequest) => {
@@ -66,7 +68,7 @@ function AssignmentCard({
         <Badge tone={status.tone}>{status.label}</Badge>
         <Badge tone="muted">{organization.name}</Badge>
       </div>
-      <p class="dispatch-title">{incident.title || incident.ref}</p>
+      <p class="dispatch-title">{detailHeading(incident)}</p>
       {actions.length > 0 && (
         <div class="assignment-actions">
           {actions.map((action) => (

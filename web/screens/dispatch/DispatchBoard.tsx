@@ -6,6 +6,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useMinuteClock, waitingText } from '../shared/waiting';
+import { listHeading } from '../incidents/incidentFormat';
 import { AssignPanel } from './AssignPanel';
 import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
@@ -155,7 +156,7 @@ function DispatchCard({
               <Badge tone={severity.tone}>{severity.label}</Badge>
               {waiting && <span class="dispatch-waiting">{waiting}</span>}
             </div>
-            <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
+            <p class="dispatch-title">{listHeading(incident)}</p>
           </div>
           <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
             {isOpen ? 'Close' : 'Assign'}

@@ -110,7 +110,7 @@ describe('incident list', () => {
     expect(card.querySelector('.incident-ref')!.textContent).toBe('VLM-24-1');
     const badges = [...card.querySelectorAll('.badge')].map((badge) => [badge.textContent, badge.className]);
     expect(badges).toEqual([
-      ['extreme', 'badge badge-muted'],
+      ['Extreme', 'badge badge-muted'],
       ['En route', 'badge badge-warning'],
     ]);
     expect(card.querySelector('.incident-card-time')!.textContent).toBe(new Date('2024-05-01T10:00:00Z').toLocaleString());
@@ -144,7 +144,7 @@ describe('incident list', () => {
     expect(commandIncidents).toHaveBeenCalledTimes(2);
   });
 
-  it('keeps a load error through later reloads, showing Loading… while each runs', async () => {
+  it('a reload that succeeds replaces an earlier load error with its list, showing Loading… while it runs', async () => {
     const reload = deferred<{ items: Incident[] }>();
     commandIncidents.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Service unavailable')).mockReturnValueOnce(reload.promise);
     const view = renderList(asDispatcher);
@@ -153,8 +153,8 @@ describe('incident list', () => {
     expect(loading()).not.toBeNull();
     reload.resolve({ items: [incident('1')] });
     await settle();
-    expect(screen.getByText('Service unavailable')).toBeTruthy();
-    expect(titles()).toEqual([]);
+    expect(screen.queryByText('Service unavailable')).toBeNull();
+    expect(titles()).toEqual(['Incident 1']);
   });
 
   it('reloads a citizen\'s own reports on a live event too', async () => {

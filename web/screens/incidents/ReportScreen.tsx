@@ -2,7 +2,7 @@ import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
 import { askConfirmation } from '../../core/host/askConfirmation';
 import { useOutbox } from '../../core/outbox/outbox';
-import type { IncidentSeverity } from '../../core/api/records';
+import type { IncidentSeverity } from '../../core/api/severity';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';

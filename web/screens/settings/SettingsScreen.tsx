@@ -1,5 +1,6 @@
 import type { ApiCatalogue } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
+import { useNewestMessage } from '../../core/load/newestMessage';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
@@ -18,7 +19,7 @@ export function SettingsScreen() {
     failureText: 'Failed to load account',
   });
   const revocation = useAction({ failureText: 'Revoke failed' });
-  const error = revocation.error ?? account.error;
+  const error = useNewestMessage(account.error, revocation.error);
   const loaded = account.data !== null || account.error !== null;
 
   // The lists are loaded again whatever the outcome: they show what the server keeps.
