@@ -20,8 +20,9 @@ function bearerToken(req) {
   return match ? match[1] : null;
 }
 
-async function handleApi(req, res, url, state) {
-  const found = findRoute(req.method, url.pathname.slice(API_PREFIX.length) || '/');
+async function handleApi(req, res, url, state, faults) {
+  const path = url.pathname.slice(API_PREFIX.length) || '/';
+  const found = findRoute(req.method, path);
   if (!found) throw notFound(`No operation at ${req.method} ${url.pathname}.`);
   if (found.allowed) throw new HttpError(405, 'method_not_allowed', `Use ${found.allowed.join(' or ')} for ${url.pathname}.`);
   const { route, params } = found;
@@ -36,19 +37,25 @@ async function handleApi(req, res, url, state) {
 
   const raw = await readBody(req, route.multipart ? MAX_UPLOAD_BYTES : MAX_BODY_BYTES);
   const form = route.multipart ? await parseMultipart(raw, req.headers['content-type']) : null;
-  const reply = await route.handle({
+  const run = () => route.handle({
     state, user, session, params, query: url.searchParams, form,
     json: () => parseJsonObject(raw),
     userAgent: req.headers['user-agent'],
   });
-  sendJson(res, reply !== undefined && route.created ? 201 : 200, reply);
+  const answer = (reply) => sendJson(res, reply !== undefined && route.created ? 201 : 200, reply);
+  if (faults?.covers(req.method, path)) {
+    await faults.handle({ res, raw, endSession: () => state.revokeSession(user, session.id) }, run, answer);
+    return;
+  }
+  answer(await run());
 }
 
 /**
  * Starts the sandbox. `fixture` replaces the seeded world; `extraIncidents` adds that many generated
- * incidents for load measurements; `testControls` opens the /__sandbox/ endpoints to loopback callers.
+ * incidents for load measurements; `testControls` opens the /__sandbox/ endpoints to loopback callers;
+ * `faults`, a plan from faults.mjs, makes the reports it covers fail on purpose (soak tests only).
  */
-export async function startSandbox({ port = 8787, host = '127.0.0.1', fixture, extraIncidents = 0, testControls = false } = {}) {
+export async function startSandbox({ port = 8787, host = '127.0.0.1', fixture, extraIncidents = 0, testControls = false, faults = null } = {}) {
   const seed = fixture ?? JSON.parse(readFileSync(DEFAULT_FIXTURE, 'utf8'));
   const state = new SandboxState(seed, { extraIncidents });
   const httpServer = createServer();
@@ -89,7 +96,7 @@ export async function startSandbox({ port = 8787, host = '127.0.0.1', fixture, e
     }
     const url = new URL(req.url ?? '/', 'http://sandbox');
     let work;
-    if (url.pathname === API_PREFIX || url.pathname.startsWith(`${API_PREFIX}/`)) work = handleApi(req, res, url, state);
+    if (url.pathname === API_PREFIX || url.pathname.startsWith(`${API_PREFIX}/`)) work = handleApi(req, res, url, state, faults);
     else if (testControls && url.pathname.startsWith('/__sandbox/')) work = handleControl(req, res, url.pathname, sandbox);
     else work = Promise.reject(notFound(`Nothing is served at ${url.pathname}.`));
     work.catch((error) => {

@@ -22,14 +22,14 @@ export interface ScriptedReply {
 export interface RecordingServer {
   origin: string;
   requests: RecordedRequest[];
-  /** The reply for the next requests, until changed. */
-  reply(next: ScriptedReply): void;
+  /** The reply for the next requests, until changed; a function picks one for each request. */
+  reply(next: ScriptedReply | ((request: RecordedRequest) => ScriptedReply)): void;
   close(): Promise<void>;
 }
 
 export async function startRecordingServer(): Promise<RecordingServer> {
   const requests: RecordedRequest[] = [];
-  let scripted: ScriptedReply = { status: 200, body: '{}' };
+  let scripted: ScriptedReply | ((request: RecordedRequest) => ScriptedReply) = { status: 200, body: '{}' };
   const server = createServer((req, res) => {
     res.setHeader('access-control-allow-origin', '*');
     if (req.method === 'OPTIONS') {
@@ -40,8 +40,9 @@ export async function startRecordingServer(): Promise<RecordingServer> {
     const chunks: Buffer[] = [];
     req.on('data', (chunk: Buffer) => chunks.push(chunk));
     req.on('end', () => {
-      requests.push({ method: req.method ?? '', url: req.url ?? '', headers: req.headers, body: Buffer.concat(chunks) });
-      const reply = scripted;
+      const request = { method: req.method ?? '', url: req.url ?? '', headers: req.headers, body: Buffer.concat(chunks) };
+      requests.push(request);
+      const reply = typeof scripted === 'function' ? scripted(request) : scripted;
       const body = reply.body ?? '';
       const answer = () => {
         res.writeHead(reply.status, {

@@ -28,6 +28,8 @@ export interface RequestOptions {
 export interface UploadOptions {
   /** Bytes of the request body sent so far, and the body's whole size. */
   onProgress?: (sent: number, total: number) => void;
+  /** The whole body has gone out: from here on the server has the file, whatever becomes of the reply. */
+  onSent?: () => void;
   /** Aborting it ends the upload at once with an "AbortError" DOMException. */
   signal?: AbortSignal;
 }
@@ -72,7 +74,7 @@ function settle<T>(status: number, text: string, fallbackMessage: string): T {
 // whatever charset it declares, as fetch's text() does.
 function sendForm<T>(url: string, form: FormData, token: string | null, options: UploadOptions): Promise<T> {
   return new Promise<T>((resolve, reject) => {
-    const { signal, onProgress } = options;
+    const { signal, onProgress, onSent } = options;
     const cancelled = () => new DOMException('The upload was cancelled.', 'AbortError');
     if (signal?.aborted) {
       reject(cancelled());
@@ -86,6 +88,7 @@ function sendForm<T>(url: string, form: FormData, token: string | null, options:
     xhr.withCredentials = false;
     if (token) xhr.setRequestHeader('authorization', `Bearer ${token}`);
     if (onProgress) xhr.upload.onprogress = (event) => onProgress(event.loaded, event.total);
+    if (onSent) xhr.upload.onload = () => onSent();
     xhr.onload = () => {
       finish();
       try {

@@ -69,6 +69,16 @@ describe('upload', () => {
     expect(replyStatus(error)).toBeNull();
   });
 
+  it('says when the whole body has gone out, before the reply arrives', async () => {
+    server.reply({ status: 201, body: '{"id":"e2"}', holdMs: 300 });
+    const form = new FormData();
+    form.append('file', new File([new Uint8Array(256 * 1024)], 'scene.jpg'));
+    const events: string[] = [];
+    const upload = client.upload('/incidents/7/evidence', form, 'tok', { onSent: () => events.push('sent') });
+    await upload.then(() => events.push('reply'));
+    expect(events).toEqual(['sent', 'reply']);
+  });
+
   it('an aborted upload ends with an AbortError; one aborted before it starts sends nothing', async () => {
     const form = new FormData();
     form.append('file', new File([new Uint8Array(8 * 1024 * 1024)], 'big.bin'));

@@ -103,4 +103,22 @@ describe('the action hook', () => {
     act(() => shown.clearError());
     expect(shown.error).toBeNull();
   });
+
+  it.each<[string, (reply: ReturnType<typeof deferred<unknown>>) => void]>([
+    ['its reply', (reply) => reply.resolve({ ok: true })],
+    ['its failure', (reply) => reply.reject(new ApiError(500, 'internal', 'Database offline'))],
+  ])('drops an action on its way: %s is never shown, and it is no longer busy', async (_name, answer) => {
+    const reply = deferred<unknown>();
+    revokeDevice.mockReturnValue(reply.promise);
+    render();
+    const then = vi.fn();
+    act(() => void shown.run((operations) => operations.revokeDevice('dev-1'), then));
+    expect(shown.busy).toBe(true);
+    act(() => shown.drop());
+    expect(shown.busy).toBe(false);
+    await act(async () => answer(reply));
+    await settle();
+    expect(then).not.toHaveBeenCalled();
+    expect(shown).toMatchObject({ busy: false, error: null });
+  });
 });

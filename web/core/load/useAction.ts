@@ -23,6 +23,8 @@ export interface Action {
   fail: (message: string) => void;
   /** Takes the message away. */
   clearError: () => void;
+  /** Drops the action on its way (the user has moved on): its reply and failure are never shown. */
+  drop: () => void;
 }
 
 interface ActionState {
@@ -72,7 +74,12 @@ export function useAction(spec: ActionSpec): Action {
     setState({ busy: false, error: message });
   };
 
+  const drop = () => {
+    status.current.generation += 1;
+    setState((previous) => (previous.busy ? { ...previous, busy: false } : previous));
+  };
+
   const clearError = () => setState((previous) => (previous.error === null ? previous : { ...previous, error: null }));
 
-  return { ...state, run, fail, clearError };
+  return { ...state, run, fail, clearError, drop };
 }

@@ -2,8 +2,8 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../session/auth';
 import { DesktopNotifier } from '../host/desktopNotifier';
-import { createOutboxSender, type OutboxSender } from './outboxSender';
-import { OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
+import { createOutboxSender, retryDelay, type OutboxSender } from './outboxSender';
+import { OUTBOX_KEY, OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
 import type { Incident, IncidentReport } from '../api/records';
 
 /** A waiting report the server refused: it is out of the outbox, and the user is told why. */
@@ -13,6 +13,9 @@ export interface Refusal {
   label: string;
   message: string;
 }
+
+/** A report kept after a failure waits for its retry, or for the account's next sign-in (after a 401). */
+export type KeptUntil = 'retry' | 'sign-in';
 
 export interface OutboxValue {
   /** The signed-in account's waiting reports, oldest first. */
@@ -24,9 +27,12 @@ export interface OutboxValue {
   signInNeeded: boolean;
   /** Grows by one with each waiting report that reaches the server: a reload trigger. */
   sentCount: number;
-  /** Keeps a report to send later; false when it could not be stored (nothing was saved). */
-  keep(report: IncidentReport, sos: boolean): boolean;
-  cancel(id: string): void;
+  /**
+   * Keeps a report whose first send failed, to send later (after a sign-in, for `sign-in`);
+   * false when it could not be stored (nothing was saved).
+   */
+  keep(report: IncidentReport, sos: boolean, until?: KeptUntil): Promise<boolean>;
+  cancel(id: string): Promise<void>;
   /** Tries every waiting report now (the live channel is back, for one). */
   sendNow(): void;
 }
@@ -37,8 +43,8 @@ const NO_OUTBOX: OutboxValue = {
   refusals: [],
   signInNeeded: false,
   sentCount: 0,
-  keep: () => false,
-  cancel: () => {},
+  keep: async () => false,
+  cancel: async () => {},
   sendNow: () => {},
 };
 
@@ -113,30 +119,46 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
   }, []);
 
   const keep = useCallback(
-    (report: IncidentReport, sos: boolean) => {
+    async (report: IncidentReport, sos: boolean, until: KeptUntil = 'retry') => {
       if (!account) return false;
       try {
-        OutboxStore.add(account, report, sos);
+        // It has just failed: the first retry comes after the first delay.
+        await OutboxStore.add(account, report, sos, Date.now() + retryDelay(0));
       } catch {
         return false;
       }
       changed();
-      // It has just failed: the first retry comes after the first delay.
-      sender.current?.sendSoon();
+      if (until === 'sign-in') {
+        sender.current?.holdUntilSignIn();
+        setSignInNeeded(true);
+      } else {
+        sender.current?.wake();
+      }
       return true;
     },
     [account, changed],
   );
 
   const cancel = useCallback(
-    (id: string) => {
+    async (id: string) => {
       // The one in flight may already have reached the server; it cannot be called back.
       if (sender.current?.inFlight() === id) return;
-      OutboxStore.remove(id);
+      await OutboxStore.remove(id);
       changed();
     },
     [changed],
   );
+
+  // Another window of the same profile changed the list: show it, and follow its schedule.
+  useEffect(() => {
+    const followed = (event: StorageEvent) => {
+      if (event.key !== OUTBOX_KEY && event.key !== null) return;
+      changed();
+      sender.current?.wake();
+    };
+    window.addEventListener('storage', followed);
+    return () => window.removeEventListener('storage', followed);
+  }, [changed]);
 
   const sendNow = useCallback(() => sender.current?.sendNow(), []);
 

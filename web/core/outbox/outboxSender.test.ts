@@ -23,7 +23,11 @@ afterAll(() => server.close());
 beforeEach(() => {
   server.requests.length = 0;
 });
-afterEach(() => sender?.dispose());
+// A send still on its way when a test ends must not land among the next test's requests.
+afterEach(async () => {
+  sender?.dispose();
+  await until(() => !sender?.inFlight(), 'the last send to settle');
+});
 
 async function until(check: () => boolean, what: string, timeoutMs = 3000) {
   const deadline = Date.now() + timeoutMs;
@@ -58,7 +62,7 @@ describe('retry delays', () => {
     [4, 32_000],
     [5, 60_000],
     [12, 60_000],
-  ])('after %i failed rounds the next waits %i ms', (failures, ms) => {
+  ])('after %i failures the next try waits %i ms', (failures, ms) => {
     expect(retryDelay(failures)).toBe(ms);
   });
 });
@@ -72,7 +76,7 @@ describe('one waiting report', () => {
     ['session ended', { status: 401 }, { stays: true, sent: [], refused: [], signIn: 1 }],
   ])('%s', async (_name, reply, expected) => {
     server.reply(reply);
-    const entry = OutboxStore.add(ACCOUNT, REPORT, false);
+    const entry = await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     const seen = start();
     sender!.sendNow();
     await until(() => seen.sent.length + seen.refused.length + seen.signIn > 0, 'an outcome');
@@ -92,7 +96,7 @@ describe('one waiting report', () => {
     ["a proxy's failure page", { status: 502, body: '<html>Bad gateway</html>', contentType: 'text/html' }],
   ])('%s: waits and is tried again with growing delays until accepted', async (_name, reply) => {
     server.reply(reply);
-    const entry = OutboxStore.add(ACCOUNT, REPORT, false);
+    const entry = await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     const seen = start();
     sender!.sendNow();
     await until(() => server.requests.length >= 3, 'three attempts');
@@ -110,7 +114,7 @@ describe('one waiting report', () => {
     const gone = await startRecordingServer();
     await gone.close();
     let target = createApi(createApiClient(gone.origin), 'tok');
-    const entry = OutboxStore.add(ACCOUNT, REPORT, true);
+    const entry = await OutboxStore.add(ACCOUNT, REPORT, true, 0);
     const seen = start({ session: () => ({ account: ACCOUNT, createIncident: (report) => target.createIncident(report) }) });
     sender!.sendNow();
     await until(() => seen.delays.length >= 2, 'two failed rounds');
@@ -123,11 +127,48 @@ describe('one waiting report', () => {
   });
 });
 
+const titleOf = (request: { body: Buffer }) => JSON.parse(request.body.toString()).title as string;
+
 describe('sending rules', () => {
+  it('a report that keeps failing delays only itself; an SOS behind it goes first, one report in flight at a time', async () => {
+    let inFlight = 0;
+    let most = 0;
+    server.reply((request) => {
+      inFlight += 1;
+      most = Math.max(most, inFlight);
+      setTimeout(() => (inFlight -= 1), 30);
+      return titleOf(request) === 'Stuck' ? { status: 503, holdMs: 30 } : { status: 201, body: '{"id":"i7","ref":"VLM-26-0107"}', holdMs: 30 };
+    });
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Stuck' }, false, 0);
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Behind' }, false, 0);
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'SOS emergency', severity: 'critical' }, true, 0);
+    const seen = start();
+    sender!.sendNow();
+    await until(() => seen.sent.length === 2, 'the SOS and the report behind the stuck one', 2000);
+    expect(server.requests.slice(0, 3).map(titleOf)).toEqual(['SOS emergency', 'Stuck', 'Behind']);
+    // The stuck one goes on alone, on its own schedule.
+    await until(() => server.requests.filter((request) => titleOf(request) === 'Stuck').length >= 3, 'more tries of the stuck one');
+    expect(OutboxStore.entries(ACCOUNT).map((entry) => entry.report.title)).toEqual(['Stuck']);
+    expect(most).toBe(1);
+  });
+
+  it('an SOS kept while reports fail goes ahead of every due report', async () => {
+    server.reply((request) => (titleOf(request) === 'SOS emergency' ? { status: 201, body: '{"id":"i8","ref":"VLM-26-0108"}' } : { status: 503 }));
+    for (const title of ['One', 'Two', 'Three']) await OutboxStore.add(ACCOUNT, { ...REPORT, title }, false, 0);
+    // Long enough that the failed ones are not due again before the SOS arrives.
+    const seen = start({ delay: () => 10_000 });
+    sender!.sendNow();
+    await until(() => server.requests.length >= 3, 'a round of failures');
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'SOS emergency', severity: 'critical' }, true, 0);
+    sender!.sendNow();
+    await until(() => seen.sent.length === 1, 'the SOS');
+    expect(titleOf(server.requests[3])).toBe('SOS emergency');
+  });
+
   it('sends each report once even when asked again and again while one is in flight', async () => {
     server.reply({ status: 201, body: '{"id":"i4","ref":"VLM-26-0104"}', holdMs: 150 });
-    OutboxStore.add(ACCOUNT, { ...REPORT, title: 'First' }, false);
-    OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Second' }, false);
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'First' }, false, 0);
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Second' }, false, 0);
     const seen = start();
     for (let i = 0; i < 5; i += 1) sender!.sendNow();
     await pause(50);
@@ -140,8 +181,8 @@ describe('sending rules', () => {
 
   it("never sends another account's report, which keeps waiting for its own", async () => {
     server.reply({ status: 201, body: '{"id":"i5","ref":"VLM-26-0105"}' });
-    const theirs = OutboxStore.add('user-brian', { ...REPORT, title: 'Theirs' }, false);
-    OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Mine' }, false);
+    const theirs = await OutboxStore.add('user-brian', { ...REPORT, title: 'Theirs' }, false, 0);
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Mine' }, false, 0);
     const seen = start();
     sender!.sendNow();
     await until(() => seen.sent.length === 1, 'the send');
@@ -150,17 +191,36 @@ describe('sending rules', () => {
     expect(OutboxStore.has(theirs.id)).toBe(true);
   });
 
-  it('a report kept after a failure is first tried after the first delay; nothing is sent without a session', async () => {
+  it('a report kept after a failure is first tried when it is due; nothing is sent without a session', async () => {
     server.reply({ status: 201, body: '{"id":"i6","ref":"VLM-26-0106"}' });
-    OutboxStore.add(ACCOUNT, REPORT, false);
+    await OutboxStore.add(ACCOUNT, REPORT, false, Date.now() + 300);
     let signedIn = false;
     const seen = start({ session: () => (signedIn ? { account: ACCOUNT, createIncident: (report) => api.createIncident(report) } : null) });
-    sender!.sendSoon();
-    expect(seen.delays).toEqual([0]);
-    expect(server.requests).toEqual([]);
-    await pause(100);
+    sender!.wake();
+    await pause(400);
     expect(server.requests).toEqual([]);
     signedIn = true;
+    sender!.wake();
+    await pause(100);
+    expect(seen.sent).toEqual(['VLM-26-0106']);
+
+    await OutboxStore.add(ACCOUNT, REPORT, false, Date.now() + 300);
+    sender!.wake();
+    await pause(150);
+    expect(server.requests).toHaveLength(1);
+    await until(() => seen.sent.length === 2, 'the send when due');
+  });
+
+  it('after a 401 nothing is tried until the next sign-in, whatever wakes it', async () => {
+    server.reply({ status: 401 });
+    await OutboxStore.add(ACCOUNT, REPORT, false, 0);
+    const seen = start();
+    sender!.sendNow();
+    await until(() => seen.signIn === 1, 'the refused session');
+    sender!.wake();
+    await pause(100);
+    expect(server.requests).toHaveLength(1);
+    server.reply({ status: 201, body: '{"id":"i9","ref":"VLM-26-0109"}' });
     sender!.sendNow();
     await until(() => seen.sent.length === 1, 'the send after sign-in');
   });

@@ -1,9 +1,10 @@
 import { replyStatus } from '../api/transport';
 import { failureMessage } from '../load/failure';
-import { OutboxStore, type OutboxEntry } from './outboxStore';
 import type { Incident, IncidentReport } from '../api/records';
+import { exclusively } from './outboxLock';
+import { OutboxStore, type OutboxEntry } from './outboxStore';
 
-/** What one attempt at sending a waiting report came to. */
+/** What one attempt at sending a report came to. */
 export type SendOutcome = 'sent' | 'wait' | 'sign-in' | 'refused';
 
 // No reply at all (the request never left, or the connection broke), a time-out, a rate limit or
@@ -21,15 +22,10 @@ export function failureOutcome(error: unknown): SendOutcome {
   return 'refused';
 }
 
-/** Whether a report whose first sending failed so should wait in the outbox. */
-export function worthKeeping(error: unknown): boolean {
-  return failureOutcome(error) === 'wait';
-}
-
 const FIRST_DELAY_MS = 2_000;
 const LONGEST_DELAY_MS = 60_000;
 
-/** The pause before the next round after `failures` rounds in a row that could not send. */
+/** The pause before a report's next try after `failures` failed tries in a row, less one. */
 export function retryDelay(failures: number): number {
   return Math.min(FIRST_DELAY_MS * 2 ** failures, LONGEST_DELAY_MS);
 }
@@ -47,43 +43,29 @@ export interface OutboxSenderOptions {
 }
 
 export interface OutboxSender {
-  /** Sends every waiting report of the signed-in account now, and starts the delays afresh. */
+  /** Sends every waiting report of the signed-in account now, and starts their delays afresh. */
   sendNow(): void;
-  /** Sends them after the first delay, unless a round or a delay is already under way. */
-  sendSoon(): void;
+  /** The waiting list changed (here or in another window): sends what is due, then waits for the next. */
+  wake(): void;
+  /** The session has ended: nothing is sent until the next `sendNow` (a sign-in brings a new token). */
+  holdUntilSignIn(): void;
   /** The report in flight, if any. */
   inFlight(): string | null;
   dispose(): void;
 }
 
-type RoundResult = 'done' | 'wait' | 'sign-in';
+// One round at a time across every window of the profile, so that a report is never in flight twice.
+const SENDING_LOCK = 'velmora.outbox.sending';
 
-// Every window of the same profile shares the outbox: one round at a time across all of them, so
-// that two windows never send the same report. An engine without the Web Locks interface, or one
-// that refuses the lock itself, runs the round unguarded rather than not at all.
-async function exclusively<T>(run: () => Promise<T>): Promise<T> {
-  const locks = typeof navigator === 'undefined' ? undefined : navigator.locks;
-  if (!locks) return run();
-  let started = false;
-  try {
-    return (await locks.request('velmora.outbox', () => {
-      started = true;
-      return run();
-    })) as T;
-  } catch (error) {
-    if (started) throw error;
-    return run();
-  }
-}
-
-// One round at a time sends the account's reports one after the other, oldest first, so that a
-// report is never in flight twice. A trigger during a round asks for one more round right after.
+// Each waiting report keeps its own schedule, so one that keeps failing delays only itself. A
+// round sends the due reports one after the other, an SOS before any other, and reads the list
+// afresh before each, so that a report kept or cancelled meanwhile counts at once.
 export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
   const delay = options.delay ?? retryDelay;
   let running = false;
-  let again = false;
+  let again: 'due' | 'all' | null = null;
+  let held = false;
   let disposed = false;
-  let failures = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let current: string | null = null;
 
@@ -92,7 +74,7 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
     options.onChange();
   };
 
-  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<Incident>): Promise<SendOutcome> {
+  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<Incident>, afresh: boolean): Promise<SendOutcome> {
     setInFlight(entry.id);
     let outcome: SendOutcome = 'sent';
     let incident: Incident | null = null;
@@ -103,72 +85,92 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
       outcome = failureOutcome(error);
       failure = error;
     }
-    if (outcome === 'sent' || outcome === 'refused') OutboxStore.remove(entry.id);
-    setInFlight(null);
+    try {
+      if (outcome === 'sent' || outcome === 'refused') await OutboxStore.remove(entry.id);
+      if (outcome === 'wait') {
+        const failures = afresh ? 0 : entry.tries;
+        await OutboxStore.failedAgain(entry.id, failures + 1, Date.now() + delay(failures));
+      }
+    } finally {
+      setInFlight(null);
+    }
     if (outcome === 'sent') options.onSent(entry, incident);
     if (outcome === 'refused') options.onRefused(entry, failureMessage(failure, ''));
     return outcome;
   }
 
-  async function sendWaiting(): Promise<RoundResult> {
+  // `all`: every report once, whatever its schedule (the connection is back, or a new session).
+  async function sendDue(all: boolean): Promise<void> {
     const tried = new Set<string>();
     for (;;) {
       const session = options.session();
-      if (disposed || !session) return 'done';
-      // Read afresh: a report may have been cancelled or added while the last one was sent.
-      const entry = OutboxStore.entries(session.account).find((waiting) => !tried.has(waiting.id));
-      if (!entry) return 'done';
+      if (disposed || held || !session) return;
+      const now = Date.now();
+      const due = OutboxStore.entries(session.account).filter((entry) => !tried.has(entry.id) && (all || entry.retryAt <= now));
+      const entry = due.find((waiting) => waiting.sos) ?? due[0];
+      if (!entry) return;
       tried.add(entry.id);
-      const outcome = await sendOne(entry, session.createIncident);
-      if (outcome === 'wait') return 'wait';
-      if (outcome === 'sign-in') {
+      if ((await sendOne(entry, session.createIncident, all)) === 'sign-in') {
+        held = true;
         options.onSignInNeeded();
-        return 'sign-in';
       }
     }
   }
 
-  async function round(): Promise<void> {
+  // The next round when the earliest report is due; none while nobody could send.
+  function waitForNext() {
+    clearTimeout(timer);
+    timer = undefined;
+    const session = options.session();
+    if (disposed || held || !session) return;
+    const next = Math.min(...OutboxStore.entries(session.account).map((entry) => entry.retryAt));
+    if (!Number.isFinite(next)) return;
+    timer = setTimeout(() => {
+      timer = undefined;
+      void round(false);
+    }, Math.max(0, next - Date.now()));
+  }
+
+  async function round(all: boolean): Promise<void> {
     if (running) {
-      again = true;
+      if (again !== 'all') again = all ? 'all' : 'due';
       return;
     }
     clearTimeout(timer);
     timer = undefined;
     running = true;
-    let result: RoundResult = 'done';
+    let failed = false;
     try {
+      let mode = all;
       do {
-        again = false;
-        result = await exclusively(sendWaiting);
-      } while (again && !disposed);
+        again = null;
+        await exclusively(SENDING_LOCK, () => sendDue(mode));
+        mode = again === 'all';
+      } while (again !== null && !disposed);
     } catch {
       // Local storage refused a change: try again later rather than stop for good.
-      result = 'wait';
+      failed = true;
     } finally {
       running = false;
     }
     if (disposed) return;
-    // After a 401 nothing is tried until the next trigger (a sign-in brings a new token).
-    if (result === 'wait') wait();
-    else failures = 0;
-  }
-
-  function wait() {
-    timer = setTimeout(() => {
-      timer = undefined;
-      void round();
-    }, delay(failures++));
+    if (failed) timer = setTimeout(() => void round(false), delay(0));
+    else waitForNext();
   }
 
   return {
     sendNow() {
       if (disposed) return;
-      failures = 0;
-      void round();
+      held = false;
+      void round(true);
     },
-    sendSoon() {
-      if (!disposed && !running && timer === undefined) wait();
+    wake() {
+      if (!disposed && !running) waitForNext();
+    },
+    holdUntilSignIn() {
+      held = true;
+      clearTimeout(timer);
+      timer = undefined;
     },
     inFlight: () => current,
     dispose() {

@@ -31,7 +31,14 @@ export function EvidenceCard({ evidence, upload }: EvidenceCardProps) {
           {uploading ? 'Uploading…' : 'Add file'}
         </Button>
       </div>
-      {uploading && <UploadProgress percent={upload.percent} onCancel={upload.cancel} />}
+      {uploading &&
+        (upload.processing ? (
+          <p class="text-sm text-muted upload-processing" role="status">
+            Processing…
+          </p>
+        ) : (
+          <UploadProgress percent={upload.percent} onCancel={upload.cancel} />
+        ))}
       {evidence.length === 0 ? (
         <p class="text-sm text-muted">No evidence uploaded.</p>
       ) : (

@@ -217,23 +217,46 @@ describe('incident detail', () => {
     expect(addFileButton().textContent).toBe('Uploading…');
   });
 
-  it('shows the upload\'s progress as a bar with its percentage; Cancel stops it with no error, the detail staying usable', async () => {
-    getIncident.mockResolvedValue(baseIncident);
-    getEvidence.mockResolvedValue([]);
+  // The server as the upload meets it: the file is stored once its last byte has arrived, whatever
+  // becomes of the connection after that; an abort before then leaves nothing behind.
+  function uploadingServer() {
+    const stored: EvidenceItem[] = [];
+    let transfer: Parameters<typeof Api.uploadEvidence>[3];
+    let file: Blob;
+    let breakOff!: (failure: unknown) => void;
+    getEvidence.mockImplementation(async () => [...stored]);
     uploadEvidence.mockImplementation(
-      (_id, _file, _kind, transfer) =>
+      (_id, chosen, _kind, options) =>
         new Promise((_resolve, reject) => {
-          transfer?.signal?.addEventListener('abort', () => reject(new DOMException('The upload was cancelled.', 'AbortError')));
+          transfer = options;
+          file = chosen;
+          breakOff = reject;
+          options?.signal?.addEventListener('abort', () => reject(new DOMException('The upload was cancelled.', 'AbortError')));
         }),
     );
+    return {
+      stored,
+      progress: (sent: number) => act(() => transfer!.onProgress!(sent, file.size)),
+      lastByteSent: () =>
+        act(() => {
+          transfer!.onProgress!(file.size, file.size);
+          stored.push(evidence('ev-kept', file.size, (file as File).name));
+          transfer!.onSent!();
+        }),
+      connectionBreaks: () => act(async () => breakOff(new TypeError('The upload could not reach the server.'))),
+    };
+  }
+
+  it('shows the upload\'s progress as a bar with its percentage; Cancel stops it with no error, the detail staying usable', async () => {
+    getIncident.mockResolvedValue(baseIncident);
+    const server = uploadingServer();
     renderDetail();
     await screen.findByText('Evidence (0)');
     chooseFile(new File(['x'.repeat(4000)], 'video.mp4'));
     const bar = screen.getByRole('progressbar', { name: 'Upload progress' });
     expect(bar.getAttribute('aria-valuenow')).toBe('0');
 
-    const { onProgress } = uploadEvidence.mock.calls[0][3]!;
-    act(() => onProgress!(1500, 4000));
+    server.progress(1500);
     expect(bar.getAttribute('aria-valuenow')).toBe('37');
     expect(screen.getByText('37%')).toBeTruthy();
     expect(screen.getByRole('heading', { level: 1, name: 'Fire at the market' })).toBeTruthy();
@@ -242,7 +265,30 @@ describe('incident detail', () => {
     await waitFor(() => expect(screen.queryByRole('progressbar')).toBeNull());
     expect(screen.queryByRole('alert')).toBeNull();
     expect(addFileButton().textContent).toBe('Add file');
+    expect(server.stored).toEqual([]);
     expect(getIncident).toHaveBeenCalledOnce();
+  });
+
+  it('once the last byte is sent there is no Cancel but "Processing…"; a connection that breaks then loads the evidence again', async () => {
+    getIncident.mockResolvedValue(baseIncident);
+    const server = uploadingServer();
+    renderDetail();
+    await screen.findByText('Evidence (0)');
+    chooseFile(new File(['x'.repeat(4000)], 'video.mp4'));
+    server.progress(3999);
+    expect(screen.getByRole('button', { name: 'Cancel' })).toBeTruthy();
+
+    server.lastByteSent();
+    await screen.findByText('Processing…');
+    expect(screen.queryByRole('button', { name: 'Cancel' })).toBeNull();
+    expect(screen.queryByRole('progressbar')).toBeNull();
+
+    await server.connectionBreaks();
+    await screen.findByText('Evidence (1)');
+    expect(evidenceNames()).toEqual(['video.mp4']);
+    expect(screen.queryByText('Processing…')).toBeNull();
+    expect((await screen.findByRole('alert')).textContent).toBe('The connection broke after the file was sent. The evidence list shows what the server kept.');
+    expect(addFileButton().textContent).toBe('Add file');
   });
 
   it('shows a failed reload after an upload under the header, and the next attempt clears it', async () => {

@@ -1,5 +1,5 @@
 import { useMemo } from 'preact/hooks';
-import { Link, useHref, useSearchParams } from 'react-router-dom';
+import { Link, useHref, useLocation, useSearchParams } from 'react-router-dom';
 import { useAuth } from '../../core/session/auth';
 import { useOutbox } from '../../core/outbox/outbox';
 import { hasCommandRole } from '../../core/session/roles';
@@ -36,6 +36,8 @@ export function IncidentListScreen() {
   const changeQuery = (next: IncidentQuery) => setSearch(writeQuery(next), { replace: true });
   const incidents = useMemo(() => (commandUser ? filterIncidents(loaded, query) : loaded), [commandUser, loaded, query]);
   const narrowed = commandUser && incidents.length < loaded.length;
+  // The report form's word for a report the server took without naming the incident.
+  const notice = (useLocation().state as { notice?: unknown } | null)?.notice;
 
   return (
     <div class="screen">
@@ -48,6 +50,11 @@ export function IncidentListScreen() {
           </Link>
         }
       />
+      {typeof notice === 'string' && (
+        <p class="list-notice" role="status">
+          {notice}
+        </p>
+      )}
       <WaitingReports />
       {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView

@@ -1,4 +1,5 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, fireEvent, screen, waitFor } from '@testing-library/preact';
+import { renderScreen } from '../../test/render';
 import { useState } from 'preact/hooks';
 import { createPickerMap, type PickerMap } from './locationPickerMap';
 import { LocationPicker } from './LocationPicker';
@@ -27,7 +28,7 @@ function Form({ initial = ['', ''] }: { initial?: [string, string] }) {
       <input aria-label="Latitude" value={latitude} onInput={(event) => setPosition([event.currentTarget.value, longitude])} />
       <input aria-label="Longitude" value={longitude} onInput={(event) => setPosition([latitude, event.currentTarget.value])} />
       <LocationPicker latitude={latitude} longitude={longitude} onPick={(lat, lng) => setPosition([lat, lng])} />
-      <UseMyLocation onPosition={(lat, lng) => setPosition([lat, lng])} />
+      <UseMyLocation latitude={latitude} longitude={longitude} onPosition={(lat, lng) => setPosition([lat, lng])} />
     </>
   );
 }
@@ -37,7 +38,7 @@ const field = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
 describe('LocationPicker', () => {
   it('creates its map only once shown, with the typed position pinned, and destroys it on leaving', async () => {
     expect(createMap).not.toHaveBeenCalled();
-    const { unmount } = render(<Form initial={['-1.2864', '36.8172']} />);
+    const { unmount } = renderScreen(<Form initial={['-1.2864', '36.8172']} />);
     await waitFor(() => expect(createMap).toHaveBeenCalledTimes(1));
     expect(widget.placePin).toHaveBeenLastCalledWith([-1.2864, 36.8172]);
     unmount();
@@ -45,7 +46,7 @@ describe('LocationPicker', () => {
   });
 
   it('a click fills both fields with five decimals and moves the pin there', async () => {
-    render(<Form />);
+    renderScreen(<Form />);
     await waitFor(() => expect(createMap).toHaveBeenCalled());
     act(() => clickMap(-1.292066123, 36.82194619));
     expect(field('Latitude').value).toBe('-1.29207');
@@ -59,7 +60,7 @@ describe('LocationPicker', () => {
     ['a blank field takes it away', '', '36.8172', null],
     ['a latitude beyond the pole takes it away', '95', '36.8172', null],
   ])('%s', async (_name, lat, lng, pin) => {
-    render(<Form initial={['-1', '36']} />);
+    renderScreen(<Form initial={['-1', '36']} />);
     await waitFor(() => expect(createMap).toHaveBeenCalled());
     fireEvent.input(field('Latitude'), { target: { value: lat } });
     fireEvent.input(field('Longitude'), { target: { value: lng } });
@@ -82,7 +83,7 @@ describe('UseMyLocation', () => {
 
   it('fills both fields with the position the engine gives', async () => {
     engineAnswers((success) => success({ coords: { latitude: -0.0917, longitude: 34.768 } } as GeolocationPosition));
-    render(<Form initial={['1', '2']} />);
+    renderScreen(<Form initial={['1', '2']} />);
     fireEvent.click(screen.getByRole('button', { name: 'Use my location' }));
     await waitFor(() => expect(field('Latitude').value).toBe('-0.09170'));
     expect(field('Longitude').value).toBe('34.76800');
@@ -94,9 +95,25 @@ describe('UseMyLocation', () => {
     ['the engine refuses or has no location service', (_success, failure) => failure({ code: 2, message: 'unavailable' } as GeolocationPositionError)],
   ])('%s: the line says so and the fields stay', async (_name, answer) => {
     engineAnswers(answer);
-    render(<Form initial={['1', '2']} />);
+    renderScreen(<Form initial={['1', '2']} />);
     fireEvent.click(screen.getByRole('button', { name: 'Use my location' }));
     await screen.findByText('Your location is not available on this computer.');
     expect([field('Latitude').value, field('Longitude').value]).toEqual(['1', '2']);
+  });
+
+  it.each<[string, () => void, [string, string]]>([
+    ['typed', () => fireEvent.input(field('Latitude'), { target: { value: '0.5' } }), ['0.5', '2']],
+    ['picked on the map', () => clickMap(-1.5, 36.5), ['-1.50000', '36.50000']],
+  ])('a position %s while the engine is asked stays; its late answer is dropped', async (_name, choose, kept) => {
+    let answer!: PositionCallback;
+    engineAnswers((success) => (answer = success));
+    renderScreen(<Form initial={['1', '2']} />);
+    await waitFor(() => expect(createMap).toHaveBeenCalled());
+    fireEvent.click(screen.getByRole('button', { name: 'Use my location' }));
+    await screen.findByRole('button', { name: 'Locating…' });
+    act(choose);
+    await screen.findByRole('button', { name: 'Use my location' });
+    await act(async () => answer({ coords: { latitude: -0.0917, longitude: 34.768 } } as GeolocationPosition));
+    expect([field('Latitude').value, field('Longitude').value]).toEqual(kept);
   });
 });

@@ -6,10 +6,12 @@ import type { Incident } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { OutboxProvider } from '../../core/outbox/outbox';
 import { OutboxStore } from '../../core/outbox/outboxStore';
+import { Route, Routes } from 'react-router-dom';
 import { ReportScreen } from './ReportScreen';
+import { IncidentListScreen } from './IncidentListScreen';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn(), myIncidents: vi.fn() } }));
 
 const categories = vi.mocked(Api.categories);
 const createIncident = vi.mocked(Api.createIncident);
@@ -248,6 +250,8 @@ describe('a report that cannot reach the server', () => {
     ['a time-out', new ApiError(408, 'http_error', 'Request failed (408)'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a rate limit', new ApiError(429, 'http_error', 'Request failed (429)'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS is saved and will be sent automatically.'],
+    ['an ended session', new ApiError(401, 'unauthorized', 'Sign in to continue.'), false, 'Your session has ended — your report is saved and will be sent after you sign in again.'],
+    ['an SOS in an ended session', new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'), true, 'Your session has ended — your SOS is saved and will be sent after you sign in again.'],
   ])('%s: the report waits in the outbox for its account and the form says so', async (_case, failure, sos, line) => {
     createIncident.mockRejectedValue(failure);
     renderReportWithOutbox();
@@ -263,8 +267,6 @@ describe('a report that cannot reach the server', () => {
 
   it.each<[string, unknown, string]>([
     ['a refusal', new ApiError(422, 'validation_error', 'lat is out of range.'), 'lat is out of range.'],
-    ['an ended session', new ApiError(401, 'unauthorized', 'Sign in to continue.'), 'Sign in to continue.'],
-    ['an unreadable success', Object.defineProperty(new SyntaxError('Unexpected token'), 'replyStatus', { value: 201 }), 'Unexpected token'],
     ['a fault of the page', new RangeError('Invalid array length'), 'Invalid array length'],
   ])('%s: the error line as before, and nothing kept', async (_case, failure, message) => {
     createIncident.mockRejectedValue(failure);
@@ -274,5 +276,31 @@ describe('a report that cannot reach the server', () => {
     await waitFor(() => expect(errorLine()).toBe(message));
     expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
     expect(field('Title (optional)').value).toBe('Market fire');
+  });
+
+  it.each<[string, () => Promise<Incident>]>([
+    ['an empty reply', () => Promise.resolve(null as unknown as Incident)],
+    ['an empty object', () => Promise.resolve({} as Incident)],
+    ['an identifier that is not text', () => Promise.resolve({ id: 42 } as unknown as Incident)],
+    ['a reply that is not JSON', () => Promise.reject(Object.defineProperty(new SyntaxError('Unexpected token'), 'replyStatus', { value: 201 }))],
+  ])('%s to a 2xx: "Report sent." on the incident list, and never sent again', async (_case, reply) => {
+    createIncident.mockImplementation(reply);
+    vi.mocked(Api.myIncidents).mockResolvedValue([]);
+    const view = renderScreen(
+      <OutboxProvider>
+        <Routes>
+          <Route path="/report" element={<ReportScreen />} />
+          <Route path="/incidents" element={<IncidentListScreen />} />
+        </Routes>
+      </OutboxProvider>,
+      { path: '/report' },
+    );
+    await fillForm({ category: 'fire', title: 'Market fire', lat: '-1.28', lng: '36.81' });
+    fireEvent.click(submitButton());
+    await waitFor(() => expect(view.location().pathname).toBe('/incidents'));
+    expect((await screen.findByRole('status')).textContent).toBe('Report sent.');
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(OutboxStore.entries(ACCOUNT)).toEqual([]);
+    expect(createIncident).toHaveBeenCalledOnce();
   });
 });

@@ -1,15 +1,14 @@
 import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
-import { useAuth } from '../../core/session/auth';
 import { askConfirmation } from '../../core/host/askConfirmation';
-import { failureMessage } from '../../core/load/failure';
 import { useOutbox } from '../../core/outbox/outbox';
-import { worthKeeping } from '../../core/outbox/outboxSender';
 import type { IncidentSeverity } from '../../core/api/severity';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
+import { sendReport } from './sendReport';
 import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
 import { paths } from '../../app/paths';
 import './incidents.css';
@@ -26,15 +25,17 @@ const EMPTY_FORM: ReportFields = {
 // Said in place of the error line when a report that could not be sent waits in the outbox.
 export const REPORT_SAVED = 'No connection — your report is saved and will be sent automatically.';
 export const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
+export const REPORT_SAVED_FOR_SIGN_IN = 'Your session has ended — your report is saved and will be sent after you sign in again.';
+export const SOS_SAVED_FOR_SIGN_IN = 'Your session has ended — your SOS is saved and will be sent after you sign in again.';
+/** Said on the incident list when the server took a report but its reply named no incident. */
+export const REPORT_SENT = 'Report sent.';
 
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
 export function ReportScreen() {
-  const { api } = useAuth();
   const navigate = useNavigate();
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { run, busy, error, fail } = useAction({ failureText: 'Failed to report incident' });
   const [saved, setSaved] = useState<string | null>(null);
   const outbox = useOutbox();
 
@@ -56,26 +57,23 @@ export function ReportScreen() {
     const check = checkReport(fields, sos);
     setSaved(null);
     if (!check.ok) {
-      setError(check.error);
+      fail(check.error);
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
-      const created = await api.createIncident(check.body);
-      navigate(paths.incident(created.id));
-    } catch (failure) {
-      // Without a reply, or with one that says "later", the report is kept and sent on its own.
-      // The form is emptied, so that pressing again does not keep a second copy.
-      if (worthKeeping(failure) && outbox.keep(check.body, sos)) {
+    await run(
+      (api) => sendReport(api, check.body, sos, outbox.keep),
+      (outcome) => {
+        if ('stored' in outcome) {
+          if (outcome.stored) navigate(paths.incident(outcome.stored));
+          else navigate(paths.incidents, { state: { notice: REPORT_SENT } });
+          return;
+        }
+        // Emptied, so that pressing again does not keep a second copy.
         setFields(EMPTY_FORM);
-        setSaved(sos ? SOS_SAVED : REPORT_SAVED);
-      } else {
-        setError(failureMessage(failure, 'Failed to report incident'));
-      }
-    } finally {
-      setBusy(false);
-    }
+        if (outcome.kept === 'retry') setSaved(sos ? SOS_SAVED : REPORT_SAVED);
+        else setSaved(sos ? SOS_SAVED_FOR_SIGN_IN : REPORT_SAVED_FOR_SIGN_IN);
+      },
+    );
   };
 
   return (
@@ -174,7 +172,11 @@ export function ReportScreen() {
           longitude={fields.longitude}
           onPick={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))}
         />
-        <UseMyLocation onPosition={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))} />
+        <UseMyLocation
+          latitude={fields.latitude}
+          longitude={fields.longitude}
+          onPosition={(latitude, longitude) => setFields((form) => ({ ...form, latitude, longitude }))}
+        />
 
         {error && (
           <p class="report-error" role="alert">

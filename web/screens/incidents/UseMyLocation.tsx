@@ -1,43 +1,44 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect } from 'preact/hooks';
 import { POSITION_UNAVAILABLE, currentPosition } from '../../core/host/currentPosition';
+import { useAction } from '../../core/load/useAction';
 import { Button } from '../../ui';
 
 interface UseMyLocationProps {
+  /** The position fields as they stand: a change while the engine is asked drops its answer. */
+  latitude: string;
+  longitude: string;
   /** The position found, each coordinate written with five decimals. */
   onPosition: (latitude: string, longitude: string) => void;
 }
 
-// Asks the engine for this computer's position; where there is none, the form stays as it was and
-// a line says so.
-export function UseMyLocation({ onPosition }: UseMyLocationProps) {
-  const [locating, setLocating] = useState(false);
-  const [unavailable, setUnavailable] = useState(false);
-  const shown = useRef(true);
-  useEffect(
-    () => () => {
-      shown.current = false;
-    },
-    [],
-  );
+async function locate() {
+  const position = await currentPosition();
+  if (!position) throw new Error(POSITION_UNAVAILABLE);
+  return position;
+}
 
-  const locate = async () => {
-    setLocating(true);
-    setUnavailable(false);
-    const position = await currentPosition();
-    if (!shown.current) return;
-    setLocating(false);
-    if (position) onPosition(position.lat.toFixed(5), position.lng.toFixed(5));
-    else setUnavailable(true);
-  };
+// Asks the engine for this computer's position; where there is none, the form stays as it was and
+// a line says so. The engine may take many seconds: a position typed or picked meanwhile is the
+// user's choice, and the late answer must not replace it.
+export function UseMyLocation({ latitude, longitude, onPosition }: UseMyLocationProps) {
+  const { run, busy, error, drop } = useAction({ failureText: POSITION_UNAVAILABLE });
+  useEffect(() => {
+    if (busy) drop();
+    // Only a change of the fields drops the answer, not the start of the request.
+  }, [latitude, longitude]);
 
   return (
     <div class="report-locate">
-      <Button variant="secondary" disabled={locating} onClick={() => void locate()}>
-        {locating ? 'Locating…' : 'Use my location'}
+      <Button
+        variant="secondary"
+        disabled={busy}
+        onClick={() => void run(locate, (position) => onPosition(position.lat.toFixed(5), position.lng.toFixed(5)))}
+      >
+        {busy ? 'Locating…' : 'Use my location'}
       </Button>
-      {unavailable && (
+      {error && (
         <p class="text-sm text-muted" role="status">
-          {POSITION_UNAVAILABLE}
+          {error}
         </p>
       )}
     </div>

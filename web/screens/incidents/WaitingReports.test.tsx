@@ -40,8 +40,8 @@ const waitingCards = () => [...document.querySelectorAll('.waiting-card')];
 describe('reports waiting to be sent, on the incident list', () => {
   it('are listed above the others with the badge and a Cancel that takes them out', async () => {
     createIncident.mockRejectedValue(new TypeError('Failed to fetch'));
-    OutboxStore.add(ACCOUNT, REPORT, false);
-    OutboxStore.add('+254700000002', { ...REPORT, title: 'Not mine' }, false);
+    await OutboxStore.add(ACCOUNT, REPORT, false, 0);
+    await OutboxStore.add('+254700000002', { ...REPORT, title: 'Not mine' }, false, 0);
     renderList();
     await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(1));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Cancel' })).toBeTruthy());
@@ -56,7 +56,7 @@ describe('reports waiting to be sent, on the incident list', () => {
 
   it('once sent: gone from the outbox, "Report sent" with the reference, and the list loaded again', async () => {
     createIncident.mockResolvedValue({ id: 'inc-9', ref: 'VLM-26-0009' } as Incident);
-    OutboxStore.add(ACCOUNT, REPORT, false);
+    await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     renderList();
     await waitFor(() => expect(notify).toHaveBeenCalledWith('Report sent', 'VLM-26-0009'));
     expect(createIncident).toHaveBeenCalledWith(REPORT);
@@ -67,7 +67,7 @@ describe('reports waiting to be sent, on the incident list', () => {
 
   it('goes at once when the engine reports that it is back online, without waiting for the next delay', async () => {
     createIncident.mockRejectedValueOnce(new TypeError('Failed to fetch')).mockResolvedValue({ id: 'inc-8', ref: 'VLM-26-0008' } as Incident);
-    OutboxStore.add(ACCOUNT, REPORT, false);
+    await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     renderList();
     await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(1));
     await waitFor(() => expect(waitingCards()).toHaveLength(1));
@@ -79,7 +79,7 @@ describe('reports waiting to be sent, on the incident list', () => {
 
   it('a refusal takes it out and says why, on the list and on the desktop', async () => {
     createIncident.mockRejectedValue(new ApiError(422, 'validation_error', 'lat is out of range.'));
-    OutboxStore.add(ACCOUNT, REPORT, false);
+    await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     renderList();
     expect((await screen.findByRole('alert')).textContent).toBe('Not sent: “Market fire” — lat is out of range.');
     expect(notify).toHaveBeenCalledWith('Report not sent', 'Market fire: lat is out of range.');
@@ -87,9 +87,25 @@ describe('reports waiting to be sent, on the incident list', () => {
     expect(waitingCards()).toHaveLength(0);
   });
 
+  it("follows another window's changes to the outbox", async () => {
+    createIncident.mockReturnValue(new Promise(() => {}));
+    renderList();
+    await waitFor(() => expect(myIncidents).toHaveBeenCalled());
+    // Another window of the same profile keeps a report: this one hears of it by a storage event.
+    const entry = { id: 'w2', account: ACCOUNT, report: { ...REPORT, title: 'From the other window' }, sos: false, savedAt: '2026-01-01T00:00:00Z', tries: 1, retryAt: Date.now() + 60_000 };
+    localStorage.setItem('velmora.outbox', JSON.stringify([entry]));
+    window.dispatchEvent(new StorageEvent('storage', { key: 'velmora.outbox' }));
+    await waitFor(() => expect(waitingCards().map((card) => card.querySelector('.incident-card-title')!.textContent)).toEqual(['From the other window']));
+    localStorage.removeItem('velmora.outbox');
+    window.dispatchEvent(new StorageEvent('storage', { key: 'velmora.outbox' }));
+    await waitFor(() => expect(waitingCards()).toHaveLength(0));
+    // Not due for a minute: nothing was sent meanwhile.
+    expect(createIncident).not.toHaveBeenCalled();
+  });
+
   it('a 401 keeps it waiting and tells the user to sign in', async () => {
     createIncident.mockRejectedValue(new ApiError(401, 'unauthorized', 'Sign in to continue.'));
-    OutboxStore.add(ACCOUNT, REPORT, true);
+    await OutboxStore.add(ACCOUNT, REPORT, true, 0);
     renderList();
     // Announced as a status, beside the list's own loading status.
     const message = 'The server no longer accepts this session. Sign in again to send the waiting reports.';
@@ -105,7 +121,7 @@ describe('sign-out while reports wait', () => {
     ['OK signs out', true, 1],
   ])('asks first; %s, and the reports stay', async (_case, answer, signOuts) => {
     createIncident.mockReturnValue(new Promise(() => {}));
-    OutboxStore.add(ACCOUNT, REPORT, false);
+    await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(answer);
     const session = signedInSession();
     renderScreen(

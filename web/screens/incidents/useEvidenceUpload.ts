@@ -1,66 +1,79 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
+import { useRef, useState } from 'preact/hooks';
+import { useAction } from '../../core/load/useAction';
 
 export interface EvidenceUpload {
   uploading: boolean;
   /** Whole percent of the file sent so far; null until the engine has said how big the body is. */
   percent: number | null;
+  /** The whole file has gone out and the server is handling it: it can no longer be stopped. */
+  processing: boolean;
   error: string | null;
   start(file: File): void;
   cancel(): void;
 }
 
+/** Said when the connection broke after the whole file had gone out. */
+export const BROKEN_AFTER_SENDING = 'The connection broke after the file was sent. The evidence list shows what the server kept.';
+
+type UploadOutcome = 'stored' | 'cancelled' | 'broken';
+
 const isCancel = (failure: unknown) => failure instanceof DOMException && failure.name === 'AbortError';
 
 // One upload at a time, with its progress and a way to stop it. A stopped upload is no failure: the
-// user asked for it, and the server keeps nothing of it. The detail stays usable meanwhile.
+// user asked for it, and the server keeps nothing of it. Once the last byte has gone out the server
+// may keep the file whatever happens next, so there is nothing left to stop; should the connection
+// break then, the evidence is loaded again to show what the server kept. The detail stays usable
+// meanwhile.
 export function useEvidenceUpload(id: string | undefined, onStored: () => void): EvidenceUpload {
-  const { api } = useAuth();
-  const [uploading, setUploading] = useState(false);
+  const { run, busy, error, fail } = useAction({ failureText: 'Upload failed' });
   const [percent, setPercent] = useState<number | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [processing, setProcessing] = useState(false);
   const running = useRef<AbortController | null>(null);
-  const shown = useRef(true);
-  const stored = useRef(onStored);
-  stored.current = onStored;
-  useEffect(
-    () => () => {
-      shown.current = false;
-    },
-    [],
-  );
 
   const start = (file: File) => {
     if (!id || running.current) return;
     const control = new AbortController();
     running.current = control;
-    setUploading(true);
     setPercent(null);
-    setError(null);
-    const onProgress = (sent: number, total: number) => {
-      if (shown.current && total > 0) setPercent(Math.floor((sent / total) * 100));
+    setProcessing(false);
+    let sent = false;
+    const onProgress = (loaded: number, total: number) => {
+      if (total > 0) setPercent(Math.floor((loaded / total) * 100));
     };
-    api.uploadEvidence(id, file, undefined, { onProgress, signal: control.signal })
-      .then(
-        () => {
-          if (shown.current) stored.current();
-        },
-        (failure: unknown) => {
-          if (shown.current && !isCancel(failure)) setError(failureMessage(failure, 'Upload failed'));
-        },
-      )
-      .finally(() => {
-        running.current = null;
-        if (shown.current) setUploading(false);
-      });
+    const onSent = () => {
+      sent = true;
+      setProcessing(true);
+    };
+    void run(
+      async (api): Promise<UploadOutcome> => {
+        try {
+          await api.uploadEvidence(id, file, undefined, { onProgress, onSent, signal: control.signal });
+          return 'stored';
+        } catch (failure) {
+          // Without a reply after the last byte, the server may have kept the file all the same.
+          if (sent && (failure instanceof TypeError || isCancel(failure))) return 'broken';
+          if (isCancel(failure)) return 'cancelled';
+          throw failure;
+        } finally {
+          running.current = null;
+        }
+      },
+      (outcome) => {
+        if (outcome === 'cancelled') return;
+        onStored();
+        if (outcome === 'broken') fail(BROKEN_AFTER_SENDING);
+      },
+    );
   };
 
   return {
-    uploading,
+    uploading: busy,
     percent,
+    processing: busy && processing,
     error,
     start,
-    cancel: () => running.current?.abort(),
+    cancel: () => {
+      if (!processing) running.current?.abort();
+    },
   };
 }
