@@ -195,6 +195,9 @@ describe('where it happened', { timeout: 120_000 }, () => {
       assert.match(await page.locator('.location-picker .leaflet-bottom.leaflet-right .leaflet-control-attribution').innerText(), /© OpenStreetMap contributors/);
       await page.locator('.location-picker .leaflet-top.leaflet-left .leaflet-control-zoom-in').waitFor();
       assert.equal(await page.locator('.location-pin').count(), 0);
+      // Its own base layer, under tiles that never come: Kenya's outline and the capital's name.
+      assert.equal(await page.locator('.location-picker path.base-map-home').count(), 1);
+      await page.locator('.location-picker .base-map-town', { hasText: 'Nairobi' }).waitFor();
       await map.scrollIntoViewIfNeeded();
       const box = await map.boundingBox();
       const click = { x: box.x + box.width / 2, y: box.y + box.height / 3 };
