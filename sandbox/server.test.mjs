@@ -7,8 +7,8 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { io as connect } from 'socket.io-client';
 import { startSandbox } from './server.mjs';
 import { OPERATION_COUNT } from './routes.mjs';
-import { createApi } from '../web/core/api';
-import { ApiError, createApiClient } from '../web/core/apiClient';
+import { createApi } from '../web/core/api/catalogue';
+import { ApiError, createApiClient } from '../web/core/api/transport';
 
 let sandbox;
 let api;

@@ -1,4 +1,4 @@
 import { render } from 'preact';
-import { AppRoot } from './screens/AppRoot';
+import { AppRoot } from './app/AppRoot';
 
 render(<AppRoot />, document.getElementById('root')!);

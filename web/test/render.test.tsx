@@ -1,7 +1,7 @@
 import { screen } from '@testing-library/preact';
 import { useParams } from 'react-router-dom';
-import { useAuth } from '../core/auth';
-import { useLiveChannel } from '../core/liveChannel';
+import { useAuth } from '../core/session/auth';
+import { useLiveChannel } from '../core/live/liveChannel';
 import { useTheme } from '../ui';
 import { renderScreen } from './render';
 

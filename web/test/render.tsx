@@ -5,12 +5,12 @@ import { useState } from 'preact/hooks';
 import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
 import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
-import { Api } from '../core/api';
-import { AuthContext } from '../core/auth';
-import { ROUTER_FUTURE } from '../screens/routerFuture';
-import type { SessionValue } from '../core/auth';
-import { LiveContext } from '../core/liveChannel';
-import type { Profile, TokenPair } from '../core/records';
+import { Api } from '../core/api/catalogue';
+import { AuthContext } from '../core/session/auth';
+import { ROUTER_FUTURE } from '../app/routerFuture';
+import type { SessionValue } from '../core/session/auth';
+import { LiveContext } from '../core/live/liveChannel';
+import type { Profile, TokenPair } from '../core/api/records';
 import { ThemeProvider } from '../ui';
 
 export interface RenderScreenOptions {

@@ -1,11 +1,11 @@
 import { screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Alert } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Alert } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
 
-vi.mock('../../core/api', () => ({ Api: { activeAlerts: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { activeAlerts: vi.fn() } }));
 
 const activeAlerts = vi.mocked(Api.activeAlerts);
 

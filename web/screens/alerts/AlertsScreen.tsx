@@ -1,6 +1,6 @@
-import type { Alert } from '../../core/records';
-import { readList } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import type { Alert } from '../../core/api/records';
+import { readList } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
 import './alerts.css';
 

@@ -1,12 +1,12 @@
 import { screen } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { DisasterDashboard, DisasterEvent } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { DisasterDashboard, DisasterEvent } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DisastersScreen } from './DisastersScreen';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({ Api: { disasters: vi.fn(), disasterDashboard: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { disasters: vi.fn(), disasterDashboard: vi.fn() } }));
 
 const disasters = vi.mocked(Api.disasters);
 const disasterDashboard = vi.mocked(Api.disasterDashboard);

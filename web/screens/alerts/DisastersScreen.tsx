@@ -1,6 +1,6 @@
-import type { DisasterDashboard, DisasterEvent } from '../../core/records';
-import { readList, readRecord } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import type { DisasterDashboard, DisasterEvent } from '../../core/api/records';
+import { readList, readRecord } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
 
 // The summary's rows are drawn from `byType`, so a value there that is not a list is unreadable.

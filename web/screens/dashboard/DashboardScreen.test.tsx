@@ -1,11 +1,11 @@
 import { screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Incident, Profile } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Incident, Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { DashboardScreen } from './DashboardScreen';
 
-vi.mock('../../core/api', () => ({ Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn() } }));
 
 const commandDashboard = vi.mocked(Api.commandDashboard);
 const commandIncidents = vi.mocked(Api.commandIncidents);

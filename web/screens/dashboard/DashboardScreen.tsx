@@ -1,8 +1,8 @@
-import { useAuth } from '../../core/auth';
-import type { CommandDashboard } from '../../core/records';
-import { readRecord } from '../../core/replyShape';
-import { hasCommandRole } from '../../core/roles';
-import { useLoad } from '../../core/useLoad';
+import { useAuth } from '../../core/session/auth';
+import type { CommandDashboard } from '../../core/api/records';
+import { readRecord } from '../../core/api/replyShape';
+import { hasCommandRole } from '../../core/session/roles';
+import { useLoad } from '../../core/load/useLoad';
 import { Card, StatTile } from '../../ui';
 import { UrgentIncidents } from './UrgentIncidents';
 import './dashboard.css';

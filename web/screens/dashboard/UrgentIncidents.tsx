@@ -1,8 +1,8 @@
-import type { Incident } from '../../core/records';
-import { readItems } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import type { Incident } from '../../core/api/records';
+import { readItems } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, SeverityPalette } from '../../ui';
-import { paths } from '../paths';
+import { paths } from '../../app/paths';
 import { useMinuteClock, waitingText } from '../shared/waiting';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';

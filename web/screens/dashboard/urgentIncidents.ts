@@ -1,4 +1,4 @@
-import type { Incident } from '../../core/records';
+import type { Incident } from '../../core/api/records';
 import { SeverityOrder } from '../shared/severity';
 
 // Statuses after which an incident needs nothing more.

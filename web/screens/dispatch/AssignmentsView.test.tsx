@@ -1,11 +1,11 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Assignment } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Assignment } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { AssignmentsView } from './AssignmentsView';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { myAssignments: vi.fn(), respondAssignment: vi.fn(), updateAssignmentStatus: vi.fn() },
 }));
 

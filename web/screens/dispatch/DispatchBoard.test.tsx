@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Incident, Organization } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Incident, Organization } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DispatchBoard } from './DispatchBoard';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
 }));
 

@@ -1,10 +1,10 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
-import type { Incident, Organization } from '../../core/records';
-import { readItems, readList } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useAuth } from '../../core/session/auth';
+import { failureMessage } from '../../core/load/failure';
+import type { Incident, Organization } from '../../core/api/records';
+import { readItems, readList } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useMinuteClock, waitingText } from '../shared/waiting';

@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import type { Incident } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import type { Incident } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { waitingText } from '../shared/waiting';
 import { DispatchBoard } from './DispatchBoard';
 import { dispatchOrder } from './dispatchOrder';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
 }));
 

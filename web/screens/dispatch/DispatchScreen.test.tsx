@@ -1,10 +1,10 @@
 import { screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import type { Profile } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import type { Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { DispatchScreen } from './DispatchScreen';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), myAssignments: vi.fn() },
 }));
 

@@ -1,5 +1,5 @@
-import { useAuth } from '../../core/auth';
-import { hasCommandRole } from '../../core/roles';
+import { useAuth } from '../../core/session/auth';
+import { hasCommandRole } from '../../core/session/roles';
 import { AssignmentsView } from './AssignmentsView';
 import { DispatchBoard } from './DispatchBoard';
 

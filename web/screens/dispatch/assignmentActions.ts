@@ -1,4 +1,4 @@
-import type { AssignmentProgressStatus } from '../../core/records';
+import type { AssignmentProgressStatus } from '../../core/api/records';
 import type { ButtonVariant } from '../../ui';
 
 // What a button sends: a reply to the assignment, or a progress report.

@@ -1,4 +1,4 @@
-import type { Incident } from '../../core/records';
+import type { Incident } from '../../core/api/records';
 import { severityRank } from '../shared/severity';
 
 // The most urgent first; within one severity the one waiting longest first. Times that cannot be

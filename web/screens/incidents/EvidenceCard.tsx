@@ -1,5 +1,5 @@
 import { useRef } from 'preact/hooks';
-import type { EvidenceItem } from '../../core/records';
+import type { EvidenceItem } from '../../core/api/records';
 import { Button, Card } from '../../ui';
 import { evidenceSummary } from './incidentFormat';
 import { UploadProgress } from './UploadProgress';

@@ -1,6 +1,6 @@
 import { memo } from 'preact/compat';
 import { useMemo, useRef } from 'preact/hooks';
-import type { Incident } from '../../core/records';
+import type { Incident } from '../../core/api/records';
 import { IncidentCard } from './IncidentCard';
 import { useProgressiveCount } from './useProgressiveCount';
 

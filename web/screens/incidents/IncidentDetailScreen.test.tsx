@@ -1,13 +1,13 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { EvidenceItem, Incident } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { EvidenceItem, Incident } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { IncidentDetailScreen } from './IncidentDetailScreen';
 import { coordinatesText, evidenceSummary } from './incidentFormat';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { incident: vi.fn(), incidentEvidence: vi.fn(), uploadEvidence: vi.fn() },
 }));
 

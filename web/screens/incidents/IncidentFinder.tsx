@@ -1,4 +1,4 @@
-import { IncidentStatuses } from '../../core/records';
+import { IncidentStatuses } from '../../core/api/records';
 import { StatusPalette } from '../../ui';
 import { SeverityChips, ToggleChips } from '../shared/ToggleChips';
 import type { IncidentQuery } from './incidentQuery';

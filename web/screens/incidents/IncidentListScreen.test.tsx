@@ -1,13 +1,13 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Incident, Profile } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Incident, Profile } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { IncidentCardList } from './IncidentCardList';
 import { IncidentListScreen } from './IncidentListScreen';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({ Api: { commandIncidents: vi.fn(), myIncidents: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { commandIncidents: vi.fn(), myIncidents: vi.fn() } }));
 
 const commandIncidents = vi.mocked(Api.commandIncidents);
 const myIncidents = vi.mocked(Api.myIncidents);

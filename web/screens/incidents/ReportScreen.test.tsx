@@ -1,15 +1,15 @@
 import type { MockInstance } from 'vitest';
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Incident } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Incident } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
-import { OutboxProvider } from '../../core/outbox';
-import { OutboxStore } from '../../core/outboxStore';
+import { OutboxProvider } from '../../core/outbox/outbox';
+import { OutboxStore } from '../../core/outbox/outboxStore';
 import { ReportScreen } from './ReportScreen';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn() } }));
 
 const categories = vi.mocked(Api.categories);
 const createIncident = vi.mocked(Api.createIncident);

@@ -1,18 +1,18 @@
 import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
-import { useAuth } from '../../core/auth';
-import { askConfirmation } from '../../core/askConfirmation';
-import { failureMessage } from '../../core/failure';
-import { useOutbox } from '../../core/outbox';
-import { worthKeeping } from '../../core/outboxSender';
-import type { Category, IncidentSeverity } from '../../core/records';
-import { readList } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useAuth } from '../../core/session/auth';
+import { askConfirmation } from '../../core/host/askConfirmation';
+import { failureMessage } from '../../core/load/failure';
+import { useOutbox } from '../../core/outbox/outbox';
+import { worthKeeping } from '../../core/outbox/outboxSender';
+import type { Category, IncidentSeverity } from '../../core/api/records';
+import { readList } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
 import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
-import { paths } from '../paths';
+import { paths } from '../../app/paths';
 import './incidents.css';
 
 const EMPTY_FORM: ReportFields = {

@@ -1,4 +1,4 @@
-import type { IncidentUpdate } from '../../core/records';
+import type { IncidentUpdate } from '../../core/api/records';
 import { Card, StatusPalette, formatDateTime } from '../../ui';
 
 // The incident's status changes in the order the server sent them.

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { POSITION_UNAVAILABLE, currentPosition } from '../../core/currentPosition';
+import { POSITION_UNAVAILABLE, currentPosition } from '../../core/host/currentPosition';
 import { Button } from '../../ui';
 
 interface UseMyLocationProps {

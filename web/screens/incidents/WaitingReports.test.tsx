@@ -1,16 +1,16 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Route, Routes } from 'react-router-dom';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import { DesktopNotifier } from '../../core/desktopNotifier';
-import { OutboxProvider } from '../../core/outbox';
-import { OutboxStore } from '../../core/outboxStore';
-import type { Incident, IncidentReport } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import { DesktopNotifier } from '../../core/host/desktopNotifier';
+import { OutboxProvider } from '../../core/outbox/outbox';
+import { OutboxStore } from '../../core/outbox/outboxStore';
+import type { Incident, IncidentReport } from '../../core/api/records';
 import { renderScreen, signedInSession } from '../../test/render';
-import { AppLayout } from '../AppLayout';
+import { AppLayout } from '../../app/AppLayout';
 import { IncidentListScreen } from './IncidentListScreen';
 
-vi.mock('../../core/api', () => ({ Api: { createIncident: vi.fn(), myIncidents: vi.fn(), commandIncidents: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { createIncident: vi.fn(), myIncidents: vi.fn(), commandIncidents: vi.fn() } }));
 const createIncident = vi.mocked(Api.createIncident);
 const myIncidents = vi.mocked(Api.myIncidents);
 

@@ -1,4 +1,4 @@
-import { reportLabel, useOutbox } from '../../core/outbox';
+import { reportLabel, useOutbox } from '../../core/outbox/outbox';
 import { Badge, Button, Card, SeverityPalette, formatDateTime } from '../../ui';
 
 // Reports made on this computer that have not reached the server yet, above the incidents the

@@ -1,5 +1,5 @@
-import { readCoordinate } from '../../core/coordinates';
-import type { EvidenceItem, Incident } from '../../core/records';
+import { readCoordinate } from '../../core/api/coordinates';
+import type { EvidenceItem, Incident } from '../../core/api/records';
 
 // The list names an incident by its title, else its category.
 export function listHeading(incident: Pick<Incident, 'title' | 'categorySlug'>): string {

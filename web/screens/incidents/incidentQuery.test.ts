@@ -1,4 +1,4 @@
-import type { Incident } from '../../core/records';
+import type { Incident } from '../../core/api/records';
 import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 
 const incident = (id: string, changes: Partial<Incident>): Incident => ({

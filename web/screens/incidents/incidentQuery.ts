@@ -1,4 +1,4 @@
-import type { Incident } from '../../core/records';
+import type { Incident } from '../../core/api/records';
 
 /** What the command list is narrowed to: a text and, when any is chosen, severities and statuses. */
 export interface IncidentQuery {

@@ -1,4 +1,4 @@
-import { IncidentSeverities, type IncidentReport, type IncidentSeverity } from '../../core/records';
+import { IncidentSeverities, type IncidentReport, type IncidentSeverity } from '../../core/api/records';
 
 export const SEVERITY_CHOICES = IncidentSeverities;
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
+import { useAuth } from '../../core/session/auth';
+import { failureMessage } from '../../core/load/failure';
 
 export interface EvidenceUpload {
   uploading: boolean;

@@ -1,6 +1,6 @@
-import type { EvidenceItem, Incident } from '../../core/records';
-import { readList, readRecord } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import type { EvidenceItem, Incident } from '../../core/api/records';
+import { readList, readRecord } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 
 export interface IncidentDetailState {
   incident: Incident | null;

@@ -1,5 +1,5 @@
 import { useRef } from 'preact/hooks';
-import { isInsideHost } from '../../core/hostBridge';
+import { isInsideHost } from '../../core/host/hostBridge';
 import { Button, useFocusInside } from '../../ui';
 import './keyboard.css';
 

@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import type { Mock } from 'vitest';
 import { useMemo, useState } from 'preact/hooks';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import { AuthContext } from '../../core/auth';
-import type { Incident, ItemsPage } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import { AuthContext } from '../../core/session/auth';
+import type { Incident, ItemsPage } from '../../core/api/records';
 import { act, renderScreen, signedInSession } from '../../test/render';
 import { createIncidentMap, type IncidentMap } from './incidentMap';
 import type { IncidentMarker } from './incidentMarkers';
@@ -13,7 +13,7 @@ import { deferred } from '../../test/deferred';
 
 // The map widget draws on a canvas, which jsdom lacks; it runs for real in the browser journeys.
 vi.mock('./incidentMap', () => ({ createIncidentMap: vi.fn() }));
-vi.mock('../../core/api', () => ({ Api: { commandIncidents: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({ Api: { commandIncidents: vi.fn() } }));
 
 const commandIncidents = vi.mocked(Api.commandIncidents);
 const createMap = vi.mocked(createIncidentMap);

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import type { Incident } from '../../core/records';
-import { readItems } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import type { Incident } from '../../core/api/records';
+import { readItems } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { SeverityChips } from '../shared/ToggleChips';
 import { createIncidentMap, type IncidentMap } from './incidentMap';
 import { buildIncidentMarkers } from './incidentMarkers';

@@ -1,4 +1,4 @@
-import type { Incident } from '../../core/records';
+import type { Incident } from '../../core/api/records';
 import { buildIncidentMarkers, buildPopupContent } from './incidentMarkers';
 
 const incident = (changes: Partial<Record<keyof Incident, unknown>>): Incident =>

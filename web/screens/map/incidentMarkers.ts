@@ -1,5 +1,5 @@
-import { readCoordinate } from '../../core/coordinates';
-import type { Incident } from '../../core/records';
+import { readCoordinate } from '../../core/api/coordinates';
+import type { Incident } from '../../core/api/records';
 import { SeverityPalette } from '../../ui';
 
 /** What one circle on the map needs: where, in which colour, and what its popup says. */

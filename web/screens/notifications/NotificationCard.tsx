@@ -1,4 +1,4 @@
-import type { NotificationItem } from '../../core/records';
+import type { NotificationItem } from '../../core/api/records';
 import { Badge, Card, formatDateTime } from '../../ui';
 import { isRead } from './readState';
 

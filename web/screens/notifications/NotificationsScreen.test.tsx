@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { ItemsPage, NotificationItem } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { ItemsPage, NotificationItem } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
 }));
 

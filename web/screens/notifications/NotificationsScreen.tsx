@@ -1,8 +1,8 @@
 import { useState } from 'preact/hooks';
-import { useAuth } from '../../core/auth';
-import type { NotificationItem } from '../../core/records';
-import { readItems } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useAuth } from '../../core/session/auth';
+import type { NotificationItem } from '../../core/api/records';
+import { readItems } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';

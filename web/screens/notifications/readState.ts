@@ -1,4 +1,4 @@
-import type { NotificationItem } from '../../core/records';
+import type { NotificationItem } from '../../core/api/records';
 
 // "read" is the one status value the page interprets; any other counts as not read.
 export const READ = 'read';

@@ -1,11 +1,11 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { Organization, ResponderApplication } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { Organization, ResponderApplication } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationForm } from './ApplicationForm';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { organizations: vi.fn(), myResponderApplications: vi.fn(), submitResponderApplication: vi.fn() },
 }));
 

@@ -1,9 +1,9 @@
 import { useState } from 'preact/hooks';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
-import { ResponderCategories, type Organization, type ResponderApplication, type ResponderCategory } from '../../core/records';
-import { readItems, readList } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useAuth } from '../../core/session/auth';
+import { failureMessage } from '../../core/load/failure';
+import { ResponderCategories, type Organization, type ResponderApplication, type ResponderCategory } from '../../core/api/records';
+import { readItems, readList } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
 import { APPLICATION_SHAPE } from './applicationShape';

@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { ResponderApplication } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { ResponderApplication } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationReview } from './ApplicationReview';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { listResponderApplications: vi.fn(), reviewResponderApplication: vi.fn() },
 }));
 

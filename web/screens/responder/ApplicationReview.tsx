@@ -1,7 +1,7 @@
-import { useAuth } from '../../core/auth';
-import { PendingApplicationStates, type ResponderApplication, type ReviewDecision } from '../../core/records';
-import { readItems } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import { useAuth } from '../../core/session/auth';
+import { PendingApplicationStates, type ResponderApplication, type ReviewDecision } from '../../core/api/records';
+import { readItems } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
 import { APPLICATION_SHAPE } from './applicationShape';
 

@@ -1,10 +1,10 @@
 import { screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import type { Profile } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import type { Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { ResponderScreen } from './ResponderScreen';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: {
     organizations: vi.fn(),
     myResponderApplications: vi.fn(),

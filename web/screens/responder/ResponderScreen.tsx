@@ -1,5 +1,5 @@
-import { useAuth } from '../../core/auth';
-import { hasReviewerRole } from '../../core/roles';
+import { useAuth } from '../../core/session/auth';
+import { hasReviewerRole } from '../../core/session/roles';
 import { PageHeader } from '../../ui';
 import { ApplicationForm } from './ApplicationForm';
 import { ApplicationReview } from './ApplicationReview';

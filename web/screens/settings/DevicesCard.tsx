@@ -1,4 +1,4 @@
-import type { DeviceRecord } from '../../core/records';
+import type { DeviceRecord } from '../../core/api/records';
 import { Card, formatDateTime } from '../../ui';
 import { AccountRow } from './AccountRow';
 

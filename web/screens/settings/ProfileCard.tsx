@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import type { User } from '../../core/records';
+import type { User } from '../../core/api/records';
 import { Badge, Card } from '../../ui';
 
 const ABSENT = '—';

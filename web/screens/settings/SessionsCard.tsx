@@ -1,4 +1,4 @@
-import type { SessionRecord } from '../../core/records';
+import type { SessionRecord } from '../../core/api/records';
 import { Card, formatDateTime } from '../../ui';
 import { AccountRow } from './AccountRow';
 

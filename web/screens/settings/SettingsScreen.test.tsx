@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
-import type { DeviceRecord, Profile, SessionRecord } from '../../core/records';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
+import type { DeviceRecord, Profile, SessionRecord } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { SettingsScreen } from './SettingsScreen';
 import { deferred } from '../../test/deferred';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { devices: vi.fn(), sessions: vi.fn(), revokeSession: vi.fn(), revokeDevice: vi.fn() },
 }));
 

@@ -1,10 +1,10 @@
 import { useState } from 'preact/hooks';
-import type { ApiCatalogue } from '../../core/api';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
-import type { DeviceRecord, SessionRecord } from '../../core/records';
-import { readList } from '../../core/replyShape';
-import { useLoad } from '../../core/useLoad';
+import type { ApiCatalogue } from '../../core/api/catalogue';
+import { useAuth } from '../../core/session/auth';
+import { failureMessage } from '../../core/load/failure';
+import type { DeviceRecord, SessionRecord } from '../../core/api/records';
+import { readList } from '../../core/api/replyShape';
+import { useLoad } from '../../core/load/useLoad';
 import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';

@@ -1,4 +1,4 @@
-import type { Organization } from '../../core/records';
+import type { Organization } from '../../core/api/records';
 
 interface OrganizationSelectProps {
   organizations: Organization[];

@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
-import { Api } from '../../core/api';
-import { ApiError } from '../../core/apiClient';
+import { Api } from '../../core/api/catalogue';
+import { ApiError } from '../../core/api/transport';
 import { renderScreen } from '../../test/render';
 import { SignInScreen } from './SignInScreen';
 
-vi.mock('../../core/api', () => ({
+vi.mock('../../core/api/catalogue', () => ({
   Api: { requestOtp: vi.fn(), requestEmailOtp: vi.fn() },
 }));
 

@@ -1,10 +1,10 @@
 import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
-import { Api } from '../../core/api';
-import { useAuth } from '../../core/auth';
-import { failureMessage } from '../../core/failure';
+import { Api } from '../../core/api/catalogue';
+import { useAuth } from '../../core/session/auth';
+import { failureMessage } from '../../core/load/failure';
 import { ShieldGlyph } from '../../ui';
-import { paths } from '../paths';
+import { paths } from '../../app/paths';
 import './signin.css';
 
 type Mode = 'phone' | 'email';

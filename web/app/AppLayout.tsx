@@ -1,0 +1,97 @@
+import { useRef } from 'preact/hooks';
+import { Outlet, useLocation } from 'react-router-dom';
+import { useAuth } from '../core/session/auth';
+import { askConfirmation } from '../core/host/askConfirmation';
+import { signOutQuestion, useOutbox } from '../core/outbox/outbox';
+import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useTheme } from '../ui';
+import { requestReload } from '../core/load/reloadSignal';
+import { ErrorBoundary } from './ErrorBoundary';
+import { KeyboardShortcuts } from '../screens/keyboard/KeyboardShortcuts';
+import { paths } from './paths';
+import { RefusedSessionBanner } from './RefusedSessionBanner';
+import { sidebarEntries } from './routes';
+
+function UserBox() {
+  const { me } = useAuth();
+  const name = me?.user.fullName ?? '—';
+  const roles = me?.user.roles ?? [];
+  return (
+    <div class="user-box" data-testid="user-box">
+      <div class="user-name">{name}</div>
+      <div class="user-roles">{roles.length > 0 ? roles.join(', ') : 'citizen'}</div>
+    </div>
+  );
+}
+
+function SidebarActions() {
+  const { logout } = useAuth();
+  const { waiting } = useOutbox();
+  // When the stored pair cannot be deleted the session stays as it was and the button can be
+  // pressed again; the failure must not escape as an unhandled rejection. Waiting reports stay
+  // for the next sign-in of the same account, but the user is asked first.
+  const signOut = async () => {
+    if (waiting.length > 0 && !(await askConfirmation(signOutQuestion(waiting.length)))) return;
+    logout().catch(() => {});
+  };
+  const { theme, toggle } = useTheme();
+  return (
+    <div class="sidebar-actions">
+      <button
+        type="button"
+        class="sidebar-button"
+        aria-label={theme === 'light' ? 'Switch to dark theme' : 'Switch to light theme'}
+        data-theme-glyph={theme === 'light' ? 'moon' : 'sun'}
+        onClick={toggle}
+      >
+        {theme === 'light' ? <MoonGlyph size={16} /> : <SunGlyph size={16} />}
+      </button>
+      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={() => void signOut()}>
+        <LogOutGlyph size={16} />
+      </button>
+    </div>
+  );
+}
+
+export function AppLayout() {
+  const { pathname } = useLocation();
+  const { me } = useAuth();
+  const content = useRef<HTMLElement>(null);
+  const entries = sidebarEntries(me?.user.roles ?? []);
+  return (
+    <div class="app-frame">
+      {/* First in the tab order: a keyboard gets past the sidebar in one step. */}
+      <button type="button" class="skip-link" onClick={() => content.current?.focus()}>
+        Skip to content
+      </button>
+      <KeyboardShortcuts entries={entries} reportPath={paths.report} onReload={requestReload} />
+      <aside class="sidebar">
+        <div class="sidebar-brand">
+          <span class="brand-mark">
+            <ShieldGlyph size={18} />
+          </span>
+          <span class="sidebar-brand-name">VELMORA</span>
+        </div>
+        <nav class="sidebar-nav" aria-label="Main">
+          {entries.map(({ path, label, glyph: NavGlyph }) => (
+            <a key={path} class="nav-entry" href={`#${path}`}>
+              <NavGlyph size={16} />
+              <span>{label}</span>
+            </a>
+          ))}
+        </nav>
+        <div class="sidebar-footer">
+          <UserBox />
+          <SidebarActions />
+        </div>
+      </aside>
+      {/* Focusable so that a keyboard can scroll a screen that has nothing else to focus. */}
+      <main ref={content} class="app-content" tabIndex={0}>
+        <RefusedSessionBanner />
+        {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
+        <ErrorBoundary key={pathname.toLowerCase()}>
+          <Outlet />
+        </ErrorBoundary>
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,182 @@
+// The live channel against a real Socket.IO server on loopback.
+import { act, render, waitFor } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LiveChannel, useLiveChannel } from './liveChannel';
+import { startLiveServer, type LiveServer } from '../../test/liveServer';
+
+let server: LiveServer;
+beforeEach(async () => {
+  server = await startLiveServer();
+});
+afterEach(() => server.close());
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let bump = -1;
+function BumpProbe() {
+  bump = useLiveChannel().bump;
+  return null;
+}
+
+function mount(token: string | null, onEvent = vi.fn(), onConnect = vi.fn()) {
+  const view = render(
+    <LiveChannel token={token} onEvent={onEvent} onConnect={onConnect} origin={server.origin}>
+      <BumpProbe />
+    </LiveChannel>,
+  );
+  const rerender = (nextToken: string | null, nextHandler = onEvent) =>
+    view.rerender(
+      <LiveChannel token={nextToken} onEvent={nextHandler} origin={server.origin}>
+        <BumpProbe />
+      </LiveChannel>,
+    );
+  return { ...view, rerender, onEvent, onConnect };
+}
+
+async function connectedWith(token: string) {
+  await waitFor(() => expect(server.connected().length).toBe(1));
+  expect(server.attempts.at(-1)).toMatchObject({ auth: { token }, transport: 'websocket' });
+  return server.connected()[0];
+}
+
+describe('connection', () => {
+  it('without a token there is no attempt and bump stays 0', async () => {
+    mount(null);
+    await sleep(300);
+    expect(server.handshakes).toHaveLength(0);
+    expect(bump).toBe(0);
+  });
+
+  it('outside a channel the value is bump 0', () => {
+    render(<BumpProbe />);
+    expect(bump).toBe(0);
+  });
+
+  it('opens straight over WebSocket with exactly { token } in the CONNECT packet', async () => {
+    mount('at-1');
+    await connectedWith('at-1');
+    expect(server.attempts).toHaveLength(1);
+    expect(server.attempts[0].auth).toEqual({ token: 'at-1' });
+    expect(server.handshakes).toHaveLength(1);
+  });
+
+  it('a redraw or a new handler keeps the connection; a new token reconnects once', async () => {
+    const view = mount('at-1');
+    const first = await connectedWith('at-1');
+    const later = vi.fn();
+    view.rerender('at-1', later);
+    await sleep(200);
+    expect(server.attempts).toHaveLength(1);
+    act(() => {
+      first.emit('probe', { n: 1 });
+    });
+    await waitFor(() => expect(later).toHaveBeenCalledWith('probe', { n: 1 }));
+    expect(view.onEvent).not.toHaveBeenCalled();
+
+    const gone = new Promise((resolve) => first.on('disconnect', resolve));
+    view.rerender('at-2', later);
+    expect(await gone).toBe('client namespace disconnect');
+    await connectedWith('at-2');
+    await sleep(300);
+    expect(server.attempts.map((a) => (a.auth as { token: string }).token)).toEqual(['at-1', 'at-2']);
+    expect(bump).toBe(1);
+  });
+
+  it('a null token closes the connection and nothing follows', async () => {
+    const view = mount('at-1');
+    const socket = await connectedWith('at-1');
+    const gone = new Promise((resolve) => socket.on('disconnect', resolve));
+    view.rerender(null);
+    expect(await gone).toBe('client namespace disconnect');
+    await sleep(1800);
+    expect(server.handshakes).toHaveLength(1);
+  });
+
+  it('unmounting closes the connection', async () => {
+    const view = mount('at-1');
+    const socket = await connectedWith('at-1');
+    const gone = new Promise((resolve) => socket.on('disconnect', resolve));
+    view.unmount();
+    expect(await gone).toBe('client namespace disconnect');
+  });
+});
+
+describe('events', () => {
+  it('every event, whatever its name, raises bump by exactly 1 and reaches onEvent with its payload', async () => {
+    const view = mount('at-1');
+    const socket = await connectedWith('at-1');
+    const sent: [string, unknown][] = [
+      ['incident.updated', { title: 'T', body: 'B' }],
+      ['x', 'plain text'],
+      ['empty', undefined],
+      ['nothing', null],
+      ['incident.updated', [1, 2]],
+    ];
+    for (const [name, payload] of sent) {
+      if (payload === undefined) socket.emit(name);
+      else socket.emit(name, payload, 'ignored second argument');
+    }
+    await waitFor(() => expect(bump).toBe(sent.length));
+    expect(view.onEvent.mock.calls).toEqual(sent);
+  });
+
+  it('never acknowledges, even when the server asks', async () => {
+    const view = mount('at-1');
+    const socket = await connectedWith('at-1');
+    const ack = socket.timeout(700).emitWithAck('needs-ack', { title: 'A' });
+    await expect(ack).rejects.toThrow();
+    expect(view.onEvent).toHaveBeenCalledWith('needs-ack', { title: 'A' });
+    expect(bump).toBe(1);
+  });
+});
+
+describe('stopping and retrying', () => {
+  it('a refused namespace connection (CONNECT_ERROR) stops for good until the token changes', async () => {
+    server.refuseConnect = true;
+    const view = mount('bad');
+    await waitFor(() => expect(server.attempts).toHaveLength(1));
+    await sleep(2000);
+    expect(server.attempts).toHaveLength(1);
+    expect(server.handshakes).toHaveLength(1);
+
+    server.refuseConnect = false;
+    view.rerender('good');
+    await connectedWith('good');
+  });
+
+  it('a server-side disconnect stops for good', async () => {
+    mount('at-1');
+    const socket = await connectedWith('at-1');
+    socket.disconnect(true);
+    await sleep(2000);
+    expect(server.handshakes).toHaveLength(1);
+    expect(server.connected()).toHaveLength(0);
+  });
+
+  it('a dropped transport is retried with growing, bounded delays, and events count again after', async () => {
+    const view = mount('at-1');
+    const socket = await connectedWith('at-1');
+    await waitFor(() => expect(view.onConnect).toHaveBeenCalledTimes(1));
+    server.acceptTransport = false;
+    const droppedAt = Date.now();
+    socket.conn.close();
+    await waitFor(() => expect(server.handshakes.length).toBeGreaterThanOrEqual(4), { timeout: 12_000, interval: 50 });
+    const times = [droppedAt, ...server.handshakes.slice(1, 4)];
+    const delays = times.slice(1).map((t, i) => t - times[i]);
+    // Before randomisation 1 s, 2 s, 4 s; each moved by up to half and capped at 5 s.
+    const bounds = [[500, 1500], [1000, 3000], [2000, 5000]];
+    delays.forEach((delay, i) => {
+      expect(delay).toBeGreaterThanOrEqual(bounds[i][0] - 50);
+      expect(delay).toBeLessThanOrEqual(bounds[i][1] + 400);
+    });
+
+    server.acceptTransport = true;
+    const back = await server.nextConnection();
+    expect(server.attempts.at(-1)).toMatchObject({ auth: { token: 'at-1' }, transport: 'websocket' });
+    back.emit('after', { title: 'x' });
+    await waitFor(() => expect(view.onEvent).toHaveBeenCalledWith('after', { title: 'x' }));
+    expect(bump).toBe(1);
+    // Failed attempts are not connections; the one that opened is.
+    expect(view.onConnect).toHaveBeenCalledTimes(2);
+  }, 25_000);
+});

@@ -1,0 +1,149 @@
+import { screen } from '@testing-library/preact';
+import { useState } from 'preact/hooks';
+import type { ApiCatalogue } from '../api/catalogue';
+import { ApiError } from '../api/transport';
+import { requestReload } from './reloadSignal';
+import { UNREADABLE_REPLY, readList } from '../api/replyShape';
+import { useLoad, type Loaded, type LoadSpec } from './useLoad';
+import { act, renderScreen } from '../../test/render';
+import { deferred } from '../../test/deferred';
+
+// The loads below go through one operation of the session, which each test answers as it needs.
+const devices = vi.fn<() => Promise<unknown>>();
+const api = { devices: () => devices() } as unknown as ApiCatalogue;
+
+let shown: Loaded<{ id: string }[]>;
+function Probe(props: Partial<LoadSpec<{ id: string }[]>>) {
+  shown = useLoad({
+    load: (operations) => operations.devices(),
+    read: (reply) => readList<{ id: string }>(reply, { id: 'text' }),
+    failureText: 'Failed to load devices',
+    ...props,
+  });
+  return <p data-testid="ids">{(shown.data ?? []).map((item) => item.id).join(',')}</p>;
+}
+
+const ids = () => screen.getByTestId('ids').textContent;
+const settle = () => act(async () => {});
+
+describe('the loading hook', () => {
+  // A function returned from here would be taken as the test's teardown.
+  beforeEach(() => {
+    devices.mockReset();
+  });
+
+  it.each<[string, () => void, string]>([
+    ['the failure\'s own message', () => devices.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
+    ['the screen\'s text for an error without a message', () => devices.mockRejectedValue(new ApiError(500, 'internal', '')), 'Failed to load devices'],
+    ['the screen\'s text for something that is not an error', () => devices.mockRejectedValue('boom'), 'Failed to load devices'],
+    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'no id' }]), UNREADABLE_REPLY],
+    [
+      'the unreadable-reply text for a load that throws at once',
+      () =>
+        devices.mockImplementation(() => {
+          throw new Error(UNREADABLE_REPLY);
+        }),
+      UNREADABLE_REPLY,
+    ],
+  ])('shows a failed load as %s, never as nothing', async (_name, arrange, text) => {
+    arrange();
+    renderScreen(<Probe />, { session: { api } });
+    await settle();
+    expect(shown).toMatchObject({ error: text, data: null, loading: false });
+  });
+
+  it('keeps an error once set, and shows the data of a later load beside it', async () => {
+    devices.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try later')).mockResolvedValueOnce([{ id: 'a' }]);
+    renderScreen(<Probe />, { session: { api } });
+    await settle();
+    act(() => shown.reload());
+    await settle();
+    expect(shown).toMatchObject({ error: 'Try later', data: [{ id: 'a' }], loading: false });
+  });
+
+  it('a silent load shows no error and falls back to no data', async () => {
+    devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(new ApiError(403, 'forbidden', 'No'));
+    renderScreen(<Probe failureText={null} />, { session: { api } });
+    await settle();
+    expect(ids()).toBe('a');
+    act(() => shown.reload());
+    await settle();
+    expect(shown).toMatchObject({ error: null, data: null, loading: false });
+  });
+
+  it('runs one load at a time: a burst of requests costs one more load, whose reply is applied last', async () => {
+    const first = deferred<unknown>();
+    const second = deferred<unknown>();
+    devices.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    renderScreen(<Probe />, { session: { api } });
+    act(() => {
+      for (let request = 0; request < 200; request += 1) shown.reload();
+    });
+    expect(devices).toHaveBeenCalledTimes(1);
+    await act(async () => first.resolve([{ id: 'old' }]));
+    expect(ids()).toBe('old');
+    expect(shown.loading).toBe(true);
+    expect(devices).toHaveBeenCalledTimes(2);
+    await act(async () => second.resolve([{ id: 'new' }]));
+    expect(ids()).toBe('new');
+    expect(shown.loading).toBe(false);
+    expect(devices).toHaveBeenCalledTimes(2);
+  });
+
+  it('a new key starts at once, shows nothing of the old key meanwhile, and drops the old key\'s reply', async () => {
+    const forOld = deferred<unknown>();
+    const forNew = deferred<unknown>();
+    devices.mockResolvedValueOnce([{ id: 'first' }]).mockReturnValueOnce(forOld.promise).mockReturnValueOnce(forNew.promise);
+    let changeKey: (key: string) => void = () => {};
+    function Keyed() {
+      const [key, setKey] = useState('one');
+      changeKey = setKey;
+      return <Probe keys={[key]} />;
+    }
+    renderScreen(<Keyed />, { session: { api } });
+    await settle();
+    act(() => shown.reload());
+    act(() => changeKey('two'));
+    expect(devices).toHaveBeenCalledTimes(3);
+    expect(shown).toMatchObject({ data: null, loading: true });
+    await act(async () => forNew.resolve([{ id: 'two' }]));
+    await act(async () => forOld.resolve([{ id: 'one' }]));
+    expect(ids()).toBe('two');
+    expect(shown.loading).toBe(false);
+  });
+
+  it('reloads on a live event only when asked to', async () => {
+    devices.mockResolvedValue([{ id: 'a' }]);
+    const view = renderScreen(<Probe live />, { session: { api } });
+    await settle();
+    view.setBump(1);
+    await settle();
+    expect(devices).toHaveBeenCalledTimes(2);
+    devices.mockClear();
+    view.unmount();
+    const quiet = renderScreen(<Probe />, { session: { api } });
+    await settle();
+    quiet.setBump(1);
+    await settle();
+    expect(devices).toHaveBeenCalledTimes(1);
+  });
+
+  it('answers the page-wide reload request while mounted, and not after', async () => {
+    devices.mockResolvedValue([{ id: 'a' }]);
+    const view = renderScreen(<Probe />, { session: { api } });
+    await settle();
+    act(() => requestReload());
+    await settle();
+    expect(devices).toHaveBeenCalledTimes(2);
+    view.unmount();
+    requestReload();
+    expect(devices).toHaveBeenCalledTimes(2);
+  });
+
+  it('loads nothing while disabled, and nothing is shown as loading', async () => {
+    renderScreen(<Probe enabled={false} />, { session: { api } });
+    await settle();
+    expect(devices).not.toHaveBeenCalled();
+    expect(shown).toMatchObject({ data: null, error: null });
+  });
+});

@@ -1,0 +1,141 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ApiCatalogue } from '../api/catalogue';
+import { useAuth } from '../session/auth';
+import { failureMessage } from './failure';
+import { useLiveChannel } from '../live/liveChannel';
+import { onReloadRequest } from './reloadSignal';
+
+export interface LoadSpec<T> {
+  /** Starts the load with the session's operations. */
+  load: (api: ApiCatalogue) => Promise<unknown>;
+  /** Checks the reply's shape and gives what the screen draws; throwing fails the load. */
+  read: (reply: unknown) => T;
+  /**
+   * The screen's text for a failure that brings no message of its own. Null makes failures
+   * silent: no error is shown, and the data goes back to none so the screen draws its empty view.
+   */
+  failureText: string | null;
+  /** A change of any of these starts a fresh load at once; the session's token always does. */
+  keys?: readonly unknown[];
+  /** Loads again on every live event. */
+  live?: boolean;
+  /** False: nothing is loaded; true by default. */
+  enabled?: boolean;
+}
+
+export interface Loaded<T> {
+  /** The newest reply read so far; null before the first one (and after a silent failure). */
+  data: T | null;
+  /** The message of a failed load; it stays once set, later loads do not clear it. */
+  error: string | null;
+  /** Takes the message away, for screens where the user's next action does. */
+  clearError: () => void;
+  /** True while a load runs or waits to run. */
+  loading: boolean;
+  /** Asks for another load; reloads asked for while one runs are coalesced into one. */
+  reload: () => void;
+}
+
+interface LoadState<T> {
+  data: T | null;
+  error: string | null;
+  loading: boolean;
+}
+
+/**
+ * Runs a screen's load, and again when a key, a live event (if asked) or a page-wide reload
+ * request calls for it. At most one load runs at a time and at most one more waits: a burst of
+ * requests costs two loads, and the last request is always followed by a load whose reply is
+ * applied. A change of key abandons the running load: its reply is dropped, as is every reply that
+ * arrives after the screen has gone.
+ */
+export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
+  const { api, tokens } = useAuth();
+  const { bump } = useLiveChannel();
+  const wanted = spec.enabled ?? true;
+  const enabled = wanted && tokens !== null;
+  const [state, setState] = useState<LoadState<T>>({ data: null, error: null, loading: wanted });
+  // The newest spec and operations, read when a load starts: a queued load uses the current ones.
+  const latest = useRef({ spec, api, enabled });
+  latest.current = { spec, api, enabled };
+  const run = useRef({ generation: 0, running: false, waiting: false, mounted: true });
+
+  const start = (generation: number) => {
+    const { spec: current, api: operations } = latest.current;
+    run.current.running = true;
+    setState((previous) => (previous.loading ? previous : { ...previous, loading: true }));
+    const settle = (apply: (previous: LoadState<T>) => LoadState<T>) => {
+      const status = run.current;
+      if (!status.mounted || generation !== status.generation) return;
+      status.running = false;
+      const again = status.waiting;
+      status.waiting = false;
+      setState((previous) => ({ ...apply(previous), loading: again }));
+      if (again) start(generation);
+    };
+    // Started at once, so that the requests leave in the same task as the change that asked for them.
+    let reply: Promise<unknown>;
+    try {
+      reply = current.load(operations);
+    } catch (failure) {
+      reply = Promise.reject(failure);
+    }
+    const fail = (failure: unknown) =>
+      settle((previous) =>
+        current.failureText === null
+          ? { ...previous, data: null }
+          : { ...previous, error: failureMessage(failure, current.failureText) },
+      );
+    // The reply is read in the step it arrives in, so that a sound reply settles as soon as it lands.
+    reply.then((value) => {
+      let data: T;
+      try {
+        data = current.read(value);
+      } catch (failure) {
+        fail(failure);
+        return;
+      }
+      settle((previous) => ({ ...previous, data }));
+    }, fail);
+  };
+
+  const reload = () => {
+    const status = run.current;
+    if (!status.mounted || !latest.current.enabled) return;
+    if (status.running) status.waiting = true;
+    else start(status.generation);
+  };
+
+  useEffect(() => {
+    const status = run.current;
+    status.mounted = true;
+    return () => {
+      status.mounted = false;
+    };
+  }, []);
+
+  // A new key asks for other data: what was loaded for the old one is not shown meanwhile, and a
+  // reply still on its way for it is dropped.
+  useEffect(() => {
+    const status = run.current;
+    status.generation += 1;
+    status.running = false;
+    status.waiting = false;
+    if (status.generation > 1) setState((previous) => ({ ...previous, data: null, loading: enabled }));
+    if (enabled) start(status.generation);
+  }, [enabled, api, ...(spec.keys ?? [])]);
+
+  // The counter's value at mount is no event; each later value is one.
+  const seenBump = useRef(bump);
+  useEffect(() => {
+    if (!spec.live || bump === seenBump.current) return;
+    seenBump.current = bump;
+    reload();
+  }, [bump, spec.live]);
+
+  useEffect(() => onReloadRequest(reload), []);
+
+  const clearError = () => setState((previous) => (previous.error === null ? previous : { ...previous, error: null }));
+
+  return { ...state, reload, clearError };
+}

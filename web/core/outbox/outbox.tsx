@@ -1,0 +1,158 @@
+import { createContext, type ComponentChildren } from 'preact';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useAuth } from '../session/auth';
+import { DesktopNotifier } from '../host/desktopNotifier';
+import { createOutboxSender, type OutboxSender } from './outboxSender';
+import { OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
+import type { Incident, IncidentReport } from '../api/records';
+
+/** A waiting report the server refused: it is out of the outbox, and the user is told why. */
+export interface Refusal {
+  id: string;
+  account: string;
+  label: string;
+  message: string;
+}
+
+export interface OutboxValue {
+  /** The signed-in account's waiting reports, oldest first. */
+  waiting: OutboxEntry[];
+  /** The waiting report in flight, if any. */
+  sending: string | null;
+  refusals: Refusal[];
+  /** A send was answered 401: the reports wait for the same account to sign in again. */
+  signInNeeded: boolean;
+  /** Grows by one with each waiting report that reaches the server: a reload trigger. */
+  sentCount: number;
+  /** Keeps a report to send later; false when it could not be stored (nothing was saved). */
+  keep(report: IncidentReport, sos: boolean): boolean;
+  cancel(id: string): void;
+  /** Tries every waiting report now (the live channel is back, for one). */
+  sendNow(): void;
+}
+
+const NO_OUTBOX: OutboxValue = {
+  waiting: [],
+  sending: null,
+  refusals: [],
+  signInNeeded: false,
+  sentCount: 0,
+  keep: () => false,
+  cancel: () => {},
+  sendNow: () => {},
+};
+
+const OutboxContext = createContext<OutboxValue>(NO_OUTBOX);
+
+export function useOutbox(): OutboxValue {
+  return useContext(OutboxContext);
+}
+
+/** How a report is named to its user: its title, else "SOS emergency" or its category. */
+export function reportLabel(report: IncidentReport): string {
+  return report.title ? report.title : report.category;
+}
+
+const REFUSED_FALLBACK = 'The server refused it.';
+
+/** What sign-out asks first while reports of the account wait; they are kept either way. */
+export function signOutQuestion(waitingCount: number): string {
+  return waitingCount === 1
+    ? '1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.'
+    : `${waitingCount} reports are waiting to be sent. Sign out anyway? They will be sent the next time you sign in.`;
+}
+
+// Sends the signed-in account's waiting reports: at once when the session is there (restored at
+// start or signed in), when the engine is back online and when asked to (the live channel
+// reconnected), and otherwise after growing delays while they cannot be sent.
+export function OutboxProvider({ children }: { children?: ComponentChildren }) {
+  const { me, tokens, api } = useAuth();
+  const account = accountOf(me?.user);
+  const token = tokens?.accessToken ?? null;
+  // The session's own operations: a 401 on a waiting report counts as a refused session too.
+  const session = useRef<{ account: string; createIncident(report: IncidentReport): Promise<Incident> } | null>(null);
+  session.current = account && token ? { account, createIncident: (report) => api.createIncident(report) } : null;
+
+  const [changes, setChanges] = useState(0);
+  const [refusals, setRefusals] = useState<Refusal[]>([]);
+  const [signInNeeded, setSignInNeeded] = useState(false);
+  const [sentCount, setSentCount] = useState(0);
+  const changed = useCallback(() => setChanges((count) => count + 1), []);
+
+  const sender = useRef<OutboxSender | null>(null);
+  useEffect(() => {
+    const created = createOutboxSender({
+      session: () => session.current,
+      onSent(entry: OutboxEntry, incident: Incident | null) {
+        const reference = typeof incident?.ref === 'string' ? incident.ref : reportLabel(entry.report);
+        void DesktopNotifier.notify('Report sent', reference);
+        setSentCount((count) => count + 1);
+      },
+      onRefused(entry, message) {
+        const label = reportLabel(entry.report);
+        const reason = message || REFUSED_FALLBACK;
+        void DesktopNotifier.notify('Report not sent', `${label}: ${reason}`);
+        setRefusals((list) => [...list, { id: entry.id, account: entry.account, label, message: reason }]);
+      },
+      onSignInNeeded: () => setSignInNeeded(true),
+      onChange: changed,
+    });
+    sender.current = created;
+    return () => created.dispose();
+  }, [changed]);
+
+  useEffect(() => {
+    setSignInNeeded(false);
+    if (account && token) sender.current?.sendNow();
+  }, [account, token]);
+
+  useEffect(() => {
+    const online = () => sender.current?.sendNow();
+    window.addEventListener('online', online);
+    return () => window.removeEventListener('online', online);
+  }, []);
+
+  const keep = useCallback(
+    (report: IncidentReport, sos: boolean) => {
+      if (!account) return false;
+      try {
+        OutboxStore.add(account, report, sos);
+      } catch {
+        return false;
+      }
+      changed();
+      // It has just failed: the first retry comes after the first delay.
+      sender.current?.sendSoon();
+      return true;
+    },
+    [account, changed],
+  );
+
+  const cancel = useCallback(
+    (id: string) => {
+      // The one in flight may already have reached the server; it cannot be called back.
+      if (sender.current?.inFlight() === id) return;
+      OutboxStore.remove(id);
+      changed();
+    },
+    [changed],
+  );
+
+  const sendNow = useCallback(() => sender.current?.sendNow(), []);
+
+  const value = useMemo<OutboxValue>(
+    () => ({
+      waiting: account ? OutboxStore.entries(account) : [],
+      sending: sender.current?.inFlight() ?? null,
+      refusals: refusals.filter((refusal) => refusal.account === account),
+      signInNeeded,
+      sentCount,
+      keep,
+      cancel,
+      sendNow,
+    }),
+    [account, changes, refusals, signInNeeded, sentCount, keep, cancel, sendNow],
+  );
+
+  return <OutboxContext.Provider value={value}>{children}</OutboxContext.Provider>;
+}
