@@ -1,18 +1,17 @@
-import { useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
 import type { NotificationItem } from '../../core/api/records';
 import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
-import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
+import { Button, EmptyState, ErrorState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
+import { NOTIFICATION_SHAPE, useOlderNotifications } from './useOlderNotifications';
 import './notifications.css';
 
-// What a card shows; a reply lacking it is a failed load, shown with its message.
-const NOTIFICATION_SHAPE = { id: 'text', title: 'text', body: 'text', status: 'text', createdAt: 'text' } as const;
-
 // The in-app notification centre: the first page of the user's notifications, loaded again on
-// every live event. Marking as read changes the local list only; the next load brings the server's state.
+// every live event, and older pages on request. Marking as read changes the local list only; the
+// next load brings the server's state.
 export function NotificationsScreen() {
   const { api } = useAuth();
   const { data, loading, error } = useLoad({
@@ -23,9 +22,22 @@ export function NotificationsScreen() {
   });
   // Read marks are laid over the reply they were made on; the next reply replaces them.
   const [marked, setMarked] = useState<{ reply: NotificationItem[] | null; list: NotificationItem[] }>({ reply: null, list: [] });
-  const notifications = marked.reply === data ? marked.list : data ?? [];
-  const setNotifications = (change: (list: NotificationItem[]) => NotificationItem[]) =>
+  const firstPage = marked.reply === data ? marked.list : data ?? [];
+  const older = useOlderNotifications();
+  const shownFirst = useRef<NotificationItem[]>([]);
+  // Before the browser paints, so that a pushed-off card never blinks out.
+  useLayoutEffect(() => {
+    if (!data) return;
+    older.keepPushedOff(shownFirst.current, data);
+    shownFirst.current = data;
+  }, [data]);
+  // Cards already shown among the older ones are shown once, in the first page's part.
+  const onFirstPage = new Set(firstPage.map(({ id }) => id));
+  const notifications = [...firstPage, ...older.items.filter(({ id }) => !onFirstPage.has(id))];
+  const setNotifications = (change: (list: NotificationItem[]) => NotificationItem[]) => {
     setMarked((previous) => ({ reply: data, list: change(previous.reply === data ? previous.list : data ?? []) }));
+    older.changeOlder(change);
+  };
 
   const openCard = async (notification: NotificationItem) => {
     if (isRead(notification)) return;
@@ -67,6 +79,14 @@ export function NotificationsScreen() {
             />
           ))}
         </div>
+        {older.error && <ErrorState message={older.error} />}
+        {!older.ended && (
+          <div class="notification-more">
+            <Button variant="secondary" disabled={older.loading} onClick={() => void older.showOlder()}>
+              Show older
+            </Button>
+          </div>
+        )}
       </LoadedView>
     </div>
   );
