@@ -8,6 +8,7 @@ import { requestReload } from '../core/load/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KeyboardShortcuts } from '../screens/keyboard/KeyboardShortcuts';
 import { paths } from './paths';
+import { LiveStatusIndicator } from './LiveStatusIndicator';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
 import { sidebarEntries } from './routes';
 
@@ -81,6 +82,7 @@ export function AppLayout() {
         </nav>
         <div class="sidebar-footer">
           <UserBox />
+          <LiveStatusIndicator />
           <SidebarActions />
         </div>
       </aside>

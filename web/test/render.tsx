@@ -9,7 +9,7 @@ import { Api } from '../core/api/catalogue';
 import { AuthContext } from '../core/session/auth';
 import { ROUTER_FUTURE } from '../app/routerFuture';
 import type { SessionValue } from '../core/session/auth';
-import { LiveContext } from '../core/live/liveChannel';
+import { LiveContext, type LiveValue } from '../core/live/liveChannel';
 import type { Profile, TokenPair } from '../core/api/records';
 import { ThemeProvider } from '../ui';
 
@@ -18,6 +18,8 @@ export interface RenderScreenOptions {
   session?: Partial<SessionValue>;
   // The live channel's event counter, 0 by default; `setBump` changes it after mounting.
   bump?: number;
+  // The live channel's state, live by default; `setLive` changes it after mounting.
+  live?: Pick<LiveValue, 'status' | 'downSince'>;
   // Where the router starts, "/" by default.
   path?: string;
   // The route pattern the screen is mounted under, so that `useParams` works ("/incidents/:id").
@@ -58,10 +60,13 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
   let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
   let changeBump: (bump: number) => void = () => {};
+  let changeLive: (live: Pick<LiveValue, 'status' | 'downSince'>) => void = () => {};
   function LiveCounter({ children }: { children: ComponentChildren }) {
     const [bump, setBump] = useState(options.bump ?? 0);
+    const [live, setLive] = useState<Pick<LiveValue, 'status' | 'downSince'>>(options.live ?? { status: 'live', downSince: null });
     changeBump = setBump;
-    return <LiveContext.Provider value={{ bump }}>{children}</LiveContext.Provider>;
+    changeLive = setLive;
+    return <LiveContext.Provider value={{ bump, ...live }}>{children}</LiveContext.Provider>;
   }
   const result = render(
     <ThemeProvider>
@@ -89,6 +94,7 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     location: (): Location => current!,
     navigationType: (): NavigationType => currentType!,
     setBump: (bump: number) => act(() => changeBump(bump)),
+    setLive: (live: Pick<LiveValue, 'status' | 'downSince'>) => act(() => changeLive(live)),
   };
 }
 

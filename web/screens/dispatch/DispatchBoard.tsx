@@ -6,6 +6,7 @@ import type { Incident, Organization } from '../../core/api/records';
 import { readItems, readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
+import { LivePausedNotice } from '../shared/LivePausedNotice';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useMinuteClock, waitingText } from '../shared/waiting';
 import { AssignPanel } from './AssignPanel';
@@ -87,6 +88,7 @@ export function DispatchBoard() {
   return (
     <div class="screen">
       <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
+      <LivePausedNotice />
       {error && <ErrorState message={error} />}
       {incidents.length === 0 ? (
         <EmptyState title="No incidents to dispatch" />

@@ -7,6 +7,7 @@ import { readItems, readList } from '../../core/api/replyShape';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { EmptyState, LoadedView, PageHeader } from '../../ui';
+import { LivePausedNotice } from '../shared/LivePausedNotice';
 import { paths } from '../../app/paths';
 import { IncidentCardList } from './IncidentCardList';
 import { IncidentFinder } from './IncidentFinder';
@@ -55,6 +56,7 @@ export function IncidentListScreen() {
         }
       />
       <WaitingReports />
+      {commandUser && <LivePausedNotice />}
       {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView
         loading={loading}
