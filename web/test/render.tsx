@@ -40,6 +40,8 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
     // A test mocks the catalogue module and reads the calls the screen made on it.
     api: Api,
     refused: false,
+    knownAt: null,
+    retryProfile: vi.fn(),
     loginWithOtp: vi.fn(async () => {}),
     loginWithEmailOtp: vi.fn(async () => {}),
     logout: vi.fn(async () => {}),

@@ -6,6 +6,7 @@ import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile
 // The summary's rows are drawn from `byType`, so a value there that is not a list is unreadable.
 const SUMMARY_SHAPE = { activeDisasters: 'number', affectedEstimate: 'number', byType: 'list or none' } as const;
 import './alerts.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
   return (
@@ -49,8 +50,9 @@ function DisasterCard({ event }: { event: DisasterEvent }) {
 export function DisastersScreen() {
   // Both at once; if either fails, neither is shown, and the first failure is the one reported.
   // A summary reply without a body means no summary; one with a body must be readable.
-  const { data, loading, error } = useLoad({
+  const { data, loading, error, ...refresh } = useLoad({
     load: (api) => Promise.all([api.disasters(), api.disasterDashboard()]),
+    remember: 'disasters',
     read: (reply) => {
       const [list, summary] = reply as [unknown, unknown];
       return {
@@ -85,6 +87,7 @@ export function DisastersScreen() {
   return (
     <div class="screen">
       <PageHeader title="Disasters" subtitle="Disaster events and situational awareness" />
+      <RefreshFailedNotice loaded={refresh} />
       {content}
     </div>
   );

@@ -6,6 +6,7 @@ import { paths } from '../../app/paths';
 import { useMinuteClock, waitingText } from '../shared/waiting';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 const SHOWN = 5;
 
@@ -13,7 +14,7 @@ const SHOWN = 5;
 // the open incidents by severity, from one command list that follows live events. Should that list
 // fail, only this block stays away.
 export function UrgentIncidents() {
-  const { data } = useLoad({
+  const { data, ...refresh } = useLoad({
     load: (api) => api.commandIncidents(),
     read: (reply) => readItems<Incident>(reply, { id: 'text', ref: 'text', severity: 'text', status: 'text' }),
     failureText: null,
@@ -24,6 +25,7 @@ export function UrgentIncidents() {
   const urgent = newestUrgent(data, SHOWN);
   return (
     <div class="dashboard-urgent">
+      <RefreshFailedNotice loaded={refresh} />
       <Card class="dashboard-panel">
         <h2 class="section-heading">Newest critical incidents</h2>
         {urgent.length === 0 ? (

@@ -8,6 +8,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
 import './dispatch.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function send(api: ApiCatalogue, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
   return request.kind === 'respond'
@@ -20,8 +21,9 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 export function AssignmentsView() {
   const { api } = useAuth();
   // A failed reload keeps the list it held, so the screen does not blank.
-  const { data, error: loadError, reload, clearError } = useLoad({
+  const { data, error: loadError, reload, clearError, ...refresh } = useLoad({
     load: (operations) => operations.myAssignments(),
+    remember: 'assignments',
     read: (reply) => readList<Assignment>(reply, { id: 'text', incident: 'record', organization: 'record' }),
     failureText: 'Failed to load assignments',
   });
@@ -45,6 +47,7 @@ export function AssignmentsView() {
   return (
     <div class="screen">
       <PageHeader title="Dispatch" subtitle="Your responder assignments" />
+      <RefreshFailedNotice loaded={{ ...refresh, reload }} />
       {error && <ErrorState message={error} />}
       {assignments.length === 0 ? (
         !error && <EmptyState title="No assignments" description="You have no active dispatch assignments." />

@@ -14,6 +14,7 @@ import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
 import { useQueueSelection } from './useQueueSelection';
 import './dispatch.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
@@ -25,12 +26,14 @@ export function DispatchBoard() {
   const { api } = useAuth();
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
-  const loaded = useLoad({
+  const queue = useLoad({
     load: (operations) => operations.commandIncidents({ status: 'verified' }),
+    remember: 'dispatchQueue',
     read: (reply) => readItems<Incident>(reply, INCIDENT_SHAPE),
     failureText: null,
     live: true,
-  }).data;
+  });
+  const loaded = queue.data;
   const incidents = useMemo(() => dispatchOrder(loaded ?? []), [loaded]);
   const now = useMinuteClock();
   const selection = useQueueSelection(useMemo(() => incidents.map((incident) => incident.id), [incidents]));
@@ -89,6 +92,7 @@ export function DispatchBoard() {
     <div class="screen">
       <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
       <LivePausedNotice />
+      <RefreshFailedNotice loaded={queue} />
       {error && <ErrorState message={error} />}
       {incidents.length === 0 ? (
         <EmptyState title="No incidents to dispatch" />

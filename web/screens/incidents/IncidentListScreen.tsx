@@ -14,6 +14,7 @@ import { IncidentFinder } from './IncidentFinder';
 import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 import { WaitingReports } from './WaitingReports';
 import './incidents.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // What a card cannot do without.
 const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
@@ -24,8 +25,9 @@ export function IncidentListScreen() {
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
   const { sentCount } = useOutbox();
-  const { data, loading, error } = useLoad({
+  const { data, loading, error, ...refresh } = useLoad({
     load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
+    remember: commandUser ? 'commandIncidents' : 'myIncidents',
     read: (reply) =>
       commandUser ? readItems<Incident>(reply, INCIDENT_SHAPE) : readList<Incident>(reply, INCIDENT_SHAPE),
     failureText: 'Failed to load incidents',
@@ -56,6 +58,7 @@ export function IncidentListScreen() {
         }
       />
       <WaitingReports />
+      <RefreshFailedNotice loaded={refresh} />
       {commandUser && <LivePausedNotice />}
       {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView

@@ -10,6 +10,9 @@ export interface IncidentDetailState {
   reload: () => void;
   /** Takes away a failed load's message (the next upload does). */
   clearError: () => void;
+  /** A refresh failed: what is shown was loaded at `loadedAt`. */
+  refreshFailed: boolean;
+  loadedAt: number | null;
 }
 
 // The timeline is drawn from `updates`, so a value there that is not a list is unreadable too.
@@ -26,6 +29,7 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
     failureText: 'Failed to load incident',
     keys: [id],
     enabled: id !== undefined,
+    remember: `incident:${id}`,
   });
   return {
     incident: detail.data?.incident ?? null,
@@ -33,5 +37,7 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
     error: detail.error,
     reload: detail.reload,
     clearError: detail.clearError,
+    refreshFailed: detail.refreshFailed,
+    loadedAt: detail.loadedAt,
   };
 }

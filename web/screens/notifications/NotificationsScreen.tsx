@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
+import { NEEDS_CONNECTION } from '../../core/session/offlineApi';
 import type { NotificationItem } from '../../core/api/records';
 import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
@@ -8,14 +9,23 @@ import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
 import { NOTIFICATION_SHAPE, useOlderNotifications } from './useOlderNotifications';
 import './notifications.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // The in-app notification centre: the first page of the user's notifications, loaded again on
 // every live event, and older pages on request. Marking as read changes the local list only; the
 // next load brings the server's state.
 export function NotificationsScreen() {
-  const { api } = useAuth();
-  const { data, loading, error } = useLoad({
+  const { api, status } = useAuth();
+  // Marking as read shows at once and is corrected by the next load; without the server it would
+  // never be, so it is not done then.
+  const [actionError, setActionError] = useState<string | null>(null);
+  const needsConnection = () => {
+    setActionError(status === 'offline' ? NEEDS_CONNECTION : null);
+    return status === 'offline';
+  };
+  const { data, loading, error, ...refresh } = useLoad({
     load: (operations) => operations.notifications(),
+    remember: 'notifications',
     read: (reply) => readItems<NotificationItem>(reply, NOTIFICATION_SHAPE),
     failureText: 'Failed to load notifications',
     live: true,
@@ -40,7 +50,7 @@ export function NotificationsScreen() {
   };
 
   const openCard = async (notification: NotificationItem) => {
-    if (isRead(notification)) return;
+    if (isRead(notification) || needsConnection()) return;
     try {
       await api.markNotificationRead(notification.id);
     } catch {
@@ -50,6 +60,7 @@ export function NotificationsScreen() {
   };
 
   const markAll = async () => {
+    if (needsConnection()) return;
     try {
       await api.markAllNotificationsRead();
     } catch {
@@ -69,6 +80,8 @@ export function NotificationsScreen() {
           </Button>
         }
       />
+      <RefreshFailedNotice loaded={refresh} />
+      {actionError && <ErrorState message={actionError} />}
       <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title="No notifications" />}>
         <div class="notification-list">
           {notifications.map((notification) => (

@@ -142,7 +142,7 @@ describe('account page', () => {
     expect(screen.getByRole('alert').textContent).toBe(message);
   });
 
-  it('after the session in use is revoked, shows the refused reload and keeps the user signed in', async () => {
+  it('after the session in use is revoked, keeps the list under the refresh line and the user signed in', async () => {
     sessions.mockResolvedValueOnce([session('s-current', 'This app')]).mockRejectedValueOnce(
       new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'),
     );
@@ -151,7 +151,7 @@ describe('account page', () => {
     const view = renderSettings();
     await screen.findByText('This app');
     fireEvent.click(within(sessionsCard()).getByRole('button', { name: 'Revoke' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('The access token is not valid or has been revoked.');
+    await screen.findByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/);
     expect(screen.getByText('This app')).toBeTruthy();
     expect(view.session.logout).not.toHaveBeenCalled();
   });
