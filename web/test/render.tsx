@@ -1,11 +1,12 @@
 import { render } from '@testing-library/preact';
-import { act } from 'preact/test-utils';
+import { act as preactAct } from 'preact/test-utils';
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
 import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
-import { Api } from '../core/api/catalogue';
+import { Api, type ApiRequests } from '../core/api/catalogue';
+import { checkReplies } from '../core/api/replies';
 import { AuthContext } from '../core/session/auth';
 import { ROUTER_FUTURE } from '../app/routerFuture';
 import type { SessionValue } from '../core/session/auth';
@@ -16,8 +17,8 @@ import { ThemeProvider } from '../ui';
 export interface RenderScreenOptions {
   // Members given here replace those of a signed-in citizen session.
   session?: Partial<SessionValue>;
-  // The live channel's event counter, 0 by default; `setBump` changes it after mounting.
-  bump?: number;
+  // The live channel's event counter, 0 by default; `setEventCount` changes it after mounting.
+  eventCount?: number;
   // The live channel's state, live by default; `setLive` changes it after mounting.
   live?: Pick<LiveValue, 'status' | 'downSince'>;
   // Where the router starts, "/" by default.
@@ -37,8 +38,9 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
     status: 'authenticated',
     me: testProfile,
     tokens: testTokens,
-    // A test mocks the catalogue module and reads the calls the screen made on it.
-    api: Api,
+    // A test mocks the catalogue module, answers its calls with wire replies and reads the calls the
+    // screen made on it; the replies are checked as the catalogue checks them (again, unmocked).
+    api: checkReplies(Api as unknown as ApiRequests),
     refused: false,
     knownAt: null,
     retryProfile: vi.fn(),
@@ -61,14 +63,14 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
   let current: Location | null = null;
   let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
-  let changeBump: (bump: number) => void = () => {};
+  let changeEventCount: (eventCount: number) => void = () => {};
   let changeLive: (live: Pick<LiveValue, 'status' | 'downSince'>) => void = () => {};
   function LiveCounter({ children }: { children: ComponentChildren }) {
-    const [bump, setBump] = useState(options.bump ?? 0);
+    const [eventCount, setEventCount] = useState(options.eventCount ?? 0);
     const [live, setLive] = useState<Pick<LiveValue, 'status' | 'downSince'>>(options.live ?? { status: 'live', downSince: null });
-    changeBump = setBump;
+    changeEventCount = setEventCount;
     changeLive = setLive;
-    return <LiveContext.Provider value={{ bump, ...live }}>{children}</LiveContext.Provider>;
+    return <LiveContext.Provider value={{ eventCount, ...live }}>{children}</LiveContext.Provider>;
   }
   const result = render(
     <ThemeProvider>
@@ -95,9 +97,21 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     session,
     location: (): Location => current!,
     navigationType: (): NavigationType => currentType!,
-    setBump: (bump: number) => act(() => changeBump(bump)),
+    setEventCount: (eventCount: number) => act(() => changeEventCount(eventCount)),
     setLive: (live: Pick<LiveValue, 'status' | 'downSince'>) => act(() => changeLive(live)),
   };
 }
 
-export { act };
+// A reply reaches a screen a few promise steps after it settles: the catalogue reads it on the way.
+// An asynchronous `act` lets those steps run before it returns; a synchronous one stays synchronous.
+const REPLY_STEPS = 4;
+
+export function act(callback: () => void | Promise<void>): Promise<void> {
+  return preactAct(() => {
+    const outcome = callback();
+    if (!(outcome instanceof Promise)) return outcome;
+    return outcome.then(async () => {
+      for (let step = 0; step < REPLY_STEPS; step += 1) await Promise.resolve();
+    });
+  });
+}

@@ -2,9 +2,9 @@
 import { act, render, waitFor } from '@testing-library/preact';
 import { describe, expect, it, vi, beforeEach, type Mock } from 'vitest';
 import { AuthProvider, useAuth, type SessionValue } from '../core/session/auth';
-import { Api } from '../core/api/catalogue';
+import { sessionMocks } from './mockedSessionApi';
 import { ApiError } from '../core/api/transport';
-import { UNREADABLE_REPLY } from '../core/api/replyShape';
+import { UNREADABLE_REPLY } from '../core/api/shapes';
 import { deferred } from './deferred';
 
 export interface StorageDriver {
@@ -18,7 +18,7 @@ export interface StorageDriver {
 }
 
 type Mocked = { me: Mock; verifyOtp: Mock; verifyEmailOtp: Mock };
-const api = Api as unknown as Mocked;
+const api = sessionMocks as unknown as Mocked;
 
 const PROFILE = { user: { fullName: 'Amina Wanjiru', roles: [] } };
 const PAIR = { accessToken: 'at-1', refreshToken: 'rt-1', expiresIn: 3600 };

@@ -6,7 +6,7 @@ import { watchLiveStatus, type LiveStatus } from './liveStatus';
 
 export interface LiveValue {
   /** Events received since the channel was created; only ever grows. */
-  bump: number;
+  eventCount: number;
   /** Whether live updates flow; "offline" without a session. */
   status: LiveStatus;
   /** When the channel last stopped being live (or started trying); null while live. */
@@ -15,7 +15,7 @@ export interface LiveValue {
 
 export type LiveEventHandler = (event: string, payload: unknown) => void;
 
-export const LiveContext = createContext<LiveValue>({ bump: 0, status: 'offline', downSince: null });
+export const LiveContext = createContext<LiveValue>({ eventCount: 0, status: 'offline', downSince: null });
 
 export function useLiveChannel(): LiveValue {
   return useContext(LiveContext);
@@ -33,7 +33,7 @@ interface LiveChannelProps {
 }
 
 export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, children }: LiveChannelProps) {
-  const [bump, setBump] = useState(0);
+  const [eventCount, setEventCount] = useState(0);
   const [state, setState] = useState<{ status: LiveStatus; downSince: number | null }>({ status: 'offline', downSince: null });
   // The newest handlers take the next event without touching the connection.
   const handler = useRef(onEvent);
@@ -57,7 +57,7 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
     socket.onAny((event: string, ...args: unknown[]) => {
       // The payload is the first argument; an acknowledgement callback is never called.
       const payload = typeof args[0] === 'function' ? undefined : args[0];
-      setBump((count) => count + 1);
+      setEventCount((count) => count + 1);
       handler.current?.(event, payload);
     });
     return () => {
@@ -69,5 +69,5 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
     };
   }, [token, origin]);
 
-  return <LiveContext.Provider value={{ bump, ...state }}>{children}</LiveContext.Provider>;
+  return <LiveContext.Provider value={{ eventCount, ...state }}>{children}</LiveContext.Provider>;
 }

@@ -1,26 +1,28 @@
 import { cleanup, screen } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
-import type { ApiCatalogue } from '../api/catalogue';
+import type { ApiRequests } from '../api/catalogue';
+import { checkReplies } from '../api/replies';
 import { ApiError } from '../api/transport';
 import { requestReload } from './reloadSignal';
-import { UNREADABLE_REPLY, readList } from '../api/replyShape';
+import { UNREADABLE_REPLY } from '../api/shapes';
 import { useLoad, type Loaded, type LoadSpec } from './useLoad';
 import { act, renderScreen } from '../../test/render';
 import { deferred } from '../../test/deferred';
 
-// The loads below go through one operation of the session, which each test answers as it needs.
+// The loads below go through one operation of the session, which each test answers as it needs;
+// its replies are checked as the catalogue checks them (any list of records will do).
 const devices = vi.fn<() => Promise<unknown>>();
-const api = { devices: () => devices() } as unknown as ApiCatalogue;
+const api = checkReplies({ counties: () => devices() } as unknown as ApiRequests);
 
-let shown: Loaded<{ id: string }[]>;
-function Probe(props: Partial<LoadSpec<{ id: string }[]>>) {
+type Rows = Record<string, unknown>[];
+let shown: Loaded<Rows>;
+function Probe(props: Partial<LoadSpec<Rows>>) {
   shown = useLoad({
-    load: (operations) => operations.devices(),
-    read: (reply) => readList<{ id: string }>(reply, { id: 'text' }),
+    load: (operations) => operations.counties(),
     failureText: 'Failed to load devices',
     ...props,
   });
-  return <p data-testid="ids">{(shown.data ?? []).map((item) => item.id).join(',')}</p>;
+  return <p data-testid="ids">{(shown.data ?? []).map((item) => String(item.id)).join(',')}</p>;
 }
 
 const ids = () => screen.getByTestId('ids').textContent;
@@ -36,7 +38,7 @@ describe('the loading hook', () => {
     ['the failure\'s own message', () => devices.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
     ['the screen\'s text for an error without a message', () => devices.mockRejectedValue(new ApiError(500, 'internal', '')), 'Failed to load devices'],
     ['the screen\'s text for something that is not an error', () => devices.mockRejectedValue('boom'), 'Failed to load devices'],
-    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'no id' }]), UNREADABLE_REPLY],
+    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'a record' }, 'not a record']), UNREADABLE_REPLY],
     [
       'the unreadable-reply text for a load that throws at once',
       () =>
@@ -52,13 +54,24 @@ describe('the loading hook', () => {
     expect(shown).toMatchObject({ error: text, data: null, loading: false });
   });
 
-  it('keeps an error once set, and shows the data of a later load beside it', async () => {
+  it('a load that succeeds takes away the message of a load that failed before it', async () => {
     devices.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try later')).mockResolvedValueOnce([{ id: 'a' }]);
+    renderScreen(<Probe />, { session: { api } });
+    await settle();
+    expect(shown).toMatchObject({ error: 'Try later', data: null, loading: false });
+    act(() => requestReload());
+    await settle();
+    expect(shown).toMatchObject({ error: null, data: [{ id: 'a' }], loading: false });
+  });
+
+  it('a failed refresh keeps the data shown and says why', async () => {
+    devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try later'));
     renderScreen(<Probe />, { session: { api } });
     await settle();
     act(() => shown.reload());
     await settle();
-    expect(shown).toMatchObject({ error: 'Try later', data: [{ id: 'a' }], loading: false });
+    // The message is not shown over the data: the screen's line says the refresh failed instead.
+    expect(shown).toMatchObject({ error: null, refreshFailed: true, data: [{ id: 'a' }], loading: false });
   });
 
   it('a silent first load falls back to no data; a failed refresh of either kind keeps the data, until the next good load', async () => {
@@ -129,14 +142,14 @@ describe('the loading hook', () => {
     devices.mockResolvedValue([{ id: 'a' }]);
     const view = renderScreen(<Probe live />, { session: { api } });
     await settle();
-    view.setBump(1);
+    view.setEventCount(1);
     await settle();
     expect(devices).toHaveBeenCalledTimes(2);
     devices.mockClear();
     view.unmount();
     const quiet = renderScreen(<Probe />, { session: { api } });
     await settle();
-    quiet.setBump(1);
+    quiet.setEventCount(1);
     await settle();
     expect(devices).toHaveBeenCalledTimes(1);
   });
@@ -157,6 +170,6 @@ describe('the loading hook', () => {
     renderScreen(<Probe enabled={false} />, { session: { api } });
     await settle();
     expect(devices).not.toHaveBeenCalled();
-    expect(shown).toMatchObject({ data: null, error: null });
+    expect(shown).toMatchObject({ data: null, error: null, loading: false });
   });
 });

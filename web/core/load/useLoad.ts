@@ -8,10 +8,8 @@ import { useLiveChannel } from '../live/liveChannel';
 import { onReloadRequest } from './reloadSignal';
 
 export interface LoadSpec<T> {
-  /** Starts the load with the session's operations. */
-  load: (api: ApiCatalogue) => Promise<unknown>;
-  /** Checks the reply's shape and gives what the screen draws; throwing fails the load. */
-  read: (reply: unknown) => T;
+  /** Starts the load with the session's operations, whose replies come checked. */
+  load: (api: ApiCatalogue) => Promise<T>;
   /**
    * The screen's text for a failure that brings no message of its own. Null makes failures
    * silent: no error is shown, and the data goes back to none so the screen draws its empty view.
@@ -33,7 +31,7 @@ export interface LoadSpec<T> {
 export interface Loaded<T> {
   /** The newest reply read so far; null before the first one (and after a silent failure). */
   data: T | null;
-  /** The message of a failed load; it stays once set, later loads do not clear it. */
+  /** The message of the last failed load; a load that succeeds takes it away. */
   error: string | null;
   /** When the data shown was loaded; null without data. */
   loadedAt: number | null;
@@ -64,7 +62,7 @@ interface LoadState<T> {
  */
 export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
   const { api, tokens, status: sessionStatus, me } = useAuth();
-  const { bump } = useLiveChannel();
+  const { eventCount } = useLiveChannel();
   const wanted = spec.enabled ?? true;
   // Offline, nothing is asked of the server: the screen shows what was known.
   const offline = sessionStatus === 'offline';
@@ -90,7 +88,7 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
       if (again) start(generation);
     };
     // Started at once, so that the requests leave in the same task as the change that asked for them.
-    let reply: Promise<unknown>;
+    let reply: Promise<T>;
     try {
       reply = current.load(operations);
     } catch (failure) {
@@ -104,18 +102,11 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
           ? { ...previous, data: null, loadedAt: null }
           : { ...previous, error: failureMessage(failure, current.failureText) };
       });
-    // The reply is read in the step it arrives in, so that a sound reply settles as soon as it lands.
-    reply.then((value) => {
-      let data: T;
-      try {
-        data = current.read(value);
-      } catch (failure) {
-        fail(failure);
-        return;
-      }
+    // Data that loaded fine is never shown under the message of an earlier failure.
+    reply.then((data) => {
       const loadedAt = Date.now();
       if (current.remember && owner) LastKnown.write(owner, current.remember, data, loadedAt);
-      settle((previous) => ({ ...previous, data, loadedAt, refreshFailed: false }));
+      settle((previous) => ({ ...previous, data, error: null, loadedAt, refreshFailed: false }));
     }, fail);
   };
 
@@ -158,12 +149,12 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
   }, [enabled, api, offline, spec.remember, ...(spec.keys ?? [])]);
 
   // The counter's value at mount is no event; each later value is one.
-  const seenBump = useRef(bump);
+  const seenEventCount = useRef(eventCount);
   useEffect(() => {
-    if (!spec.live || bump === seenBump.current) return;
-    seenBump.current = bump;
+    if (!spec.live || eventCount === seenEventCount.current) return;
+    seenEventCount.current = eventCount;
     reload();
-  }, [bump, spec.live]);
+  }, [eventCount, spec.live]);
 
   useEffect(() => onReloadRequest(reload), []);
 

@@ -1,5 +1,4 @@
 import type { Alert } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
 import './alerts.css';
@@ -25,7 +24,6 @@ export function AlertsScreen() {
   const { data, loading, error, ...refresh } = useLoad({
     load: (api) => api.activeAlerts(),
     remember: 'alerts',
-    read: (reply) => readList<Alert>(reply, { id: 'text' }),
     failureText: 'Failed to load alerts',
   });
   const alerts = data ?? [];

@@ -4,11 +4,12 @@ import { ApiError } from '../../core/api/transport';
 import type { Incident, Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { DashboardScreen } from './DashboardScreen';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn() } }));
 
-const commandDashboard = vi.mocked(Api.commandDashboard);
-const commandIncidents = vi.mocked(Api.commandIncidents);
+const commandDashboard = wireMock(Api.commandDashboard);
+const commandIncidents = wireMock(Api.commandIncidents);
 
 const profile = (fullName: string, roles: string[]): Profile => ({ user: { fullName, roles } as Profile['user'] });
 
@@ -132,13 +133,26 @@ describe('dashboard', () => {
       expect(screen.queryByText('Boom')).toBeNull();
     });
 
+    it('its counters follow live events too, so they agree with the block beside them', async () => {
+      commandDashboard
+        .mockResolvedValueOnce({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 0, resolvedToday: 0 })
+        .mockResolvedValueOnce({ activeEmergencies: 2, unassignedIncidents: 2, dispatchesInProgress: 0, resolvedToday: 0 });
+      commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50)] });
+      const view = renderDashboard(profile('Brian Otieno', ['dispatcher']));
+      await waitFor(() => expect(tileValues()).toEqual(['1', '1', '0', '0']));
+      commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50), incident(11, 'extreme', 'received', 0)] });
+      view.setEventCount(1);
+      await waitFor(() => expect(urgentRefs()).toEqual(['VLM-11', 'VLM-1']));
+      await waitFor(() => expect(tileValues()).toEqual(['2', '2', '0', '0']));
+    });
+
     it('reloads on a live event and shows the new list', async () => {
       commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 1, resolvedToday: 1 });
       commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50)] });
       const view = renderDashboard(profile('Brian Otieno', ['dispatcher']));
       await waitFor(() => expect(urgentRefs()).toEqual(['VLM-1']));
       commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50), incident(11, 'extreme', 'received', 0)] });
-      view.setBump(1);
+      view.setEventCount(1);
       await waitFor(() => expect(urgentRefs()).toEqual(['VLM-11', 'VLM-1']));
     });
   });

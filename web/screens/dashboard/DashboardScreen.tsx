@@ -1,6 +1,5 @@
 import { useAuth } from '../../core/session/auth';
 import type { CommandDashboard } from '../../core/api/records';
-import { readRecord } from '../../core/api/replyShape';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { Card, StatTile } from '../../ui';
@@ -14,20 +13,19 @@ const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
   { label: 'Dispatches in progress', field: 'dispatchesInProgress' },
   { label: 'Resolved today', field: 'resolvedToday' },
 ];
-const COUNTER_SHAPE = Object.fromEntries(COUNTERS.map(({ field }) => [field, 'number' as const]));
 
-// The landing view: who is signed in, and for command users the command-centre counters, fetched
-// once per visit (no reload on live events).
+// The landing view: who is signed in, and for command users the command-centre counters. They
+// follow live events, like the block of urgent incidents beside them, so the two always agree.
 export function DashboardScreen() {
   const { me } = useAuth();
   const roles = me?.user.roles ?? [];
   const commandUser = hasCommandRole(roles);
   const { data: counters, error, ...refresh } = useLoad({
     load: (api) => api.commandDashboard(),
-    read: (reply) => readRecord<CommandDashboard>(reply, COUNTER_SHAPE),
     failureText: 'Failed to load',
     keys: [commandUser],
     enabled: commandUser,
+    live: true,
   });
 
   return (

@@ -1,9 +1,7 @@
-import { useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../../core/api/catalogue';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
 import type { Assignment } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
+import { useNewestMessage } from '../../core/load/newestMessage';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
@@ -19,29 +17,20 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 // A responder's own assignments. Statuses are never changed here: the server's reply after each
 // action is the only source of what an assignment is now.
 export function AssignmentsView() {
-  const { api } = useAuth();
   // A failed reload keeps the list it held, so the screen does not blank.
   const { data, error: loadError, reload, clearError, ...refresh } = useLoad({
     load: (operations) => operations.myAssignments(),
     remember: 'assignments',
-    read: (reply) => readList<Assignment>(reply, { id: 'text', incident: 'record', organization: 'record' }),
     failureText: 'Failed to load assignments',
   });
   const assignments = data ?? [];
-  const [actionError, setActionError] = useState<string | null>(null);
-  const error = actionError ?? loadError;
+  const action = useAction({ failureText: 'Action failed' });
+  const error = useNewestMessage(loadError, action.error);
 
   // Any button takes away the message shown, whether a load's or an earlier action's.
-  const run = async (assignmentId: string, request: AssignmentRequest) => {
-    setActionError(null);
+  const run = (assignmentId: string, request: AssignmentRequest) => {
     clearError();
-    try {
-      await send(api, assignmentId, request);
-    } catch (failure) {
-      setActionError(failureMessage(failure, 'Action failed'));
-      return;
-    }
-    reload();
+    void action.run((operations) => send(operations, assignmentId, request), reload);
   };
 
   return (

@@ -1,9 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
-import type { Incident, Organization } from '../../core/api/records';
-import { readItems, readList } from '../../core/api/replyShape';
+import type { Incident } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { LivePausedNotice } from '../shared/LivePausedNotice';
@@ -16,20 +14,15 @@ import { useQueueSelection } from './useQueueSelection';
 import './dispatch.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
-// What a row and a choice cannot do without; a reply lacking it counts as a failed load.
-const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
-const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
 // first, with one assignment panel open at a time; worked through from the keyboard as well.
 export function DispatchBoard() {
-  const { api } = useAuth();
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
   const queue = useLoad({
     load: (operations) => operations.commandIncidents({ status: 'verified' }),
     remember: 'dispatchQueue',
-    read: (reply) => readItems<Incident>(reply, INCIDENT_SHAPE),
     failureText: null,
     live: true,
   });
@@ -42,13 +35,12 @@ export function DispatchBoard() {
   const organizations =
     useLoad({
       load: (operations) => operations.eligibleOrganizations(openIncident ?? ''),
-      read: (reply) => readList<Organization>(reply, ORGANIZATION_SHAPE),
       failureText: null,
       keys: [openIncident],
       enabled: openIncident !== null,
     }).data ?? [];
   const [chosen, setChosen] = useState('');
-  const [error, setError] = useState<string | null>(null);
+  const assign = useAction({ failureText: 'Assign failed' });
   // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
 
@@ -56,7 +48,7 @@ export function DispatchBoard() {
     panelGeneration.current += 1;
     setOpenIncident(incidentId);
     setChosen('');
-    setError(null);
+    assign.clearError();
   };
 
   const closePanel = () => {
@@ -74,18 +66,16 @@ export function DispatchBoard() {
     },
   });
 
-  const dispatch = async () => {
+  const dispatch = () => {
     if (!openIncident || chosen === '') return;
     const generation = panelGeneration.current;
-    setError(null);
-    try {
-      await api.assignIncident(openIncident, { organizationId: chosen });
-    } catch (failure) {
-      setError(failureMessage(failure, 'Assign failed'));
-      return;
-    }
-    // Only the panel that was dispatched closes; one opened meanwhile stays open.
-    if (panelGeneration.current === generation) closePanel();
+    void assign.run(
+      (operations) => operations.assignIncident(openIncident, { organizationId: chosen }),
+      // Only the panel that was dispatched closes; one opened meanwhile stays open.
+      () => {
+        if (panelGeneration.current === generation) closePanel();
+      },
+    );
   };
 
   return (
@@ -93,7 +83,7 @@ export function DispatchBoard() {
       <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
       <LivePausedNotice />
       <RefreshFailedNotice loaded={queue} />
-      {error && <ErrorState message={error} />}
+      {assign.error && <ErrorState message={assign.error} />}
       {incidents.length === 0 ? (
         <EmptyState title="No incidents to dispatch" />
       ) : (
@@ -122,7 +112,7 @@ export function DispatchBoard() {
                       value={chosen}
                       onChange={setChosen}
                     />
-                    <Button onClick={() => void dispatch()} disabled={chosen === ''}>
+                    <Button onClick={dispatch} disabled={chosen === ''}>
                       Dispatch
                     </Button>
                   </AssignPanel>

@@ -1,5 +1,4 @@
 import type { EvidenceItem, Incident } from '../../core/api/records';
-import { readList, readRecord } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 
 export interface IncidentDetailState {
@@ -15,25 +14,18 @@ export interface IncidentDetailState {
   loadedAt: number | null;
 }
 
-// The timeline is drawn from `updates`, so a value there that is not a list is unreadable too.
-const INCIDENT_SHAPE = { id: 'text', ref: 'text', updates: 'list or none' } as const;
-
 // One incident and its evidence, loaded together.
 export function useIncidentDetail(id: string | undefined): IncidentDetailState {
   const detail = useLoad({
     load: (operations) => Promise.all([operations.incident(id ?? ''), operations.incidentEvidence(id ?? '')]),
-    read: (reply) => {
-      const [record, files] = reply as [unknown, unknown];
-      return { incident: readRecord<Incident>(record, INCIDENT_SHAPE), evidence: readList<EvidenceItem>(files, { id: 'text' }) };
-    },
     failureText: 'Failed to load incident',
     keys: [id],
     enabled: id !== undefined,
     remember: `incident:${id}`,
   });
   return {
-    incident: detail.data?.incident ?? null,
-    evidence: detail.data?.evidence ?? [],
+    incident: detail.data?.[0] ?? null,
+    evidence: detail.data?.[1] ?? [],
     error: detail.error,
     reload: detail.reload,
     clearError: detail.clearError,

@@ -5,14 +5,15 @@ import type { ItemsPage, NotificationItem } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
 }));
 
-const notifications = vi.mocked(Api.notifications);
-const markNotificationRead = vi.mocked(Api.markNotificationRead);
-const markAllNotificationsRead = vi.mocked(Api.markAllNotificationsRead);
+const notifications = wireMock(Api.notifications);
+const markNotificationRead = wireMock(Api.markNotificationRead);
+const markAllNotificationsRead = wireMock(Api.markAllNotificationsRead);
 
 const item = (id: string, status: string, title = `Title ${id}`): NotificationItem => ({
   id,
@@ -138,7 +139,7 @@ describe('notification centre', () => {
 
     const reply = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(reply.promise);
-    view.setBump(1);
+    view.setEventCount(1);
     expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
     expect(screen.queryByText('Title n1')).toBeNull();
@@ -169,7 +170,7 @@ describe('notification centre', () => {
     notifications.mockImplementation(async (number = 1) =>
       number === 1 ? page(item('n0', 'unread'), item('n1', 'unread')) : number === 4 ? page(item('n5', 'read')) : page(),
     );
-    view.setBump(1);
+    view.setEventCount(1);
     await screen.findByText('Title n0');
     const titles = ['Title n0', 'Title n1', 'Title n2', 'Title n3', 'Title n4', 'Title n5'];
     expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(titles);
@@ -201,17 +202,15 @@ describe('notification centre', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('keeps the first load error over later successful loads', async () => {
+  it('replaces a first load error with the list of a later successful load', async () => {
     notifications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try again later'));
     const view = renderNotifications();
     await screen.findByText('Try again later');
     notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
-    view.setBump(1);
-    await waitFor(() => expect(notifications).toHaveBeenCalledTimes(2));
-    await act(async () => {});
+    view.setEventCount(1);
+    await screen.findByText('Title n1');
     expect(loading()).toBeNull();
-    expect(screen.getByText('Try again later')).toBeTruthy();
-    expect(screen.queryByText('Title n1')).toBeNull();
+    expect(screen.queryByText('Try again later')).toBeNull();
   });
 
   it('folds a burst of live events into one load after the running one, and loads again for an event after that', async () => {
@@ -220,14 +219,14 @@ describe('notification centre', () => {
     const third = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
     const view = renderNotifications();
-    for (let bump = 1; bump <= 50; bump += 1) view.setBump(bump);
+    for (let eventCount = 1; eventCount <= 50; eventCount += 1) view.setEventCount(eventCount);
     expect(notifications).toHaveBeenCalledTimes(1);
 
     await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
     expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
     // An event while the folded load runs is not lost: it asks for one more.
-    view.setBump(51);
+    view.setEventCount(51);
     await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));
     expect(notifications).toHaveBeenCalledTimes(3);
     await act(async () => third.resolve(page(item('n3', 'unread', 'Third'))));

@@ -2,12 +2,11 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
 import { NEEDS_CONNECTION } from '../../core/session/offlineApi';
 import type { NotificationItem } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, EmptyState, ErrorState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
-import { NOTIFICATION_SHAPE, useOlderNotifications } from './useOlderNotifications';
+import { useOlderNotifications } from './useOlderNotifications';
 import './notifications.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
@@ -26,7 +25,6 @@ export function NotificationsScreen() {
   const { data, loading, error, ...refresh } = useLoad({
     load: (operations) => operations.notifications(),
     remember: 'notifications',
-    read: (reply) => readItems<NotificationItem>(reply, NOTIFICATION_SHAPE),
     failureText: 'Failed to load notifications',
     live: true,
   });

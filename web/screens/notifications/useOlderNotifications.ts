@@ -1,11 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { NotificationItem } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
 import { failureMessage } from '../../core/load/failure';
 import { useAuth } from '../../core/session/auth';
-
-// What a card shows; a reply lacking it is a failed load, shown with its message.
-export const NOTIFICATION_SHAPE = { id: 'text', title: 'text', body: 'text', status: 'text', createdAt: 'text' } as const;
 
 interface OlderState {
   items: NotificationItem[];
@@ -38,7 +34,7 @@ export function useOlderNotifications() {
     const page = older.next;
     setOlder((previous) => ({ ...previous, loading: true, error: null }));
     try {
-      const items = readItems<NotificationItem>(await api.notifications(page), NOTIFICATION_SHAPE);
+      const items = await api.notifications(page);
       if (!mounted.current) return;
       setOlder((previous) => ({
         // A notification that arrived meanwhile shifts the pages by one: skip what is shown already.

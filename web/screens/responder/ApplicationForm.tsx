@@ -1,55 +1,47 @@
 import { useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
-import { ResponderCategories, type Organization, type ResponderApplication, type ResponderCategory } from '../../core/api/records';
-import { readItems, readList } from '../../core/api/replyShape';
+import { ResponderCategories, type ResponderCategory } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
-import { APPLICATION_SHAPE } from './applicationShape';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 
-const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 const isResponderCategory = (value: string): value is ResponderCategory =>
   (ResponderCategories as readonly string[]).includes(value);
 
 // Applying to become a verified responder, and the user's own applications with their state.
 export function ApplicationForm() {
-  const { api } = useAuth();
   // Either list that cannot be loaded, or read, shows as empty, without a message.
   const organizations =
     useLoad({
       load: (operations) => operations.organizations(),
-      read: (reply) => readItems<Organization>(reply, ORGANIZATION_SHAPE),
       failureText: null,
     }).data ?? [];
   const applicationList = useLoad({
     load: (operations) => operations.myResponderApplications(),
-    read: (reply) => readList<ResponderApplication>(reply, APPLICATION_SHAPE),
     failureText: null,
   });
   const applications = applicationList.data ?? [];
   const [organizationId, setOrganizationId] = useState('');
   const [category, setCategory] = useState('');
-  const [error, setError] = useState<string | null>(null);
+  const application = useAction({ failureText: 'Submit failed' });
+  const error = application.error;
   const [submitted, setSubmitted] = useState(false);
 
-  const submit = async () => {
+  const submit = () => {
     if (organizationId === '' || !isResponderCategory(category)) {
-      setError('Choose an organisation and category.');
-      return;
-    }
-    setError(null);
-    try {
-      await api.submitResponderApplication({ organizationId, category });
-    } catch (failure) {
-      setError(failureMessage(failure, 'Submit failed'));
+      application.fail('Choose an organisation and category.');
       return;
     }
     // The choices stay as they are, so the same application can be sent again.
-    setSubmitted(true);
-    applicationList.reload();
+    void application.run(
+      (operations) => operations.submitResponderApplication({ organizationId, category }),
+      () => {
+        setSubmitted(true);
+        applicationList.reload();
+      },
+    );
   };
 
   return (
@@ -92,7 +84,7 @@ export function ApplicationForm() {
             Application submitted for review.
           </p>
         )}
-        <Button onClick={() => void submit()}>Submit application</Button>
+        <Button onClick={submit}>Submit application</Button>
       </Card>
       <Card class="responder-card">
         <h2 class="section-heading">My applications</h2>

@@ -1,29 +1,22 @@
-import { useAuth } from '../../core/session/auth';
-import { PendingApplicationStates, type ResponderApplication, type ReviewDecision } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
+import { PendingApplicationStates, type ReviewDecision } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
-import { APPLICATION_SHAPE } from './applicationShape';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
 // never changed here: the list is reloaded after each decision, whatever its outcome.
 export function ApplicationReview() {
-  const { api } = useAuth();
   // A list that cannot be loaded, or read, shows as the empty state, without a message.
   const { data, loading, reload } = useLoad({
     load: (operations) => operations.listResponderApplications(),
-    read: (reply) => readItems<ResponderApplication>(reply, APPLICATION_SHAPE),
     failureText: null,
   });
   const applications = data ?? [];
 
-  const decide = async (id: string, decision: ReviewDecision) => {
-    try {
-      await api.reviewResponderApplication(id, { decision });
-    } catch {
-      // A refused decision shows as the state the server keeps, after the reload below.
-    }
-    reload();
+  // A refused decision shows as the state the server keeps, after the reload; no message.
+  const review = useAction({ failureText: 'Review failed' });
+  const decide = (id: string, decision: ReviewDecision) => {
+    void review.run((operations) => operations.reviewResponderApplication(id, { decision })).then(reload);
   };
 
   if (loading) return <LoadingState />;
@@ -42,8 +35,8 @@ export function ApplicationReview() {
             <Badge tone="muted">{application.state}</Badge>
             {PendingApplicationStates.includes(application.state) && (
               <>
-                <Button onClick={() => void decide(application.id, 'approve')}>Approve</Button>
-                <Button variant="secondary" onClick={() => void decide(application.id, 'reject')}>
+                <Button onClick={() => decide(application.id, 'approve')}>Approve</Button>
+                <Button variant="secondary" onClick={() => decide(application.id, 'reject')}>
                   Reject
                 </Button>
               </>

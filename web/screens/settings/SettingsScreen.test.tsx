@@ -5,15 +5,16 @@ import type { DeviceRecord, Profile, SessionRecord } from '../../core/api/record
 import { act, renderScreen } from '../../test/render';
 import { SettingsScreen } from './SettingsScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { devices: vi.fn(), sessions: vi.fn(), revokeSession: vi.fn(), revokeDevice: vi.fn() },
 }));
 
-const devices = vi.mocked(Api.devices);
-const sessions = vi.mocked(Api.sessions);
-const revokeSession = vi.mocked(Api.revokeSession);
-const revokeDevice = vi.mocked(Api.revokeDevice);
+const devices = wireMock(Api.devices);
+const sessions = wireMock(Api.sessions);
+const revokeSession = wireMock(Api.revokeSession);
+const revokeDevice = wireMock(Api.revokeDevice);
 
 const CREATED = '2024-05-01T08:30:00Z';
 const SEEN = '2024-05-02T10:00:00Z';
@@ -140,6 +141,19 @@ describe('account page', () => {
     expect(revokeDevice).toHaveBeenCalledWith('d2');
     expect(devices).toHaveBeenCalledTimes(2);
     expect(screen.getByRole('alert').textContent).toBe(message);
+  });
+
+  it('a failed reload after a failed removal keeps the removal\'s message, and the list under the refresh line', async () => {
+    sessions.mockResolvedValue([]);
+    devices.mockResolvedValueOnce([device('d1', 'Laptop')]).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Database offline'));
+    revokeDevice.mockRejectedValue(new ApiError(409, 'conflict', 'Device busy.'));
+    renderSettings();
+    await screen.findByText('Laptop');
+    fireEvent.click(within(devicesCard()).getByRole('button', { name: 'Remove' }));
+    await waitFor(() => expect(devices).toHaveBeenCalledTimes(2));
+    await screen.findByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/);
+    expect(screen.getByRole('alert').textContent).toBe('Device busy.');
+    expect(screen.getByText('Laptop')).toBeTruthy();
   });
 
   it('after the session in use is revoked, keeps the list under the refresh line and the user signed in', async () => {

@@ -1,9 +1,7 @@
-import { useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
-import type { DeviceRecord, SessionRecord } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
+import { useNewestMessage } from '../../core/load/newestMessage';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
@@ -16,26 +14,18 @@ import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 // from the server, revoking either, and signing out. An error stays on screen until the page is
 // left, so a revocation's failure is still readable after the reload that follows it.
 export function SettingsScreen() {
-  const { me, api, logout } = useAuth();
+  const { me, logout } = useAuth();
   const account = useLoad({
     load: (operations) => Promise.all([operations.devices(), operations.sessions()]),
-    read: (reply) => {
-      const [devices, sessions] = reply as [unknown, unknown];
-      return { devices: readList<DeviceRecord>(devices, { id: 'text' }), sessions: readList<SessionRecord>(sessions, { id: 'text' }) };
-    },
     failureText: 'Failed to load account',
   });
-  const [revokeError, setRevokeError] = useState<string | null>(null);
-  const error = revokeError ?? account.error;
+  const revocation = useAction({ failureText: 'Revoke failed' });
+  const error = useNewestMessage(account.error, revocation.error);
   const loaded = account.data !== null || account.error !== null;
 
-  const revokeThenReload = async (revoke: (operations: ApiCatalogue) => Promise<unknown>) => {
-    try {
-      await revoke(api);
-    } catch (failure) {
-      setRevokeError(failureMessage(failure, 'Revoke failed'));
-    }
-    account.reload();
+  // The lists are loaded again whatever the outcome: they show what the server keeps.
+  const revokeThenReload = (revoke: (operations: ApiCatalogue) => Promise<unknown>) => {
+    void revocation.run(revoke).then(account.reload);
   };
 
   // Signing out is the session store's: it forgets the stored pair and the frame shows sign-in.
@@ -61,12 +51,12 @@ export function SettingsScreen() {
       {loaded ? (
         <div class="account-cards">
           <SessionsCard
-            sessions={account.data?.sessions ?? []}
-            onRevoke={(id) => void revokeThenReload((operations) => operations.revokeSession(id))}
+            sessions={account.data?.[1] ?? []}
+            onRevoke={(id) => revokeThenReload((operations) => operations.revokeSession(id))}
           />
           <DevicesCard
-            devices={account.data?.devices ?? []}
-            onRemove={(id) => void revokeThenReload((operations) => operations.revokeDevice(id))}
+            devices={account.data?.[0] ?? []}
+            onRemove={(id) => revokeThenReload((operations) => operations.revokeDevice(id))}
           />
         </div>
       ) : (
