@@ -1,5 +1,5 @@
 import { createContext, type ComponentChildren } from 'preact';
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Api, bindApi, type ApiCatalogue } from '../api/catalogue';
 import { ApiError } from '../api/transport';
 import type { LoginResult, OtpPurpose, Profile, TokenPair } from '../api/records';
@@ -165,7 +165,8 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
   // refusal leaves it to the refused-session banner.
   const offlineToken = session.status === 'offline' ? session.tokens.accessToken : null;
   const profileRetry = useRef<() => void>(() => {});
-  useEffect(() => {
+  // Set up as the offline session is drawn, so that a retry asked for at once is not lost.
+  useLayoutEffect(() => {
     if (offlineToken === null) return undefined;
     const refuse = () => setRefusedToken(offlineToken);
     const operations = bindApi(offlineToken, refuse);
