@@ -1,3 +1,4 @@
+import { severityLabel } from '../core/api/severity';
 import type { BadgeTone } from './Badge';
 
 export interface SeverityEntry {
@@ -11,11 +12,11 @@ export interface ToneEntry {
   tone: BadgeTone;
 }
 
-const SEVERITIES: Record<string, SeverityEntry> = {
-  low: { label: 'Low', tone: 'info', color: '#3B82F6' },
-  moderate: { label: 'Moderate', tone: 'warning', color: '#F59E0B' },
-  high: { label: 'High', tone: 'accent', color: '#EF4444' },
-  critical: { label: 'Critical', tone: 'danger-solid', color: '#DC2626' },
+const SEVERITIES: Record<string, Omit<SeverityEntry, 'label'>> = {
+  low: { tone: 'info', color: '#3B82F6' },
+  moderate: { tone: 'warning', color: '#F59E0B' },
+  high: { tone: 'accent', color: '#EF4444' },
+  critical: { tone: 'danger-solid', color: '#DC2626' },
 };
 
 // One table serves incident statuses, timeline steps and assignment statuses alike.
@@ -49,9 +50,10 @@ function lookup<T>(table: Record<string, T>, key: string | null | undefined): T 
   return key != null && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 }
 
-// A value the table lacks is shown raw in the muted tone; a missing value gives an empty label.
+// A severity the table lacks is drawn in the muted tone, under its word from the severity module
+// (a value the page does not know at all, as sent); a missing value gives an empty label.
 export function SeverityPalette(key: string | null | undefined): SeverityEntry {
-  return lookup(SEVERITIES, key) ?? { label: key ?? '', tone: 'muted', color: FALLBACK_MAP_COLOR };
+  return { label: severityLabel(key), ...(lookup(SEVERITIES, key) ?? { tone: 'muted', color: FALLBACK_MAP_COLOR }) };
 }
 
 export function StatusPalette(key: string | null | undefined): ToneEntry {

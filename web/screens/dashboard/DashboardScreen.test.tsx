@@ -121,6 +121,9 @@ describe('dashboard', () => {
       expect(first.querySelector('a')!.getAttribute('href')).toBe('#/incidents/inc-2');
       expect(first.querySelector('.urgent-waiting')!.textContent).toBe('waiting 5 min');
       expect(bars()).toEqual([['extreme', '2'], ['critical', '4'], ['high', '1'], ['moderate', '1'], ['low', '0']]);
+      // One word for each severity, the same as the severity chips use.
+      const labels = [...document.querySelectorAll('.severity-chart-label')].map((label) => label.textContent);
+      expect(labels).toEqual(['Extreme', 'Critical', 'High', 'Moderate', 'Low']);
     });
 
     it('goes away alone when its list fails, the counters staying', async () => {

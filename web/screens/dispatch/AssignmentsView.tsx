@@ -4,6 +4,7 @@ import { useNewestMessage } from '../../core/load/newestMessage';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
+import { detailHeading } from '../incidents/incidentFormat';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
 import './dispatch.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
@@ -70,7 +71,7 @@ function AssignmentCard({
         <Badge tone={status.tone}>{status.label}</Badge>
         <Badge tone="muted">{organization.name}</Badge>
       </div>
-      <p class="dispatch-title">{incident.title || incident.ref}</p>
+      <p class="dispatch-title">{detailHeading(incident)}</p>
       {actions.length > 0 && (
         <div class="assignment-actions">
           {actions.map((action) => (

@@ -7,6 +7,7 @@ import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalett
 import { LivePausedNotice } from '../shared/LivePausedNotice';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useMinuteClock, waitingText } from '../shared/waiting';
+import { listHeading } from '../incidents/incidentFormat';
 import { AssignPanel } from './AssignPanel';
 import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
@@ -161,7 +162,7 @@ function DispatchCard({
               <Badge tone={severity.tone}>{severity.label}</Badge>
               {waiting && <span class="dispatch-waiting">{waiting}</span>}
             </div>
-            <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
+            <p class="dispatch-title">{listHeading(incident)}</p>
           </div>
           <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
             {isOpen ? 'Close' : 'Assign'}

@@ -211,6 +211,7 @@ describe('notification centre', () => {
     await screen.findByText('Title n1');
     expect(loading()).toBeNull();
     expect(screen.queryByText('Try again later')).toBeNull();
+    expect(screen.getByText('Title n1')).toBeTruthy();
   });
 
   it('folds a burst of live events into one load after the running one, and loads again for an event after that', async () => {
