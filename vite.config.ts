@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import type { Plugin } from 'vite';
 import preact from '@preact/preset-vite';
 import { parseApiOrigin, writeBuildOrigins, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
+import { baseMapModuleSource } from './scripts/base-map.mjs';
 
 const { apiOrigin, liveOrigin } = parseApiOrigin(process.env.VELMORA_API_ORIGIN || DEFAULT_API_ORIGIN);
 
@@ -14,11 +15,19 @@ const recordOrigins: Plugin = {
   },
 };
 
+// The map's own base layer, reduced from Natural Earth when the page is built.
+const BASE_MAP_MODULE = 'virtual:base-map';
+const baseMap: Plugin = {
+  name: 'velmora-base-map',
+  resolveId: (id) => (id === BASE_MAP_MODULE ? `\0${BASE_MAP_MODULE}` : null),
+  load: (id) => (id === `\0${BASE_MAP_MODULE}` ? baseMapModuleSource() : null),
+};
+
 // The host embeds exactly three files: the document, one stylesheet and one script module.
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact(), recordOrigins],
+  plugins: [preact(), recordOrigins, baseMap],
   define: {
     __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
     __VELMORA_LIVE_ORIGIN__: JSON.stringify(liveOrigin),

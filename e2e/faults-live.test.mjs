@@ -142,4 +142,42 @@ describe('live server restart', { timeout: 180_000 }, () => {
       await close();
     }
   });
+  it('shows the channel in the sidebar as Live, Reconnecting… and Live again across a restart, and tells a dispatcher after 30 s', async () => {
+    const { sandbox } = harness;
+    const { page, pageErrors, close } = await harness.openBrowser();
+    const status = page.locator('.sidebar-footer [role="status"]');
+    const paused = page.getByText('Live updates are paused — lists may be out of date.');
+    try {
+      // A test's network namespace has no interface but loopback, so the engine reports no network
+      // at all; here it must report one, as on a desktop whose server alone went away.
+      await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }));
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.dispatcher);
+      await page.locator('.nav-entry', { hasText: 'Dispatch' }).click();
+      await waitForHash(page, '#/dispatch');
+      await eventually(async () => (await status.textContent()) === 'Live', 'Live');
+      assert.equal(await paused.count(), 0);
+
+      await sandbox.pause();
+      await eventually(async () => (await status.textContent()) === 'Reconnecting…', 'Reconnecting…');
+      const downAt = Date.now();
+      await screenshot(page, 'live-status-reconnecting');
+      await paused.waitFor({ timeout: 40_000 });
+      assert.ok(Date.now() - downAt >= 29_000, `the line waited for 30 s (${Date.now() - downAt} ms)`);
+      assert.equal(await status.textContent(), 'Reconnecting…');
+      // The command incident list says it too.
+      await page.locator('.nav-entry', { hasText: 'Incidents' }).click();
+      await waitForHash(page, '#/incidents');
+      await paused.waitFor();
+      await screenshot(page, 'live-paused-incidents');
+
+      await sandbox.resume();
+      await eventually(async () => (await status.textContent()) === 'Live', 'Live again', LARGEST_DELAY_MS + 3000);
+      await paused.waitFor({ state: 'detached' });
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await sandbox.resume();
+      await close();
+    }
+  });
 });

@@ -220,6 +220,50 @@ describe('incident map', { timeout: 240_000 }, () => {
     }
   });
 
+  it('draws Kenya, its neighbours and the main towns beneath the circles when no tile arrives, in both themes', async () => {
+    const { page, pageErrors, tiles, close } = await openMap(harness, Accounts.dispatcher);
+    try {
+      await circlesDrawn(page);
+      assert.ok(tiles.length > 0, 'tiles were asked for, and refused');
+      assert.equal(await page.locator('.leaflet-tile-loaded').count(), 0);
+      // Six countries as shapes, Kenya's with the firmer border, under the tile pane and the circles.
+      assert.equal(await page.locator('.leaflet-pane path.base-map-land').count(), 6);
+      assert.equal(await page.locator('path.base-map-home').count(), 1);
+      const order = await page.evaluate(() => {
+        const zIndex = (selector) => Number(getComputedStyle(document.querySelector(selector)).zIndex);
+        const base = document.querySelector('path.base-map-home').closest('.leaflet-pane');
+        return { base: Number(getComputedStyle(base).zIndex), tiles: zIndex('.leaflet-tile-pane'), circles: zIndex('.leaflet-overlay-pane') };
+      });
+      assert.ok(order.base < order.tiles && order.tiles < order.circles, JSON.stringify(order));
+      // Kenya's outline covers the initial view's centre, and its towns are named on screen.
+      const home = await page.locator('path.base-map-home').evaluate((path) => path.getBoundingClientRect().toJSON());
+      const map = await page.locator('.map-screen').evaluate((el) => el.getBoundingClientRect().toJSON());
+      const middle = { x: map.x + map.width / 2, y: map.y + map.height / 2 };
+      assert.ok(home.left < middle.x && middle.x < home.right && home.top < middle.y && middle.y < home.bottom, 'Kenya lies at the centre');
+      for (const town of ['Nairobi', 'Mombasa', 'Kisumu', 'Nakuru', 'Eldoret', 'Garissa', 'Lodwar']) {
+        const label = page.locator('.base-map-town', { hasText: town });
+        assert.ok(await label.isVisible(), `${town} is labelled`);
+        const box = await label.boundingBox();
+        assert.ok(box.x >= map.x && box.x + box.width <= map.x + map.width, `${town} is in view`);
+      }
+      // The labels paint in the theme's text colour: dark on light, light on dark.
+      const lightness = () =>
+        page.locator('.base-map-town', { hasText: 'Nairobi' }).evaluate((label) => {
+          const [r, g, b] = getComputedStyle(label).color.match(/\d+/g).map(Number);
+          return (r + g + b) / 3;
+        });
+      assert.ok((await lightness()) < 80);
+      await screenshot(page, 'map-without-tiles');
+      await page.locator('.sidebar').getByRole('button', { name: 'Switch to dark theme' }).click();
+      await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
+      assert.ok((await lightness()) > 170);
+      await screenshot(page, 'map-without-tiles-dark');
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await close();
+    }
+  });
+
   it('shows a citizen, whom the server refuses the list, the map without circles or message', async () => {
     const { page, pageErrors, listReplies, close } = await openMap(harness, Accounts.citizen);
     try {

@@ -82,4 +82,44 @@ describe('notification centre', { timeout: 180_000 }, () => {
       await close();
     }
   });
+  it('"Show older" appends the older pages until the last, and a live event keeps them', async () => {
+    const { sandbox } = harness;
+    const { page, pageErrors, close } = await harness.openBrowser();
+    const dispatcher = sandbox.state.findUser(Accounts.dispatcher.phone);
+    const total = () => sandbox.state.notifications.filter((n) => n.userId === dispatcher.id).length;
+    try {
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.dispatcher);
+      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
+      await waitForHash(page, '#/notifications');
+      await cards(page).first().waitFor();
+      assert.equal(await cards(page).count(), 20);
+      const showOlder = page.getByRole('button', { name: 'Show older' });
+      await showOlder.click();
+      await page.waitForFunction(() => document.querySelectorAll('.notification-card').length === 40);
+
+      // A live event reloads the first page; the older cards stay, each once.
+      await waitForLiveConnection(sandbox, dispatcher.id);
+      sandbox.state.announce([dispatcher.id], 'incident.updated', 'Queue changed', 'A new incident waits for dispatch');
+      await cardTitled(page, 'Queue changed').waitFor();
+      assert.equal(await cards(page).count(), 41);
+
+      while (await showOlder.isVisible()) {
+        const before = await cards(page).count();
+        await showOlder.click();
+        await page.waitForFunction(
+          (count) => document.querySelectorAll('.notification-card').length > count || !document.body.textContent.includes('Show older'),
+          before,
+        );
+      }
+      const titles = await page.locator('.notification-card .notification-title').allTextContents();
+      assert.equal(titles.length, total());
+      assert.equal(new Set(await page.locator('.notification-card').evaluateAll((els) => els.map((el) => el.textContent))).size, total());
+      assert.equal(titles.at(-1), 'Welcome to VELMORA', 'the oldest comes last');
+      await screenshot(page, 'notifications-all-pages');
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await close();
+    }
+  });
 });

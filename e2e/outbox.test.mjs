@@ -120,13 +120,11 @@ describe('reports made while the server is down', { timeout: 300_000 }, () => {
       await page.getByRole('button', { name: 'SOS' }).click();
       await page.getByText(SOS_SAVED).waitFor();
 
-      // Reloaded while the server is still down: the session cannot be restored yet.
+      // Reloaded while the server is still down: the session opens offline from what was known.
       await page.reload();
-      await waitForHash(page, '#/login');
+      await page.getByText(/^Offline — showing what was known at /).waitFor();
       await harness.sandbox.resume();
-      // Opened afresh (the sign-in route stays on the sign-in screen even with a session).
-      await page.goto(harness.pageUrl);
-      await page.locator('.app-frame').waitFor();
+      await page.getByText(/^Offline — showing what was known at /).waitFor({ state: 'detached', timeout: 15_000 });
       const sos = () => harness.sandbox.state.incidents.filter((incident) => incident.description === 'SOS across a reload');
       await waitUntil(() => sos().length === 1, 'the SOS on the server');
       assert.equal(sos()[0].severity, 'critical');
@@ -195,6 +193,9 @@ describe('where it happened', { timeout: 120_000 }, () => {
       assert.match(await page.locator('.location-picker .leaflet-bottom.leaflet-right .leaflet-control-attribution').innerText(), /© OpenStreetMap contributors/);
       await page.locator('.location-picker .leaflet-top.leaflet-left .leaflet-control-zoom-in').waitFor();
       assert.equal(await page.locator('.location-pin').count(), 0);
+      // Its own base layer, under tiles that never come: Kenya's outline and the capital's name.
+      assert.equal(await page.locator('.location-picker path.base-map-home').count(), 1);
+      await page.locator('.location-picker .base-map-town', { hasText: 'Nairobi' }).waitFor();
       await map.scrollIntoViewIfNeeded();
       const box = await map.boundingBox();
       const click = { x: box.x + box.width / 2, y: box.y + box.height / 3 };

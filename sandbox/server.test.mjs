@@ -160,6 +160,21 @@ describe('every operation', () => {
     expect(verified.every((i) => i.status === 'verified')).toBe(true);
   });
 
+  it('serves notifications in pages of 20, newest first, the dispatcher\'s over more than two pages', async () => {
+    const pages = [];
+    for (let number = 1; number <= 4; number += 1) pages.push((await as(tokens.dispatcher).notifications(number)).items);
+    // Seeded with 42; the journeys before this one may have added some.
+    const total = sandbox.state.notifications.filter((n) => n.userId === 'usr-dispatcher').length;
+    expect(total).toBeGreaterThanOrEqual(42);
+    expect(pages.map((items) => items.length)).toEqual([20, 20, total - 40, 0]);
+    const all = pages.flat();
+    expect(new Set(all.map((n) => n.id)).size).toBe(all.length);
+    expect(all.map((n) => n.createdAt)).toEqual([...all.map((n) => n.createdAt)].sort().reverse());
+    // The size is the server's: a page size in the query changes nothing.
+    const asked = await fetch(`${sandbox.url}/api/v1/notifications?page=1&pageSize=100`, { headers: { authorization: `Bearer ${tokens.dispatcher}` } });
+    expect((await asked.json()).items.map((n) => n.id)).toEqual(pages[0].map((n) => n.id));
+  });
+
   it('dispatcher assigns, responder accepts and reports progress to resolved, all on the timeline', async () => {
     const incident = (await as(tokens.dispatcher).commandIncidents({ status: 'verified' })).items.find((i) => i.categorySlug === 'medical');
     const eligible = await as(tokens.dispatcher).eligibleOrganizations(incident.id);

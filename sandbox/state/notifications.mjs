@@ -2,11 +2,14 @@
 // Methods of SandboxState (state.mjs): `this` is the sandbox's world.
 import { notFound } from '../http.mjs';
 
+// Notifications come in pages of this many, newest first; the page asks only for a page number.
+export const NOTIFICATIONS_PAGE_SIZE = 20;
+
 export const notificationsMethods = {
   notificationsPage(user, query) {
     const mine = this.notifications.filter((n) => n.userId === user.id).sort((a, b) => b.createdAt.localeCompare(a.createdAt));
     const page = Math.max(1, Number(query.get('page')) || 1);
-    const pageSize = Math.min(100, Math.max(1, Number(query.get('pageSize')) || 50));
+    const pageSize = NOTIFICATIONS_PAGE_SIZE;
     const items = mine.slice((page - 1) * pageSize, page * pageSize).map(({ userId: _u, ...n }) => n);
     return { items, page, pageSize, total: mine.length, unread: mine.filter((n) => n.status !== 'read').length };
   },

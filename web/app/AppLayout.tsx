@@ -8,6 +8,8 @@ import { requestReload } from '../core/load/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KeyboardShortcuts } from '../screens/keyboard/KeyboardShortcuts';
 import { paths } from './paths';
+import { LiveStatusIndicator } from './LiveStatusIndicator';
+import { OfflineBanner } from './OfflineBanner';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
 import { sidebarEntries } from './routes';
 
@@ -81,12 +83,14 @@ export function AppLayout() {
         </nav>
         <div class="sidebar-footer">
           <UserBox />
+          <LiveStatusIndicator />
           <SidebarActions />
         </div>
       </aside>
       {/* Focusable so that a keyboard can scroll a screen that has nothing else to focus. */}
       <main ref={content} class="app-content" tabIndex={0}>
         <RefusedSessionBanner />
+        <OfflineBanner />
         {/* Keyed on the location so that leaving a broken screen gives the next one a clean start. */}
         <ErrorBoundary key={pathname.toLowerCase()}>
           <Outlet />

@@ -36,13 +36,18 @@ export function RouteTable() {
 }
 
 function LiveRoutes() {
-  const { tokens } = useAuth();
+  const { tokens, retryProfile } = useAuth();
   const { sendNow } = useOutbox();
   // The channel encloses the router (token: the session's access token or null), so that every
   // screen, the sign-in screen included, can read its counter; signing in connects it. A
-  // connection back means the server can be reached: waiting reports go at once.
+  // connection back means the server can be reached: waiting reports go at once, and an offline
+  // session checks its profile.
+  const connected = () => {
+    sendNow();
+    retryProfile();
+  };
   return (
-    <LiveChannel token={tokens?.accessToken ?? null} onEvent={raiseLiveAlert} onConnect={sendNow}>
+    <LiveChannel token={tokens?.accessToken ?? null} onEvent={raiseLiveAlert} onConnect={connected}>
       <HashRouter future={ROUTER_FUTURE}>
         <RouteTable />
       </HashRouter>

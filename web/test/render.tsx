@@ -10,7 +10,7 @@ import { checkReplies } from '../core/api/replies';
 import { AuthContext } from '../core/session/auth';
 import { ROUTER_FUTURE } from '../app/routerFuture';
 import type { SessionValue } from '../core/session/auth';
-import { LiveContext } from '../core/live/liveChannel';
+import { LiveContext, type LiveValue } from '../core/live/liveChannel';
 import type { Profile, TokenPair } from '../core/api/records';
 import { ThemeProvider } from '../ui';
 
@@ -19,6 +19,8 @@ export interface RenderScreenOptions {
   session?: Partial<SessionValue>;
   // The live channel's event counter, 0 by default; `setEventCount` changes it after mounting.
   eventCount?: number;
+  // The live channel's state, live by default; `setLive` changes it after mounting.
+  live?: Pick<LiveValue, 'status' | 'downSince'>;
   // Where the router starts, "/" by default.
   path?: string;
   // The route pattern the screen is mounted under, so that `useParams` works ("/incidents/:id").
@@ -40,6 +42,8 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
     // screen made on it; the replies are checked as the catalogue checks them (again, unmocked).
     api: checkReplies(Api as unknown as ApiRequests),
     refused: false,
+    knownAt: null,
+    retryProfile: vi.fn(),
     loginWithOtp: vi.fn(async () => {}),
     loginWithEmailOtp: vi.fn(async () => {}),
     logout: vi.fn(async () => {}),
@@ -60,10 +64,13 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
   let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
   let changeEventCount: (eventCount: number) => void = () => {};
+  let changeLive: (live: Pick<LiveValue, 'status' | 'downSince'>) => void = () => {};
   function LiveCounter({ children }: { children: ComponentChildren }) {
     const [eventCount, setEventCount] = useState(options.eventCount ?? 0);
+    const [live, setLive] = useState<Pick<LiveValue, 'status' | 'downSince'>>(options.live ?? { status: 'live', downSince: null });
     changeEventCount = setEventCount;
-    return <LiveContext.Provider value={{ eventCount }}>{children}</LiveContext.Provider>;
+    changeLive = setLive;
+    return <LiveContext.Provider value={{ eventCount, ...live }}>{children}</LiveContext.Provider>;
   }
   const result = render(
     <ThemeProvider>
@@ -91,6 +98,7 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     location: (): Location => current!,
     navigationType: (): NavigationType => currentType!,
     setEventCount: (eventCount: number) => act(() => changeEventCount(eventCount)),
+    setLive: (live: Pick<LiveValue, 'status' | 'downSince'>) => act(() => changeLive(live)),
   };
 }
 

@@ -6,6 +6,8 @@ import { sessionMocks } from './mockedSessionApi';
 import { ApiError } from '../core/api/transport';
 import { UNREADABLE_REPLY } from '../core/api/shapes';
 import { deferred } from './deferred';
+import { LastKnown } from '../core/load/lastKnown';
+import { rememberProfile } from '../core/session/knownSession';
 
 export interface StorageDriver {
   /** Puts text where the store reads it (null: nothing stored). */
@@ -280,6 +282,62 @@ export function sessionStoreSuite(storage: StorageDriver) {
       // A late refusal of the old session's call says nothing about the new one.
       act(() => refusedSession.reportRefusal());
       expect(current.refused).toBe(false);
+    });
+  });
+
+  describe('a start that cannot reach the server', () => {
+    const KNOWN = { user: { id: 'usr-amina', fullName: 'Amina Wanjiru', roles: [] } };
+    const keptKeys = () => Object.keys(localStorage).filter((key) => key.startsWith('velmora.lastKnown.'));
+    beforeEach(() => {
+      keptKeys().forEach((key) => localStorage.removeItem(key));
+    });
+
+    it.each<[string, unknown]>([
+      ['network failure', new TypeError('Failed to fetch')],
+      ['503', new ApiError(503, 'http_error', 'Request failed (503)')],
+      ['429', new ApiError(429, 'rate_limited', 'Too many requests')],
+    ])('(%s) opens offline with the last known profile of the pair, and leaves offline when the profile answers', async (_name, failure) => {
+      await rememberProfile(KNOWN, 'at-1');
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockRejectedValueOnce(failure);
+      await start();
+      expect(current).toMatchObject({ status: 'offline', me: KNOWN, tokens: PAIR });
+      expect(current.knownAt).toEqual(expect.any(Number));
+      expect(storage.stored()).toBe(JSON.stringify(PAIR));
+
+      api.me.mockResolvedValueOnce(KNOWN);
+      act(() => current.retryProfile());
+      await waitFor(() => expect(api.me).toHaveBeenCalledTimes(2));
+      await waitFor(() => expect(current.status).toBe('authenticated'));
+      expect(current).toMatchObject({ me: KNOWN, tokens: PAIR, knownAt: null });
+    });
+
+    it('without a last known profile for this pair, stays signed out as before', async () => {
+      await rememberProfile(KNOWN, 'another-token');
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockRejectedValue(new TypeError('Failed to fetch'));
+      await start();
+      expect(current.status).toBe('unauthenticated');
+    });
+
+    it('a refused pair takes the account\'s kept data away with it', async () => {
+      await rememberProfile(KNOWN, 'at-1');
+      LastKnown.write('usr-amina', 'alerts', []);
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockRejectedValue(new ApiError(401, 'invalid_token', 'Token refused'));
+      await start();
+      expect(current.status).toBe('unauthenticated');
+      expect(keptKeys()).toEqual([]);
+    });
+
+    it('sign-out takes the account\'s kept data away', async () => {
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockResolvedValue(KNOWN);
+      await start();
+      await waitFor(() => expect(keptKeys()).toHaveLength(1));
+      LastKnown.write('usr-amina', 'alerts', []);
+      await act(() => current.logout());
+      expect(keptKeys()).toEqual([]);
     });
   });
 

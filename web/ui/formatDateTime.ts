@@ -15,3 +15,8 @@ export function formatDateTime(iso: string): string {
   const date = new Date(iso);
   return Number.isNaN(date.getTime()) ? date.toLocaleString() : formatter.format(date);
 }
+
+/** The hour and minute of a moment in the user's locale ("14:32"), for "loaded at" lines. */
+export function formatTimeOfDay(ms: number): string {
+  return new Date(ms).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+}

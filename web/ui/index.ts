@@ -26,6 +26,6 @@ export {
   LogOutGlyph,
 } from './glyphs';
 export type { Glyph, GlyphProps } from './glyphs';
-export { formatDateTime } from './formatDateTime';
+export { formatDateTime, formatTimeOfDay } from './formatDateTime';
 export { useFocusInside } from './focusInside';
 export type { FocusInsideOptions } from './focusInside';

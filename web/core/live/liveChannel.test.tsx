@@ -9,14 +9,22 @@ beforeEach(async () => {
   server = await startLiveServer();
 });
 afterEach(() => server.close());
+beforeEach(() => {
+  statuses = [];
+});
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let eventCount = -1;
+let statuses: string[] = [];
 function EventCountProbe() {
-  eventCount = useLiveChannel().eventCount;
+  const live = useLiveChannel();
+  eventCount = live.eventCount;
+  if (statuses.at(-1) !== live.status) statuses.push(live.status);
+  downSince = live.downSince;
   return null;
 }
+let downSince: number | null = null;
 
 function mount(token: string | null, onEvent = vi.fn(), onConnect = vi.fn()) {
   const view = render(
@@ -179,4 +187,58 @@ describe('stopping and retrying', () => {
     // Failed attempts are not connections; the one that opened is.
     expect(view.onConnect).toHaveBeenCalledTimes(2);
   }, 25_000);
+});
+
+describe('status', () => {
+  it('is reconnecting until connected, live while connected, and reconnecting again while a dropped transport is retried', async () => {
+    mount('at-1');
+    const socket = await connectedWith('at-1');
+    await waitFor(() => expect(statuses).toEqual(['offline', 'reconnecting', 'live']));
+    expect(downSince).toBeNull();
+    const back = server.nextConnection();
+    const droppedAt = Date.now();
+    socket.conn.close();
+    await waitFor(() => expect(statuses.at(-1)).toBe('reconnecting'));
+    expect(downSince).toBeGreaterThanOrEqual(droppedAt);
+    await back;
+    await waitFor(() => expect(statuses.at(-1)).toBe('live'));
+    expect(statuses).toEqual(['offline', 'reconnecting', 'live', 'reconnecting', 'live']);
+    expect(downSince).toBeNull();
+  });
+
+  it.each([
+    ['a refused connection', async () => {
+      server.refuseConnect = true;
+      mount('bad');
+    }],
+    ['a server-side disconnect', async () => {
+      mount('at-1');
+      (await connectedWith('at-1')).disconnect(true);
+    }],
+  ])('is offline after %s, which is never retried', async (_case, arrange) => {
+    await arrange();
+    await waitFor(() => expect(statuses.at(-1)).toBe('offline'));
+    expect(downSince).not.toBeNull();
+  });
+
+  it('is offline while the engine reports no network, and follows the socket again when it is back', async () => {
+    mount('at-1');
+    await connectedWith('at-1');
+    await waitFor(() => expect(statuses.at(-1)).toBe('live'));
+    const online = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    try {
+      // The client drops its connection itself when the engine reports the network gone.
+      const back = server.nextConnection();
+      act(() => void window.dispatchEvent(new Event('offline')));
+      await waitFor(() => expect(statuses.at(-1)).toBe('offline'));
+      expect(statuses).toEqual(['offline', 'reconnecting', 'live', 'offline']);
+      online.mockReturnValue(true);
+      act(() => void window.dispatchEvent(new Event('online')));
+      expect(statuses.at(-1)).toBe('reconnecting');
+      await back;
+      await waitFor(() => expect(statuses.at(-1)).toBe('live'));
+    } finally {
+      online.mockRestore();
+    }
+  });
 });

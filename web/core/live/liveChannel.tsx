@@ -2,15 +2,20 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { LIVE_ORIGIN } from '../api/origin';
 import { openLiveSocket } from './liveSocket';
+import { watchLiveStatus, type LiveStatus } from './liveStatus';
 
 export interface LiveValue {
   /** Events received since the channel was created; only ever grows. */
   eventCount: number;
+  /** Whether live updates flow; "offline" without a session. */
+  status: LiveStatus;
+  /** When the channel last stopped being live (or started trying); null while live. */
+  downSince: number | null;
 }
 
 export type LiveEventHandler = (event: string, payload: unknown) => void;
 
-export const LiveContext = createContext<LiveValue>({ eventCount: 0 });
+export const LiveContext = createContext<LiveValue>({ eventCount: 0, status: 'offline', downSince: null });
 
 export function useLiveChannel(): LiveValue {
   return useContext(LiveContext);
@@ -29,6 +34,7 @@ interface LiveChannelProps {
 
 export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, children }: LiveChannelProps) {
   const [eventCount, setEventCount] = useState(0);
+  const [state, setState] = useState<{ status: LiveStatus; downSince: number | null }>({ status: 'offline', downSince: null });
   // The newest handlers take the next event without touching the connection.
   const handler = useRef(onEvent);
   handler.current = onEvent;
@@ -39,6 +45,13 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
   useEffect(() => {
     if (!token) return undefined;
     const socket = openLiveSocket(origin, token);
+    const stopWatching = watchLiveStatus(socket, (status) =>
+      setState((previous) => ({
+        status,
+        // Down since the first moment it was not live; a change between two kinds of down keeps that time.
+        downSince: status === 'live' ? null : previous.status === 'live' || previous.downSince === null ? Date.now() : previous.downSince,
+      })),
+    );
     // A connection back means the server is reachable again: reports waiting to be sent can go.
     socket.on('connect', () => connected.current?.());
     socket.onAny((event: string, ...args: unknown[]) => {
@@ -48,11 +61,13 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
       handler.current?.(event, payload);
     });
     return () => {
+      stopWatching();
+      setState({ status: 'offline', downSince: null });
       socket.offAny();
       socket.off('connect');
       socket.disconnect();
     };
   }, [token, origin]);
 
-  return <LiveContext.Provider value={{ eventCount }}>{children}</LiveContext.Provider>;
+  return <LiveContext.Provider value={{ eventCount, ...state }}>{children}</LiveContext.Provider>;
 }

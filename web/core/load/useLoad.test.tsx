@@ -1,4 +1,4 @@
-import { screen } from '@testing-library/preact';
+import { cleanup, screen } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import type { ApiRequests } from '../api/catalogue';
 import { checkReplies } from '../api/replies';
@@ -70,17 +70,31 @@ describe('the loading hook', () => {
     await settle();
     act(() => shown.reload());
     await settle();
-    expect(shown).toMatchObject({ error: 'Try later', data: [{ id: 'a' }], loading: false });
+    // The message is not shown over the data: the screen's line says the refresh failed instead.
+    expect(shown).toMatchObject({ error: null, refreshFailed: true, data: [{ id: 'a' }], loading: false });
   });
 
-  it('a silent load shows no error and falls back to no data', async () => {
-    devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(new ApiError(403, 'forbidden', 'No'));
+  it('a silent first load falls back to no data; a failed refresh of either kind keeps the data, until the next good load', async () => {
+    devices.mockRejectedValueOnce(new ApiError(403, 'forbidden', 'No'));
     renderScreen(<Probe failureText={null} />, { session: { api } });
     await settle();
-    expect(ids()).toBe('a');
-    act(() => shown.reload());
-    await settle();
-    expect(shown).toMatchObject({ error: null, data: null, loading: false });
+    expect(shown).toMatchObject({ error: null, data: null, loading: false, loadedAt: null, refreshFailed: false });
+    for (const [failureText, failure] of [[null, new ApiError(403, 'forbidden', 'No')], ['Failed', new TypeError('Failed to fetch')]] as const) {
+      cleanup();
+      devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(failure).mockResolvedValueOnce([{ id: 'b' }]);
+      renderScreen(<Probe failureText={failureText} />, { session: { api } });
+      await settle();
+      const loadedAt = shown.loadedAt;
+      expect(loadedAt).toBeGreaterThan(0);
+      act(() => shown.reload());
+      await settle();
+      expect(shown).toMatchObject({ error: null, loading: false, loadedAt, refreshFailed: true });
+      expect(ids()).toBe('a');
+      act(() => shown.reload());
+      await settle();
+      expect(shown).toMatchObject({ error: null, refreshFailed: false });
+      expect(ids()).toBe('b');
+    }
   });
 
   it('runs one load at a time: a burst of requests costs one more load, whose reply is applied last', async () => {

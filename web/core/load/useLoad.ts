@@ -1,7 +1,9 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../api/catalogue';
 import { useAuth } from '../session/auth';
+import { accountOf } from '../outbox/outboxStore';
 import { failureMessage } from './failure';
+import { LastKnown } from './lastKnown';
 import { useLiveChannel } from '../live/liveChannel';
 import { onReloadRequest } from './reloadSignal';
 
@@ -19,6 +21,11 @@ export interface LoadSpec<T> {
   live?: boolean;
   /** False: nothing is loaded; true by default. */
   enabled?: boolean;
+  /**
+   * Keeps each good reply as the account's last known data under this name; a session without
+   * the server (offline) then shows it instead of loading.
+   */
+  remember?: string;
 }
 
 export interface Loaded<T> {
@@ -26,6 +33,10 @@ export interface Loaded<T> {
   data: T | null;
   /** The message of the last failed load; a load that succeeds takes it away. */
   error: string | null;
+  /** When the data shown was loaded; null without data. */
+  loadedAt: number | null;
+  /** A load failed while data was shown: the data stays, until the next good load. */
+  refreshFailed: boolean;
   /** Takes the message away, for screens where the user's next action does. */
   clearError: () => void;
   /** True while a load runs or waits to run. */
@@ -38,6 +49,8 @@ interface LoadState<T> {
   data: T | null;
   error: string | null;
   loading: boolean;
+  loadedAt: number | null;
+  refreshFailed: boolean;
 }
 
 /**
@@ -48,18 +61,21 @@ interface LoadState<T> {
  * arrives after the screen has gone.
  */
 export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
-  const { api, tokens } = useAuth();
+  const { api, tokens, status: sessionStatus, me } = useAuth();
   const { eventCount } = useLiveChannel();
   const wanted = spec.enabled ?? true;
-  const enabled = wanted && tokens !== null;
-  const [state, setState] = useState<LoadState<T>>({ data: null, error: null, loading: wanted });
+  // Offline, nothing is asked of the server: the screen shows what was known.
+  const offline = sessionStatus === 'offline';
+  const enabled = wanted && tokens !== null && !offline;
+  const account = accountOf(me?.user);
+  const [state, setState] = useState<LoadState<T>>({ data: null, error: null, loading: wanted, loadedAt: null, refreshFailed: false });
   // The newest spec and operations, read when a load starts: a queued load uses the current ones.
-  const latest = useRef({ spec, api, enabled });
-  latest.current = { spec, api, enabled };
+  const latest = useRef({ spec, api, enabled, account });
+  latest.current = { spec, api, enabled, account };
   const run = useRef({ generation: 0, running: false, waiting: false, mounted: true });
 
   const start = (generation: number) => {
-    const { spec: current, api: operations } = latest.current;
+    const { spec: current, api: operations, account: owner } = latest.current;
     run.current.running = true;
     setState((previous) => (previous.loading ? previous : { ...previous, loading: true }));
     const settle = (apply: (previous: LoadState<T>) => LoadState<T>) => {
@@ -79,13 +95,19 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
       reply = Promise.reject(failure);
     }
     const fail = (failure: unknown) =>
-      settle((previous) =>
-        current.failureText === null
-          ? { ...previous, data: null }
-          : { ...previous, error: failureMessage(failure, current.failureText) },
-      );
+      settle((previous) => {
+        // A refresh that fails keeps what is shown, and says so above it.
+        if (previous.data !== null) return { ...previous, refreshFailed: true };
+        return current.failureText === null
+          ? { ...previous, data: null, loadedAt: null }
+          : { ...previous, error: failureMessage(failure, current.failureText) };
+      });
     // Data that loaded fine is never shown under the message of an earlier failure.
-    reply.then((data) => settle((previous) => ({ ...previous, data, error: null })), fail);
+    reply.then((data) => {
+      const loadedAt = Date.now();
+      if (current.remember && owner) LastKnown.write(owner, current.remember, data, loadedAt);
+      settle((previous) => ({ ...previous, data, error: null, loadedAt, refreshFailed: false }));
+    }, fail);
   };
 
   const reload = () => {
@@ -105,14 +127,26 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
 
   // A new key asks for other data: what was loaded for the old one is not shown meanwhile, and a
   // reply still on its way for it is dropped.
+  // Offline, the account's last known data stands in for the load; leaving offline keeps it shown
+  // until the first fresh reply replaces it.
+  const shownOffline = useRef(false);
   useEffect(() => {
     const status = run.current;
     status.generation += 1;
     status.running = false;
     status.waiting = false;
-    if (status.generation > 1) setState((previous) => ({ ...previous, data: null, loading: enabled }));
+    if (offline) {
+      const known = spec.remember && account ? LastKnown.read<T>(account, spec.remember) : null;
+      shownOffline.current = true;
+      setState({ data: known?.data ?? null, error: null, loading: false, loadedAt: known?.loadedAt ?? null, refreshFailed: false });
+      return;
+    }
+    if (status.generation > 1 && !shownOffline.current) {
+      setState((previous) => ({ ...previous, data: null, loadedAt: null, refreshFailed: false, loading: enabled }));
+    }
+    shownOffline.current = false;
     if (enabled) start(status.generation);
-  }, [enabled, api, ...(spec.keys ?? [])]);
+  }, [enabled, api, offline, spec.remember, ...(spec.keys ?? [])]);
 
   // The counter's value at mount is no event; each later value is one.
   const seenEventCount = useRef(eventCount);

@@ -72,7 +72,7 @@ export function signOutQuestion(waitingCount: number): string {
 // start or signed in), when the engine is back online and when asked to (the live channel
 // reconnected), and otherwise after growing delays while they cannot be sent.
 export function OutboxProvider({ children }: { children?: ComponentChildren }) {
-  const { me, tokens, api } = useAuth();
+  const { me, tokens, api, status } = useAuth();
   const account = accountOf(me?.user);
   const token = tokens?.accessToken ?? null;
   // The session's own operations: a 401 on a waiting report counts as a refused session too.
@@ -107,10 +107,12 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
     return () => created.dispose();
   }, [changed]);
 
+  // Leaving offline mode counts as a new session: the server has just answered.
+  const offline = status === 'offline';
   useEffect(() => {
     setSignInNeeded(false);
-    if (account && token) sender.current?.sendNow();
-  }, [account, token]);
+    if (account && token && !offline) sender.current?.sendNow();
+  }, [account, token, offline]);
 
   useEffect(() => {
     const online = () => sender.current?.sendNow();

@@ -1,11 +1,18 @@
 import { createContext, type ComponentChildren } from 'preact';
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Api, bindApi, type ApiCatalogue } from '../api/catalogue';
 import { ApiError } from '../api/transport';
 import type { LoginResult, OtpPurpose, Profile, TokenPair } from '../api/records';
+import { LastKnown } from '../load/lastKnown';
+import { retryDelay } from '../outbox/outboxSender';
+import { accountOf } from '../outbox/outboxStore';
+import { knownProfile, rememberProfile, serverUnreachable } from './knownSession';
+import { offlineApi } from './offlineApi';
 import { TokenStorage } from './tokenStorage';
 
-export type SessionStatus = 'loading' | 'unauthenticated' | 'authenticated';
+// "offline": the stored pair could not be checked because the server cannot be reached; the frame
+// shows the account's last known data until the profile call succeeds.
+export type SessionStatus = 'loading' | 'unauthenticated' | 'authenticated' | 'offline';
 
 export interface SessionValue {
   status: SessionStatus;
@@ -15,6 +22,10 @@ export interface SessionValue {
   api: ApiCatalogue;
   /** True once the server has answered a call of this session with 401; a sign-in clears it. */
   refused: boolean;
+  /** Offline: when the last known profile was loaded; null otherwise. */
+  knownAt: number | null;
+  /** Offline: tries the profile call again now (the live channel is back, for one). */
+  retryProfile(): void;
   loginWithOtp(phone: string, code: string, purpose: OtpPurpose): Promise<void>;
   loginWithEmailOtp(email: string, code: string, purpose: OtpPurpose): Promise<void>;
   logout(): Promise<void>;
@@ -25,7 +36,8 @@ export const AuthContext = createContext<SessionValue | null>(null);
 // status, me and tokens always change together.
 type SessionState =
   | { status: 'loading' | 'unauthenticated'; me: null; tokens: null }
-  | { status: 'authenticated'; me: Profile; tokens: TokenPair };
+  | { status: 'authenticated'; me: Profile; tokens: TokenPair }
+  | { status: 'offline'; me: Profile; tokens: TokenPair; knownAt: number };
 
 const LOADING: SessionState = { status: 'loading', me: null, tokens: null };
 const SIGNED_OUT: SessionState = { status: 'unauthenticated', me: null, tokens: null };
@@ -81,9 +93,17 @@ async function restoreSession(storedPair: Promise<string | null>, stillNewest: (
   if (!tokens) return forget();
   try {
     const me = await fetchProfile(tokens.accessToken);
+    void rememberProfile(me, tokens.accessToken);
     return { status: 'authenticated', me, tokens };
   } catch (error) {
-    return serverRefusedToken(error) ? forget() : SIGNED_OUT;
+    const known = await knownProfile(tokens.accessToken);
+    if (serverRefusedToken(error)) {
+      // The pair is worthless: what was kept for its account goes with it.
+      if (known && stillNewest()) LastKnown.forget(known.account);
+      return forget();
+    }
+    if (known && serverUnreachable(error)) return { status: 'offline', me: known.me, tokens, knownAt: known.loadedAt };
+    return SIGNED_OUT;
   }
 }
 
@@ -125,6 +145,7 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     await TokenStorage.saveTokens(JSON.stringify(tokens));
     actions.current += 1;
     const me = await fetchProfile(tokens.accessToken);
+    void rememberProfile(me, tokens.accessToken);
     setRefusedToken(null);
     setSession({ status: 'authenticated', me, tokens });
   }, []);
@@ -139,23 +160,79 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
   );
 
   // Nothing is sent to the server: its session stays open until revoked from the account screen.
+  // What was kept of the account goes with the session.
+  const signedInAccount = useRef<string | null>(null);
+  signedInAccount.current = accountOf(session.me?.user);
   const logout = useCallback(async () => {
     await TokenStorage.clearTokens();
     actions.current += 1;
+    if (signedInAccount.current) LastKnown.forget(signedInAccount.current);
     setSession(SIGNED_OUT);
   }, []);
 
+  // Offline, the profile call is tried again with the outbox's delays, at once when the engine is
+  // back online, and when asked (the live channel reconnected). Its success ends offline mode; a
+  // refusal leaves it to the refused-session banner.
+  const offlineToken = session.status === 'offline' ? session.tokens.accessToken : null;
+  const profileRetry = useRef<() => void>(() => {});
+  // Set up as the offline session is drawn, so that a retry asked for at once is not lost.
+  useLayoutEffect(() => {
+    if (offlineToken === null) return undefined;
+    const refuse = () => setRefusedToken(offlineToken);
+    const operations = bindApi(offlineToken, refuse);
+    let stopped = false;
+    let running = false;
+    let failures = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const attempt = async () => {
+      if (stopped || running) return;
+      clearTimeout(timer);
+      running = true;
+      try {
+        const me = await operations.me();
+        if (stopped) return;
+        void rememberProfile(me, offlineToken);
+        setSession((current) =>
+          current.status === 'offline' && current.tokens.accessToken === offlineToken ? { status: 'authenticated', me, tokens: current.tokens } : current,
+        );
+      } catch (error) {
+        if (stopped) return;
+        if (serverRefusedToken(error)) refuse();
+        else timer = setTimeout(() => void attempt(), retryDelay(failures++));
+      } finally {
+        running = false;
+      }
+    };
+    const now = () => {
+      failures = 0;
+      void attempt();
+    };
+    profileRetry.current = now;
+    timer = setTimeout(() => void attempt(), retryDelay(failures++));
+    window.addEventListener('online', now);
+    return () => {
+      stopped = true;
+      clearTimeout(timer);
+      window.removeEventListener('online', now);
+      profileRetry.current = () => {};
+    };
+  }, [offlineToken]);
+  const retryProfile = useCallback(() => profileRetry.current(), []);
+
   const accessToken = session.tokens?.accessToken ?? null;
   // Bound once per token; a refusal counts only while its token is still the session's.
-  const api = useMemo(
-    () => (accessToken === null ? Api : bindApi(accessToken, () => setRefusedToken(accessToken))),
-    [accessToken],
-  );
+  const offline = session.status === 'offline';
+  const api = useMemo(() => {
+    if (accessToken === null) return Api;
+    const bound = bindApi(accessToken, () => setRefusedToken(accessToken));
+    return offline ? offlineApi(bound) : bound;
+  }, [accessToken, offline]);
   const refused = accessToken !== null && refusedToken === accessToken;
 
+  const knownAt = session.status === 'offline' ? session.knownAt : null;
   const value = useMemo<SessionValue>(
-    () => ({ ...session, api, refused, loginWithOtp, loginWithEmailOtp, logout }),
-    [session, api, refused, loginWithOtp, loginWithEmailOtp, logout],
+    () => ({ status: session.status, me: session.me, tokens: session.tokens, api, refused, knownAt, retryProfile, loginWithOtp, loginWithEmailOtp, logout }),
+    [session, api, refused, knownAt, retryProfile, loginWithOtp, loginWithEmailOtp, logout],
   );
 
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;

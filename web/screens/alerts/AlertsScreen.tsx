@@ -2,6 +2,7 @@ import type { Alert } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
 import './alerts.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function AlertCard({ alert }: { alert: Alert }) {
   const severity = AlertSeverityPalette(alert.severity);
@@ -20,8 +21,9 @@ function AlertCard({ alert }: { alert: Alert }) {
 
 /** The public safety alerts the server targets at this user, read-only. */
 export function AlertsScreen() {
-  const { data, loading, error } = useLoad({
+  const { data, loading, error, ...refresh } = useLoad({
     load: (api) => api.activeAlerts(),
+    remember: 'alerts',
     failureText: 'Failed to load alerts',
   });
   const alerts = data ?? [];
@@ -29,6 +31,7 @@ export function AlertsScreen() {
   return (
     <div class="screen">
       <PageHeader title="Alerts" subtitle="Geo-targeted public safety alerts" />
+      <RefreshFailedNotice loaded={refresh} />
       <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title="No active alerts" />}>
         <div class="card-list">
           {alerts.map((alert) => (

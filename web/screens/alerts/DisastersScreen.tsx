@@ -3,6 +3,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
 
 import './alerts.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
   return (
@@ -46,8 +47,9 @@ function DisasterCard({ event }: { event: DisasterEvent }) {
 export function DisastersScreen() {
   // Both at once; if either fails, neither is shown, and the first failure is the one reported.
   // A summary reply without a body means no summary.
-  const { data, loading, error } = useLoad({
+  const { data, loading, error, ...refresh } = useLoad({
     load: (api) => Promise.all([api.disasters(), api.disasterDashboard()]),
+    remember: 'disasters',
     failureText: 'Failed to load disasters',
   });
   const events = data?.[0] ?? [];
@@ -75,6 +77,7 @@ export function DisastersScreen() {
   return (
     <div class="screen">
       <PageHeader title="Disasters" subtitle="Disaster events and situational awareness" />
+      <RefreshFailedNotice loaded={refresh} />
       {content}
     </div>
   );

@@ -5,6 +5,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Card, StatTile } from '../../ui';
 import { UrgentIncidents } from './UrgentIncidents';
 import './dashboard.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
   { label: 'Active emergencies', field: 'activeEmergencies' },
@@ -19,7 +20,7 @@ export function DashboardScreen() {
   const { me } = useAuth();
   const roles = me?.user.roles ?? [];
   const commandUser = hasCommandRole(roles);
-  const { data: counters, error } = useLoad({
+  const { data: counters, error, ...refresh } = useLoad({
     load: (api) => api.commandDashboard(),
     failureText: 'Failed to load',
     keys: [commandUser],
@@ -33,6 +34,7 @@ export function DashboardScreen() {
       <p class="dashboard-greeting">
         Signed in as {me?.user.fullName ?? ''} · {roles.length > 0 ? roles.join(', ') : 'citizen'}
       </p>
+      <RefreshFailedNotice loaded={refresh} />
       {commandUser && counters && (
         <div class="stat-grid dashboard-counters">
           {COUNTERS.map(({ label, field }) => (

@@ -5,6 +5,7 @@ import { useMinuteClock, waitingText } from '../shared/waiting';
 import { listHeading } from '../incidents/incidentFormat';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 const SHOWN = 5;
 
@@ -12,7 +13,7 @@ const SHOWN = 5;
 // the open incidents by severity, from one command list that follows live events. Should that list
 // fail, only this block stays away.
 export function UrgentIncidents() {
-  const { data } = useLoad({
+  const { data, ...refresh } = useLoad({
     load: (api) => api.commandIncidents(),
     failureText: null,
     live: true,
@@ -22,6 +23,7 @@ export function UrgentIncidents() {
   const urgent = newestUrgent(data, SHOWN);
   return (
     <div class="dashboard-urgent">
+      <RefreshFailedNotice loaded={refresh} />
       <Card class="dashboard-panel">
         <h2 class="section-heading">Newest critical incidents</h2>
         {urgent.length === 0 ? (

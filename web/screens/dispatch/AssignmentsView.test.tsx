@@ -132,14 +132,18 @@ describe('assignments view', () => {
     respondAssignment.mockResolvedValueOnce({});
     myAssignments.mockRejectedValueOnce(new ApiError(500, 'server_error', 'Reload failed'));
     fireEvent.click(screen.getByRole('button', { name: 'Accept' }));
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Reload failed'));
+    // The list stays, under the line that says since when, with a way to try again.
+    await screen.findByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/);
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
     expect(screen.getByRole('button', { name: 'Accept' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Retry' })).toBeTruthy();
 
-    // And the action after that takes the reload's message away too.
+    // And the next good load takes the line away.
     respondAssignment.mockResolvedValueOnce({});
     myAssignments.mockResolvedValueOnce([assignment('accepted')]);
     fireEvent.click(screen.getByRole('button', { name: 'Accept' }));
     await screen.findByRole('button', { name: 'En route' });
     expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/)).toBeNull();
   });
 });

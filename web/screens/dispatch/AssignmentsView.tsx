@@ -7,6 +7,7 @@ import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalett
 import { detailHeading } from '../incidents/incidentFormat';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
 import './dispatch.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function send(api: ApiCatalogue, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
   return request.kind === 'respond'
@@ -18,8 +19,9 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 // action is the only source of what an assignment is now.
 export function AssignmentsView() {
   // A failed reload keeps the list it held, so the screen does not blank.
-  const { data, error: loadError, reload, clearError } = useLoad({
+  const { data, error: loadError, reload, clearError, ...refresh } = useLoad({
     load: (operations) => operations.myAssignments(),
+    remember: 'assignments',
     failureText: 'Failed to load assignments',
   });
   const assignments = data ?? [];
@@ -35,6 +37,7 @@ export function AssignmentsView() {
   return (
     <div class="screen">
       <PageHeader title="Dispatch" subtitle="Your responder assignments" />
+      <RefreshFailedNotice loaded={{ ...refresh, reload }} />
       {error && <ErrorState message={error} />}
       {assignments.length === 0 ? (
         !error && <EmptyState title="No assignments" description="You have no active dispatch assignments." />

@@ -4,6 +4,7 @@ import type { Incident } from '../../core/api/records';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
+import { LivePausedNotice } from '../shared/LivePausedNotice';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useMinuteClock, waitingText } from '../shared/waiting';
 import { listHeading } from '../incidents/incidentFormat';
@@ -12,6 +13,7 @@ import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
 import { useQueueSelection } from './useQueueSelection';
 import './dispatch.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
@@ -19,11 +21,13 @@ import './dispatch.css';
 export function DispatchBoard() {
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
-  const loaded = useLoad({
+  const queue = useLoad({
     load: (operations) => operations.commandIncidents({ status: 'verified' }),
+    remember: 'dispatchQueue',
     failureText: null,
     live: true,
-  }).data;
+  });
+  const loaded = queue.data;
   const incidents = useMemo(() => dispatchOrder(loaded ?? []), [loaded]);
   const now = useMinuteClock();
   const selection = useQueueSelection(useMemo(() => incidents.map((incident) => incident.id), [incidents]));
@@ -78,6 +82,8 @@ export function DispatchBoard() {
   return (
     <div class="screen">
       <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
+      <LivePausedNotice />
+      <RefreshFailedNotice loaded={queue} />
       {assign.error && <ErrorState message={assign.error} />}
       {incidents.length === 0 ? (
         <EmptyState title="No incidents to dispatch" />

@@ -291,16 +291,19 @@ describe('incident detail', () => {
     expect(addFileButton().textContent).toBe('Add file');
   });
 
-  it('shows a failed reload after an upload under the header, and the next attempt clears it', async () => {
+  it('keeps the incident after a failed reload after an upload, says since when, and Retry loads it again', async () => {
     getIncident.mockResolvedValueOnce(baseIncident).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Reload failed'));
     getEvidence.mockResolvedValue([]);
     uploadEvidence.mockResolvedValueOnce({}).mockReturnValueOnce(new Promise(() => {}));
     renderDetail();
     await screen.findByText('Evidence (0)');
     chooseFile(new File(['x'], 'a.jpg'));
-    expect((await screen.findByRole('alert')).textContent).toBe('Reload failed');
+    await screen.findByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/);
+    expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.getByRole('heading', { level: 1, name: 'Fire at the market' })).toBeTruthy();
-    chooseFile(new File(['y'], 'b.jpg'));
-    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    getIncident.mockResolvedValueOnce(baseIncident);
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await waitFor(() => expect(screen.queryByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/)).toBeNull());
+    expect(getIncident).toHaveBeenCalledTimes(3);
   });
 });

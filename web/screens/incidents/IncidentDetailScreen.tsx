@@ -6,12 +6,14 @@ import { coordinatesText, detailHeading } from './incidentFormat';
 import { useEvidenceUpload } from './useEvidenceUpload';
 import { useIncidentDetail } from './useIncidentDetail';
 import './incidents.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // One incident: badges, description, position, evidence (with uploads) and the status timeline.
 // It does not follow live events.
 export function IncidentDetailScreen() {
   const { id } = useParams();
-  const { incident, evidence, error: loadError, reload, clearError } = useIncidentDetail(id);
+  const detail = useIncidentDetail(id);
+  const { incident, evidence, error: loadError, reload, clearError } = detail;
   const transfer = useEvidenceUpload(id, reload);
   // The next attempt takes away the message shown, whether an upload's or a reload's.
   const upload = { ...transfer, start: (file: File) => (clearError(), transfer.start(file)) };
@@ -25,6 +27,7 @@ export function IncidentDetailScreen() {
   return (
     <div class="screen">
       <PageHeader title={detailHeading(incident)} subtitle={incident.ref} />
+      <RefreshFailedNotice loaded={detail} />
       {error && <ErrorState message={error} />}
       <div class="badge-row incident-badges">
         <Badge tone={severity.tone}>{severity.label}</Badge>

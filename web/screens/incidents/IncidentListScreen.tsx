@@ -5,12 +5,14 @@ import { useOutbox } from '../../core/outbox/outbox';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { EmptyState, LoadedView, PageHeader } from '../../ui';
+import { LivePausedNotice } from '../shared/LivePausedNotice';
 import { paths } from '../../app/paths';
 import { IncidentCardList } from './IncidentCardList';
 import { IncidentFinder } from './IncidentFinder';
 import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 import { WaitingReports } from './WaitingReports';
 import './incidents.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 
 // Command users follow every incident in the network, everyone else their own reports; both are
@@ -19,8 +21,9 @@ export function IncidentListScreen() {
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
   const { sentCount } = useOutbox();
-  const { data, loading, error } = useLoad({
+  const { data, loading, error, ...refresh } = useLoad({
     load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
+    remember: commandUser ? 'commandIncidents' : 'myIncidents',
     failureText: 'Failed to load incidents',
     // Each waiting report that reaches the server loads the list again.
     keys: [commandUser, sentCount],
@@ -56,6 +59,8 @@ export function IncidentListScreen() {
         </p>
       )}
       <WaitingReports />
+      <RefreshFailedNotice loaded={refresh} />
+      {commandUser && <LivePausedNotice />}
       {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView
         loading={loading}

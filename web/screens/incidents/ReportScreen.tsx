@@ -44,6 +44,8 @@ export function ReportScreen() {
   const categories =
     useLoad({
       load: (operations) => operations.categories(),
+      // An SOS made offline still needs a category to choose.
+      remember: 'categories',
       failureText: null,
     }).data ?? [];
 

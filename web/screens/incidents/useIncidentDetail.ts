@@ -9,6 +9,9 @@ export interface IncidentDetailState {
   reload: () => void;
   /** Takes away a failed load's message (the next upload does). */
   clearError: () => void;
+  /** A refresh failed: what is shown was loaded at `loadedAt`. */
+  refreshFailed: boolean;
+  loadedAt: number | null;
 }
 
 // One incident and its evidence, loaded together.
@@ -18,6 +21,7 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
     failureText: 'Failed to load incident',
     keys: [id],
     enabled: id !== undefined,
+    remember: `incident:${id}`,
   });
   return {
     incident: detail.data?.[0] ?? null,
@@ -25,5 +29,7 @@ export function useIncidentDetail(id: string | undefined): IncidentDetailState {
     error: detail.error,
     reload: detail.reload,
     clearError: detail.clearError,
+    refreshFailed: detail.refreshFailed,
+    loadedAt: detail.loadedAt,
   };
 }

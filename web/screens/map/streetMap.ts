@@ -1,9 +1,10 @@
 import 'leaflet/dist/leaflet.css';
 import './streetMap.css';
 import { Map as LeafletMap, TileLayer, type MapOptions } from 'leaflet';
+import { addBaseMap } from './baseMap';
 
-// What every map of the app shares: the first view, the street tiles with their attribution, and
-// the zoom limit.
+// What every map of the app shares: the first view, our own base layer, the street tiles with their
+// attribution, and the zoom limit.
 export const INITIAL_CENTER: [number, number] = [-0.2864, 36.8172];
 export const INITIAL_ZOOM = 6;
 export const MAX_ZOOM = 19;
@@ -20,9 +21,10 @@ function motionOptions(): MapOptions {
   return still ? { zoomAnimation: false, fadeAnimation: false, markerZoomAnimation: false, inertia: false } : {};
 }
 
-/** A street map in the container at the first view, with the standard zoom and attribution controls. */
+/** A street map over the base layer in the container at the first view, with the standard zoom and attribution controls. */
 export function createStreetMap(container: HTMLElement, options: MapOptions = {}): LeafletMap {
   const map = new LeafletMap(container, { ...motionOptions(), ...options, center: INITIAL_CENTER, zoom: INITIAL_ZOOM });
+  addBaseMap(map);
   new TileLayer(TILE_URL, { subdomains: TILE_SUBDOMAINS, maxZoom: MAX_ZOOM, attribution: TILE_ATTRIBUTION }).addTo(map);
   // The zoom limit is the map's own, so that it holds even before the tile layer has answered.
   map.setMaxZoom(MAX_ZOOM);

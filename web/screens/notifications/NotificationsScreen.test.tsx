@@ -149,14 +149,66 @@ describe('notification centre', () => {
     expect(screen.getByText('Title n0')).toBeTruthy();
   });
 
-  it('a later successful load replaces the first load\'s error with its list', async () => {
+  it('appends older pages on "Show older" until one comes back empty, and a live reload keeps them', async () => {
+    notifications.mockImplementation(async (number = 1) =>
+      ({ 1: page(item('n1', 'unread'), item('n2', 'unread')), 2: page(item('n3', 'unread'), item('n4', 'unread')), 3: page(item('n5', 'read')) })[
+        number
+      ] ?? page(),
+    );
+    const view = renderNotifications();
+    await screen.findByText('Title n1');
+    const showOlder = () => screen.getByRole('button', { name: 'Show older' });
+    fireEvent.click(showOlder());
+    await screen.findByText('Title n4');
+    expect(notifications).toHaveBeenLastCalledWith(2);
+    fireEvent.click(showOlder());
+    await screen.findByText('Title n5');
+    expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(['Title n1', 'Title n2', 'Title n3', 'Title n4', 'Title n5']);
+
+    // A new notification pushes n2 off the first page; it stays shown, once, and so does the page 2
+    // that now starts with it when asked for again.
+    notifications.mockImplementation(async (number = 1) =>
+      number === 1 ? page(item('n0', 'unread'), item('n1', 'unread')) : number === 4 ? page(item('n5', 'read')) : page(),
+    );
+    view.setEventCount(1);
+    await screen.findByText('Title n0');
+    const titles = ['Title n0', 'Title n1', 'Title n2', 'Title n3', 'Title n4', 'Title n5'];
+    expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(titles);
+
+    // Read marks reach the older cards too.
+    markAllNotificationsRead.mockResolvedValue(undefined);
+    fireEvent.click(markAllButton());
+    await waitFor(() => expect(badgeOf('Title n4').textContent).toBe('read'));
+
+    fireEvent.click(showOlder());
+    await waitFor(() => expect(notifications).toHaveBeenLastCalledWith(4));
+    expect(screen.getByRole('button', { name: 'Show older' })).toBeTruthy();
+    fireEvent.click(showOlder());
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Show older' })).toBeNull());
+    expect(notifications).toHaveBeenLastCalledWith(5);
+    expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(titles);
+  });
+
+  it('keeps "Show older" after a failed older page, with its message, and asks for the same page again', async () => {
+    notifications.mockResolvedValueOnce(page(item('n1', 'unread'))).mockRejectedValueOnce(new TypeError('Failed to fetch'));
+    renderNotifications();
+    await screen.findByText('Title n1');
+    fireEvent.click(screen.getByRole('button', { name: 'Show older' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Failed to fetch');
+    notifications.mockResolvedValueOnce(page(item('n2', 'unread')));
+    fireEvent.click(screen.getByRole('button', { name: 'Show older' }));
+    await screen.findByText('Title n2');
+    expect(notifications.mock.calls.slice(1)).toEqual([[2], [2]]);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('replaces a first load error with the list of a later successful load', async () => {
     notifications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try again later'));
     const view = renderNotifications();
     await screen.findByText('Try again later');
     notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
     view.setEventCount(1);
-    await waitFor(() => expect(notifications).toHaveBeenCalledTimes(2));
-    await act(async () => {});
+    await screen.findByText('Title n1');
     expect(loading()).toBeNull();
     expect(screen.queryByText('Try again later')).toBeNull();
     expect(screen.getByText('Title n1')).toBeTruthy();

@@ -1,30 +1,54 @@
-import { useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
+import { NEEDS_CONNECTION } from '../../core/session/offlineApi';
 import type { NotificationItem } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
-import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
+import { Button, EmptyState, ErrorState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
+import { useOlderNotifications } from './useOlderNotifications';
 import './notifications.css';
-
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // The in-app notification centre: the first page of the user's notifications, loaded again on
-// every live event. Marking as read changes the local list only; the next load brings the server's state.
+// every live event, and older pages on request. Marking as read changes the local list only; the
+// next load brings the server's state.
 export function NotificationsScreen() {
-  const { api } = useAuth();
-  const { data, loading, error } = useLoad({
+  const { api, status } = useAuth();
+  // Marking as read shows at once and is corrected by the next load; without the server it would
+  // never be, so it is not done then.
+  const [actionError, setActionError] = useState<string | null>(null);
+  const needsConnection = () => {
+    setActionError(status === 'offline' ? NEEDS_CONNECTION : null);
+    return status === 'offline';
+  };
+  const { data, loading, error, ...refresh } = useLoad({
     load: (operations) => operations.notifications(),
+    remember: 'notifications',
     failureText: 'Failed to load notifications',
     live: true,
   });
   // Read marks are laid over the reply they were made on; the next reply replaces them.
   const [marked, setMarked] = useState<{ reply: NotificationItem[] | null; list: NotificationItem[] }>({ reply: null, list: [] });
-  const notifications = marked.reply === data ? marked.list : data ?? [];
-  const setNotifications = (change: (list: NotificationItem[]) => NotificationItem[]) =>
+  const firstPage = marked.reply === data ? marked.list : data ?? [];
+  const older = useOlderNotifications();
+  const shownFirst = useRef<NotificationItem[]>([]);
+  // Before the browser paints, so that a pushed-off card never blinks out.
+  useLayoutEffect(() => {
+    if (!data) return;
+    older.keepPushedOff(shownFirst.current, data);
+    shownFirst.current = data;
+  }, [data]);
+  // Cards already shown among the older ones are shown once, in the first page's part.
+  const onFirstPage = new Set(firstPage.map(({ id }) => id));
+  const notifications = [...firstPage, ...older.items.filter(({ id }) => !onFirstPage.has(id))];
+  const setNotifications = (change: (list: NotificationItem[]) => NotificationItem[]) => {
     setMarked((previous) => ({ reply: data, list: change(previous.reply === data ? previous.list : data ?? []) }));
+    older.changeOlder(change);
+  };
 
   const openCard = async (notification: NotificationItem) => {
-    if (isRead(notification)) return;
+    if (isRead(notification) || needsConnection()) return;
     try {
       await api.markNotificationRead(notification.id);
     } catch {
@@ -34,6 +58,7 @@ export function NotificationsScreen() {
   };
 
   const markAll = async () => {
+    if (needsConnection()) return;
     try {
       await api.markAllNotificationsRead();
     } catch {
@@ -53,6 +78,8 @@ export function NotificationsScreen() {
           </Button>
         }
       />
+      <RefreshFailedNotice loaded={refresh} />
+      {actionError && <ErrorState message={actionError} />}
       <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title="No notifications" />}>
         <div class="notification-list">
           {notifications.map((notification) => (
@@ -63,6 +90,14 @@ export function NotificationsScreen() {
             />
           ))}
         </div>
+        {older.error && <ErrorState message={older.error} />}
+        {!older.ended && (
+          <div class="notification-more">
+            <Button variant="secondary" disabled={older.loading} onClick={() => void older.showOlder()}>
+              Show older
+            </Button>
+          </div>
+        )}
       </LoadedView>
     </div>
   );

@@ -143,7 +143,7 @@ describe('account page', () => {
     expect(screen.getByRole('alert').textContent).toBe(message);
   });
 
-  it('shows the newest message: a failed reload after a failed removal replaces the removal\'s', async () => {
+  it('a failed reload after a failed removal keeps the removal\'s message, and the list under the refresh line', async () => {
     sessions.mockResolvedValue([]);
     devices.mockResolvedValueOnce([device('d1', 'Laptop')]).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Database offline'));
     revokeDevice.mockRejectedValue(new ApiError(409, 'conflict', 'Device busy.'));
@@ -151,10 +151,12 @@ describe('account page', () => {
     await screen.findByText('Laptop');
     fireEvent.click(within(devicesCard()).getByRole('button', { name: 'Remove' }));
     await waitFor(() => expect(devices).toHaveBeenCalledTimes(2));
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Database offline'));
+    await screen.findByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/);
+    expect(screen.getByRole('alert').textContent).toBe('Device busy.');
+    expect(screen.getByText('Laptop')).toBeTruthy();
   });
 
-  it('after the session in use is revoked, shows the refused reload and keeps the user signed in', async () => {
+  it('after the session in use is revoked, keeps the list under the refresh line and the user signed in', async () => {
     sessions.mockResolvedValueOnce([session('s-current', 'This app')]).mockRejectedValueOnce(
       new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'),
     );
@@ -163,7 +165,7 @@ describe('account page', () => {
     const view = renderSettings();
     await screen.findByText('This app');
     fireEvent.click(within(sessionsCard()).getByRole('button', { name: 'Revoke' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('The access token is not valid or has been revoked.');
+    await screen.findByText(/^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/);
     expect(screen.getByText('This app')).toBeTruthy();
     expect(view.session.logout).not.toHaveBeenCalled();
   });

@@ -8,6 +8,7 @@ import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';
 import { SessionsCard } from './SessionsCard';
 import './settings.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // The account page: the profile as the session store holds it, the user's sessions and devices
 // from the server, revoking either, and signing out. An error stays on screen until the page is
@@ -44,6 +45,7 @@ export function SettingsScreen() {
           </Button>
         }
       />
+      <RefreshFailedNotice loaded={account} />
       {error && <ErrorState message={error} />}
       <ProfileCard user={me?.user ?? null} />
       {loaded ? (

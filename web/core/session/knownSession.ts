@@ -1,0 +1,52 @@
+import type { Profile } from '../api/records';
+import { replyStatus } from '../api/transport';
+import { LastKnown } from '../load/lastKnown';
+import { accountOf } from '../outbox/outboxStore';
+
+// The last known profile of each account, with a digest of the access token it was loaded with:
+// the digest ties a stored pair to its account at the next start without putting the token itself
+// into local storage.
+const PROFILE = 'profile';
+
+interface KnownProfile {
+  me: Profile;
+  pair: string;
+}
+
+async function digestOf(accessToken: string): Promise<string | null> {
+  try {
+    const bytes = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(accessToken)));
+    return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+  } catch {
+    // No digest where the engine offers none: the start without a network is not offered then.
+    return null;
+  }
+}
+
+/** Keeps the profile as the account's last known one, tied to the pair it was loaded with. */
+export async function rememberProfile(me: Profile, accessToken: string): Promise<void> {
+  const account = accountOf(me.user);
+  const pair = await digestOf(accessToken);
+  if (account && pair) LastKnown.write(account, PROFILE, { me, pair } satisfies KnownProfile);
+}
+
+/** The last known profile loaded with this access token, its account and when it was loaded. */
+export async function knownProfile(accessToken: string): Promise<{ me: Profile; account: string; loadedAt: number } | null> {
+  const pair = await digestOf(accessToken);
+  if (!pair) return null;
+  const entry = LastKnown.find<KnownProfile>(
+    PROFILE,
+    (data) => typeof data === 'object' && data !== null && (data as KnownProfile).pair === pair && typeof (data as KnownProfile).me?.user === 'object',
+  );
+  return entry && { me: entry.data.me, account: entry.account, loadedAt: entry.loadedAt };
+}
+
+/**
+ * The server could not be reached: no reply at all (the engine's TypeError), a time-out, a rate
+ * limit or a server fault. It says nothing about the session.
+ */
+export function serverUnreachable(error: unknown): boolean {
+  const status = replyStatus(error);
+  if (status === null) return error instanceof TypeError;
+  return status === 408 || status === 429 || status >= 500;
+}
