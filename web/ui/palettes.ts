@@ -1,3 +1,5 @@
+import { t } from '../i18n/language';
+import type { TextKey } from '../i18n/texts';
 import type { BadgeTone } from './Badge';
 
 export interface SeverityEntry {
@@ -11,53 +13,58 @@ export interface ToneEntry {
   tone: BadgeTone;
 }
 
-const SEVERITIES: Record<string, SeverityEntry> = {
-  low: { label: 'Low', tone: 'info', color: '#3B82F6' },
-  moderate: { label: 'Moderate', tone: 'warning', color: '#F59E0B' },
-  high: { label: 'High', tone: 'accent', color: '#EF4444' },
-  critical: { label: 'Critical', tone: 'danger-solid', color: '#DC2626' },
+// The tables hold the key of each label; the label is looked up in the current language when asked for.
+type Keyed<T extends { label: string }> = Omit<T, 'label'> & { label: TextKey };
+
+const SEVERITIES: Record<string, Keyed<SeverityEntry>> = {
+  low: { label: 'severity.low', tone: 'info', color: '#3B82F6' },
+  moderate: { label: 'severity.moderate', tone: 'warning', color: '#F59E0B' },
+  high: { label: 'severity.high', tone: 'accent', color: '#EF4444' },
+  critical: { label: 'severity.critical', tone: 'danger-solid', color: '#DC2626' },
 };
 
 // One table serves incident statuses, timeline steps and assignment statuses alike.
-const STATUSES: Record<string, ToneEntry> = {
-  received: { label: 'Received', tone: 'muted' },
-  pending_verification: { label: 'Pending verification', tone: 'info' },
-  verified: { label: 'Verified', tone: 'info' },
-  assigned: { label: 'Assigned', tone: 'warning' },
-  accepted: { label: 'Accepted', tone: 'warning' },
-  en_route: { label: 'En route', tone: 'warning' },
-  arrived: { label: 'Arrived', tone: 'warning' },
-  assistance_in_progress: { label: 'Assistance in progress', tone: 'warning' },
-  resolved: { label: 'Resolved', tone: 'success' },
-  closed: { label: 'Closed', tone: 'muted' },
-  cancelled: { label: 'Cancelled', tone: 'muted' },
-  escalated: { label: 'Escalated', tone: 'danger' },
+const STATUSES: Record<string, Keyed<ToneEntry>> = {
+  received: { label: 'status.received', tone: 'muted' },
+  pending_verification: { label: 'status.pending_verification', tone: 'info' },
+  verified: { label: 'status.verified', tone: 'info' },
+  assigned: { label: 'status.assigned', tone: 'warning' },
+  accepted: { label: 'status.accepted', tone: 'warning' },
+  en_route: { label: 'status.en_route', tone: 'warning' },
+  arrived: { label: 'status.arrived', tone: 'warning' },
+  assistance_in_progress: { label: 'status.assistance_in_progress', tone: 'warning' },
+  resolved: { label: 'status.resolved', tone: 'success' },
+  closed: { label: 'status.closed', tone: 'muted' },
+  cancelled: { label: 'status.cancelled', tone: 'muted' },
+  escalated: { label: 'status.escalated', tone: 'danger' },
 };
 
-const ALERT_SEVERITIES: Record<string, ToneEntry> = {
-  informational: { label: 'Informational', tone: 'info' },
-  advisory: { label: 'Advisory', tone: 'info' },
-  warning: { label: 'Warning', tone: 'warning' },
-  critical: { label: 'Critical', tone: 'danger-solid' },
-  national_emergency: { label: 'National emergency', tone: 'danger-solid' },
+const ALERT_SEVERITIES: Record<string, Keyed<ToneEntry>> = {
+  informational: { label: 'alertSeverity.informational', tone: 'info' },
+  advisory: { label: 'alertSeverity.advisory', tone: 'info' },
+  warning: { label: 'alertSeverity.warning', tone: 'warning' },
+  critical: { label: 'alertSeverity.critical', tone: 'danger-solid' },
+  national_emergency: { label: 'alertSeverity.national_emergency', tone: 'danger-solid' },
 };
 
 export const FALLBACK_MAP_COLOR = '#64748B';
 
 // Exact, case-sensitive lookup; own properties only, so "constructor" and friends fall back too.
-function lookup<T>(table: Record<string, T>, key: string | null | undefined): T | undefined {
-  return key != null && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+function lookup<T extends { label: string }>(table: Record<string, Keyed<T>>, key: string | null | undefined): T | undefined {
+  if (key == null || !Object.prototype.hasOwnProperty.call(table, key)) return undefined;
+  const entry = table[key];
+  return { ...entry, label: t(entry.label) } as T;
 }
 
 // A value the table lacks is shown raw in the muted tone; a missing value gives an empty label.
 export function SeverityPalette(key: string | null | undefined): SeverityEntry {
-  return lookup(SEVERITIES, key) ?? { label: key ?? '', tone: 'muted', color: FALLBACK_MAP_COLOR };
+  return lookup<SeverityEntry>(SEVERITIES, key) ?? { label: key ?? '', tone: 'muted', color: FALLBACK_MAP_COLOR };
 }
 
 export function StatusPalette(key: string | null | undefined): ToneEntry {
-  return lookup(STATUSES, key) ?? { label: key ?? '', tone: 'muted' };
+  return lookup<ToneEntry>(STATUSES, key) ?? { label: key ?? '', tone: 'muted' };
 }
 
 export function AlertSeverityPalette(key: string | null | undefined): ToneEntry {
-  return lookup(ALERT_SEVERITIES, key) ?? { label: key ?? '', tone: 'muted' };
+  return lookup<ToneEntry>(ALERT_SEVERITIES, key) ?? { label: key ?? '', tone: 'muted' };
 }

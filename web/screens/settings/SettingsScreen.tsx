@@ -5,16 +5,19 @@ import { failureMessage } from '../../core/load/failure';
 import type { DeviceRecord, SessionRecord } from '../../core/api/records';
 import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
-import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { Button, Card, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';
 import { SessionsCard } from './SessionsCard';
+import { useTexts } from '../../i18n/LanguageProvider';
+import { LanguageChoice } from '../shared/LanguageChoice';
 import './settings.css';
 
 // The account page: the profile as the session store holds it, the user's sessions and devices
 // from the server, revoking either, and signing out. An error stays on screen until the page is
 // left, so a revocation's failure is still readable after the reload that follows it.
 export function SettingsScreen() {
+  const t = useTexts();
   const { me, api, logout } = useAuth();
   const account = useLoad({
     load: (operations) => Promise.all([operations.devices(), operations.sessions()]),
@@ -22,7 +25,7 @@ export function SettingsScreen() {
       const [devices, sessions] = reply as [unknown, unknown];
       return { devices: readList<DeviceRecord>(devices, { id: 'text' }), sessions: readList<SessionRecord>(sessions, { id: 'text' }) };
     },
-    failureText: 'Failed to load account',
+    failureText: t('settings.loadFailed'),
   });
   const [revokeError, setRevokeError] = useState<string | null>(null);
   const error = revokeError ?? account.error;
@@ -32,7 +35,7 @@ export function SettingsScreen() {
     try {
       await revoke(api);
     } catch (failure) {
-      setRevokeError(failureMessage(failure, 'Revoke failed'));
+      setRevokeError(failureMessage(failure, t('settings.revokeFailed')));
     }
     account.reload();
   };
@@ -46,16 +49,19 @@ export function SettingsScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Account & security"
-        subtitle="Profile, sessions and devices"
+        title={t('settings.title')}
+        subtitle={t('settings.subtitle')}
         actions={
           <Button variant="secondary" onClick={signOut}>
-            Sign out
+            {t('frame.signOut')}
           </Button>
         }
       />
       {error && <ErrorState message={error} />}
       <ProfileCard user={me?.user ?? null} />
+      <Card class="language-card">
+        <LanguageChoice id="settings-language" class="field language-field" />
+      </Card>
       {loaded ? (
         <div class="account-cards">
           <SessionsCard
