@@ -10,8 +10,14 @@ export const LANGUAGE_CHOICES: readonly LanguageChoice[] = ['system', 'en', 'sw'
 const STORAGE_KEY = 'velmora.language';
 const CATALOGUES: Record<Language, Catalogue> = { en, sw };
 
+// The engine takes them from the desktop's locale; a test in plain Node may have none.
+function desktopLanguages(): readonly string[] {
+  if (typeof navigator === 'undefined') return [];
+  return navigator.languages ?? [navigator.language];
+}
+
 /** The first of the desktop's languages the page speaks; English when it speaks none of them. */
-export function systemLanguage(languages: readonly string[] = navigator.languages ?? [navigator.language]): Language {
+export function systemLanguage(languages: readonly string[] = desktopLanguages()): Language {
   for (const tag of languages) {
     const primary = tag.toLowerCase().split(/[-_]/)[0];
     if (primary === 'sw' || primary === 'en') return primary;
@@ -43,7 +49,7 @@ export function currentLanguage(): Language {
 /** The locale for dates and numbers: the desktop's own while the page speaks its language, else the language as used in Kenya. */
 export function userLocale(): string | undefined {
   const language = currentLanguage();
-  const desktop = (navigator.language ?? '').toLowerCase().split(/[-_]/)[0];
+  const desktop = (desktopLanguages()[0] ?? '').toLowerCase().split(/[-_]/)[0];
   return desktop === language ? undefined : `${language}-KE`;
 }
 

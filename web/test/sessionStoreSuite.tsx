@@ -4,8 +4,10 @@ import { describe, expect, it, vi, beforeEach, type Mock } from 'vitest';
 import { AuthProvider, useAuth, type SessionValue } from '../core/session/auth';
 import { Api } from '../core/api/catalogue';
 import { ApiError } from '../core/api/transport';
-import { UNREADABLE_REPLY } from '../core/api/replyShape';
 import { deferred } from './deferred';
+import { en } from '../i18n/en';
+
+const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
 export interface StorageDriver {
   /** Puts text where the store reads it (null: nothing stored). */

@@ -1,4 +1,7 @@
-import { UNREADABLE_REPLY, readItems, readList, readRecord } from './replyShape';
+import { readItems, readList, readRecord } from './replyShape';
+import { en } from '../../i18n/en';
+
+const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
 const unreadable = (read: () => unknown) => expect(read).toThrow(UNREADABLE_REPLY);
 

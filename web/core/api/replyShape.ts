@@ -1,8 +1,9 @@
 import type { LoginResult, Profile } from './records';
+import { t } from '../../i18n/language';
 
 // A reply that lacks what a screen reads is treated as a failed load: the screen shows this
 // message instead of drawing empty rows, or throwing halfway through drawing them.
-export const UNREADABLE_REPLY = 'The server sent a reply that could not be read.';
+const unreadableReply = () => new Error(t('failure.unreadableReply'));
 
 // "list": a list of records; "list or none": the same, or absent, or null.
 type Kind = 'text' | 'number' | 'record' | 'list' | 'list or none';
@@ -35,19 +36,19 @@ function fits(value: unknown, shape: Shape): boolean {
 
 /** The reply as a record holding each member of the shape, or the unreadable-reply failure. */
 export function readRecord<T>(reply: unknown, shape: Shape): T {
-  if (!fits(reply, shape)) throw new Error(UNREADABLE_REPLY);
+  if (!fits(reply, shape)) throw unreadableReply();
   return reply as T;
 }
 
 /** The reply as a list of such records, or the unreadable-reply failure. */
 export function readList<T>(reply: unknown, shape: Shape): T[] {
-  if (!Array.isArray(reply) || !reply.every((entry) => fits(entry, shape))) throw new Error(UNREADABLE_REPLY);
+  if (!Array.isArray(reply) || !reply.every((entry) => fits(entry, shape))) throw unreadableReply();
   return reply as T[];
 }
 
 /** The `items` of a page reply as a list of such records, or the unreadable-reply failure. */
 export function readItems<T>(reply: unknown, shape: Shape): T[] {
-  if (!isRecord(reply)) throw new Error(UNREADABLE_REPLY);
+  if (!isRecord(reply)) throw unreadableReply();
   return readList<T>(reply.items, shape);
 }
 
@@ -64,7 +65,7 @@ export function readProfile(reply: unknown): Profile {
     !isOptionalText(user.fullName) ||
     !(user.roles == null || (Array.isArray(user.roles) && user.roles.every((role) => typeof role === 'string')))
   ) {
-    throw new Error(UNREADABLE_REPLY);
+    throw unreadableReply();
   }
   return reply as Profile;
 }
@@ -73,7 +74,7 @@ export function readProfile(reply: unknown): Profile {
 export function readLoginResult(reply: unknown): LoginResult {
   const tokens = isRecord(reply) ? reply.tokens : undefined;
   if (!isRecord(tokens) || typeof tokens.accessToken !== 'string' || tokens.accessToken === '') {
-    throw new Error(UNREADABLE_REPLY);
+    throw unreadableReply();
   }
   return reply as LoginResult;
 }

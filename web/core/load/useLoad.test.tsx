@@ -3,10 +3,13 @@ import { useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../api/catalogue';
 import { ApiError } from '../api/transport';
 import { requestReload } from './reloadSignal';
-import { UNREADABLE_REPLY, readList } from '../api/replyShape';
+import { readList } from '../api/replyShape';
 import { useLoad, type Loaded, type LoadSpec } from './useLoad';
 import { act, renderScreen } from '../../test/render';
 import { deferred } from '../../test/deferred';
+import { en } from '../../i18n/en';
+
+const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
 // The loads below go through one operation of the session, which each test answers as it needs.
 const devices = vi.fn<() => Promise<unknown>>();

@@ -2,9 +2,11 @@ import type { Alert } from '../../core/api/records';
 import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 
 function AlertCard({ alert }: { alert: Alert }) {
+  useTexts();
   const severity = AlertSeverityPalette(alert.severity);
   return (
     <Card class="alert-card">
@@ -21,17 +23,18 @@ function AlertCard({ alert }: { alert: Alert }) {
 
 /** The public safety alerts the server targets at this user, read-only. */
 export function AlertsScreen() {
+  const t = useTexts();
   const { data, loading, error } = useLoad({
     load: (api) => api.activeAlerts(),
     read: (reply) => readList<Alert>(reply, { id: 'text' }),
-    failureText: 'Failed to load alerts',
+    failureText: t('alerts.loadFailed'),
   });
   const alerts = data ?? [];
 
   return (
     <div class="screen">
-      <PageHeader title="Alerts" subtitle="Geo-targeted public safety alerts" />
-      <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title="No active alerts" />}>
+      <PageHeader title={t('alerts.title')} subtitle={t('alerts.subtitle')} />
+      <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title={t('alerts.none')} />}>
         <div class="card-list">
           {alerts.map((alert) => (
             <AlertCard key={alert.id} alert={alert} />

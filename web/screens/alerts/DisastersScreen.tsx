@@ -5,15 +5,17 @@ import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile
 
 // The summary's rows are drawn from `byType`, so a value there that is not a list is unreadable.
 const SUMMARY_SHAPE = { activeDisasters: 'number', affectedEstimate: 'number', byType: 'list or none' } as const;
+import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
+  const t = useTexts();
   return (
     <div class="stat-grid disaster-summary">
-      <StatTile value={summary.activeDisasters} label="Active disasters" />
-      <StatTile value={summary.affectedEstimate} label="Affected estimate" />
+      <StatTile value={summary.activeDisasters} label={t('disasters.active')} />
+      <StatTile value={summary.affectedEstimate} label={t('disasters.affected')} />
       <Card class="disaster-by-type">
-        <h2 class="disaster-by-type-heading">By type</h2>
+        <h2 class="disaster-by-type-heading">{t('disasters.byType')}</h2>
         <div class="disaster-by-type-rows">
           {(summary.byType ?? []).map((entry, index) => (
             <div key={index} class="disaster-by-type-row">
@@ -47,6 +49,7 @@ function DisasterCard({ event }: { event: DisasterEvent }) {
 
 /** A summary of disaster activity above the list of disaster events, read-only. */
 export function DisastersScreen() {
+  const t = useTexts();
   // Both at once; if either fails, neither is shown, and the first failure is the one reported.
   // A summary reply without a body means no summary; one with a body must be readable.
   const { data, loading, error } = useLoad({
@@ -58,7 +61,7 @@ export function DisastersScreen() {
         summary: summary == null ? null : readRecord<DisasterDashboard>(summary, SUMMARY_SHAPE),
       };
     },
-    failureText: 'Failed to load disasters',
+    failureText: t('disasters.loadFailed'),
   });
   const events = data?.events ?? [];
   const summary = data?.summary ?? null;
@@ -71,7 +74,7 @@ export function DisastersScreen() {
       <>
         {summary && <DisasterSummary summary={summary} />}
         {events.length === 0 ? (
-          <EmptyState title="No disaster events" />
+          <EmptyState title={t('disasters.none')} />
         ) : (
           <div class="card-list">
             {events.map((event) => (
@@ -84,7 +87,7 @@ export function DisastersScreen() {
 
   return (
     <div class="screen">
-      <PageHeader title="Disasters" subtitle="Disaster events and situational awareness" />
+      <PageHeader title={t('disasters.title')} subtitle={t('disasters.subtitle')} />
       {content}
     </div>
   );

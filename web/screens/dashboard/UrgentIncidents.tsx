@@ -6,6 +6,7 @@ import { paths } from '../../app/paths';
 import { useMinuteClock, waitingText } from '../shared/waiting';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 const SHOWN = 5;
 
@@ -13,6 +14,7 @@ const SHOWN = 5;
 // the open incidents by severity, from one command list that follows live events. Should that list
 // fail, only this block stays away.
 export function UrgentIncidents() {
+  const t = useTexts();
   const { data } = useLoad({
     load: (api) => api.commandIncidents(),
     read: (reply) => readItems<Incident>(reply, { id: 'text', ref: 'text', severity: 'text', status: 'text' }),
@@ -25,9 +27,9 @@ export function UrgentIncidents() {
   return (
     <div class="dashboard-urgent">
       <Card class="dashboard-panel">
-        <h2 class="section-heading">Newest critical incidents</h2>
+        <h2 class="section-heading">{t('dashboard.newestCritical')}</h2>
         {urgent.length === 0 ? (
-          <p class="text-sm text-muted">No open critical or extreme incidents.</p>
+          <p class="text-sm text-muted">{t('dashboard.noCritical')}</p>
         ) : (
           <ul class="urgent-list">
             {urgent.map((incident) => {
@@ -47,7 +49,7 @@ export function UrgentIncidents() {
         )}
       </Card>
       <Card class="dashboard-panel">
-        <h2 class="section-heading">Open incidents by severity</h2>
+        <h2 class="section-heading">{t('dashboard.bySeverity')}</h2>
         <SeverityChart rows={openBySeverity(data)} />
       </Card>
     </div>

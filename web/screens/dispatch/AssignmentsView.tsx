@@ -7,6 +7,7 @@ import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 
 function send(api: ApiCatalogue, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
@@ -18,12 +19,13 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 // A responder's own assignments. Statuses are never changed here: the server's reply after each
 // action is the only source of what an assignment is now.
 export function AssignmentsView() {
+  const t = useTexts();
   const { api } = useAuth();
   // A failed reload keeps the list it held, so the screen does not blank.
   const { data, error: loadError, reload, clearError } = useLoad({
     load: (operations) => operations.myAssignments(),
     read: (reply) => readList<Assignment>(reply, { id: 'text', incident: 'record', organization: 'record' }),
-    failureText: 'Failed to load assignments',
+    failureText: t('assignments.loadFailed'),
   });
   const assignments = data ?? [];
   const [actionError, setActionError] = useState<string | null>(null);
@@ -36,7 +38,7 @@ export function AssignmentsView() {
     try {
       await send(api, assignmentId, request);
     } catch (failure) {
-      setActionError(failureMessage(failure, 'Action failed'));
+      setActionError(failureMessage(failure, t('assignments.actionFailed')));
       return;
     }
     reload();
@@ -44,10 +46,10 @@ export function AssignmentsView() {
 
   return (
     <div class="screen">
-      <PageHeader title="Dispatch" subtitle="Your responder assignments" />
+      <PageHeader title={t('dispatch.title')} subtitle={t('assignments.subtitle')} />
       {error && <ErrorState message={error} />}
       {assignments.length === 0 ? (
-        !error && <EmptyState title="No assignments" description="You have no active dispatch assignments." />
+        !error && <EmptyState title={t('assignments.none')} description={t('assignments.noneHint')} />
       ) : (
         <div class="card-list">
           {assignments.map((assignment) => (
@@ -66,6 +68,7 @@ function AssignmentCard({
   assignment: Assignment;
   onAction: (request: AssignmentRequest) => void;
 }) {
+  const t = useTexts();
   const { incident, organization } = assignment;
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(assignment.status);
@@ -83,7 +86,7 @@ function AssignmentCard({
         <div class="assignment-actions">
           {actions.map((action) => (
             <Button key={action.label} variant={action.variant} onClick={() => onAction(action.request)}>
-              {action.label}
+              {t(action.label)}
             </Button>
           ))}
         </div>

@@ -12,6 +12,7 @@ import { AssignPanel } from './AssignPanel';
 import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
 import { useQueueSelection } from './useQueueSelection';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 
 // What a row and a choice cannot do without; a reply lacking it counts as a failed load.
@@ -21,6 +22,7 @@ const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
 // first, with one assignment panel open at a time; worked through from the keyboard as well.
 export function DispatchBoard() {
+  const t = useTexts();
   const { api } = useAuth();
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
@@ -77,7 +79,7 @@ export function DispatchBoard() {
     try {
       await api.assignIncident(openIncident, { organizationId: chosen });
     } catch (failure) {
-      setError(failureMessage(failure, 'Assign failed'));
+      setError(failureMessage(failure, t('dispatch.assignFailed')));
       return;
     }
     // Only the panel that was dispatched closes; one opened meanwhile stays open.
@@ -86,10 +88,10 @@ export function DispatchBoard() {
 
   return (
     <div class="screen">
-      <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
+      <PageHeader title={t('dispatch.title')} subtitle={t('dispatch.subtitle')} />
       {error && <ErrorState message={error} />}
       {incidents.length === 0 ? (
-        <EmptyState title="No incidents to dispatch" />
+        <EmptyState title={t('dispatch.none')} />
       ) : (
         <div class="card-list">
           {incidents.map((incident) => {
@@ -108,16 +110,16 @@ export function DispatchBoard() {
                 }}
               >
                 {isOpen && (
-                  <AssignPanel label={`Assign ${incident.ref}`} onClose={closePanel}>
+                  <AssignPanel label={t('dispatch.panel', { ref: incident.ref })} onClose={closePanel}>
                     <OrganizationSelect
                       class="field-select dispatch-choice"
-                      aria-label="Organisation"
+                      aria-label={t('dispatch.organisation')}
                       organizations={organizations}
                       value={chosen}
                       onChange={setChosen}
                     />
                     <Button onClick={() => void dispatch()} disabled={chosen === ''}>
-                      Dispatch
+                      {t('dispatch.send')}
                     </Button>
                   </AssignPanel>
                 )}
@@ -145,6 +147,7 @@ function DispatchCard({
   onToggle: () => void;
   children?: ComponentChildren;
 }) {
+  const t = useTexts();
   const severity = SeverityPalette(incident.severity);
   const card = useRef<HTMLDivElement>(null);
   // The keyboard's selection stays in view as it moves.
@@ -168,7 +171,7 @@ function DispatchCard({
             <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
           </div>
           <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
-            {isOpen ? 'Close' : 'Assign'}
+            {isOpen ? t('common.close') : t('dispatch.assign')}
           </Button>
         </div>
         {children}

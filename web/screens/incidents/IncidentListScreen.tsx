@@ -12,6 +12,7 @@ import { IncidentCardList } from './IncidentCardList';
 import { IncidentFinder } from './IncidentFinder';
 import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 import { WaitingReports } from './WaitingReports';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 
 // What a card cannot do without.
@@ -20,6 +21,7 @@ const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 // Command users follow every incident in the network, everyone else their own reports; both are
 // reloaded on each live event.
 export function IncidentListScreen() {
+  const t = useTexts();
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
   const { sentCount } = useOutbox();
@@ -27,7 +29,7 @@ export function IncidentListScreen() {
     load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
     read: (reply) =>
       commandUser ? readItems<Incident>(reply, INCIDENT_SHAPE) : readList<Incident>(reply, INCIDENT_SHAPE),
-    failureText: 'Failed to load incidents',
+    failureText: t('incidents.loadFailed'),
     // Each waiting report that reaches the server loads the list again.
     keys: [commandUser, sentCount],
     live: true,
@@ -46,11 +48,11 @@ export function IncidentListScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Incidents"
-        subtitle={commandUser ? 'All incidents across the network (live)' : 'Your reported incidents'}
+        title={t('incidents.title')}
+        subtitle={commandUser ? t('incidents.subtitleCommand') : t('incidents.subtitleOwn')}
         actions={
           <Link to={paths.report} class="button button-primary">
-            Report emergency
+            {t('report.title')}
           </Link>
         }
       />
@@ -62,9 +64,9 @@ export function IncidentListScreen() {
         isEmpty={incidents.length === 0}
         empty={
           narrowed ? (
-            <EmptyState title="No incidents match" description="Change the search or the chips to see more." />
+            <EmptyState title={t('incidents.noMatch')} description={t('incidents.noMatchHint')} />
           ) : (
-            <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
+            <EmptyState title={t('incidents.none')} description={t('incidents.noneHint')} />
           )
         }
       >

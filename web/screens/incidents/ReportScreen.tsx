@@ -11,8 +11,9 @@ import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
-import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
+import { SEVERITY_CHOICES, checkReport, type ReportFields } from './reportForm';
 import { paths } from '../../app/paths';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 
 const EMPTY_FORM: ReportFields = {
@@ -24,13 +25,10 @@ const EMPTY_FORM: ReportFields = {
   longitude: '',
 };
 
-// Said in place of the error line when a report that could not be sent waits in the outbox.
-export const REPORT_SAVED = 'No connection — your report is saved and will be sent automatically.';
-export const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
-
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
 export function ReportScreen() {
+  const t = useTexts();
   const { api } = useAuth();
   const navigate = useNavigate();
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
@@ -54,11 +52,11 @@ export function ReportScreen() {
   };
 
   const submit = async (sos: boolean) => {
-    if (sos && !(await askConfirmation(SOS_QUESTION))) return;
+    if (sos && !(await askConfirmation(t('report.sosQuestion')))) return;
     const check = checkReport(fields, sos);
     setSaved(null);
     if (!check.ok) {
-      setError(check.error);
+      setError(t(check.error));
       return;
     }
     setBusy(true);
@@ -69,11 +67,12 @@ export function ReportScreen() {
     } catch (failure) {
       // Without a reply, or with one that says "later", the report is kept and sent on its own.
       // The form is emptied, so that pressing again does not keep a second copy.
+      // Said in place of the error line when a report that could not be sent waits in the outbox.
       if (worthKeeping(failure) && outbox.keep(check.body, sos)) {
         setFields(EMPTY_FORM);
-        setSaved(sos ? SOS_SAVED : REPORT_SAVED);
+        setSaved(sos ? t('report.sosSaved') : t('report.saved'));
       } else {
-        setError(failureMessage(failure, 'Failed to report incident'));
+        setError(failureMessage(failure, t('report.failed')));
       }
     } finally {
       setBusy(false);
@@ -83,15 +82,15 @@ export function ReportScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Report emergency"
-        subtitle="Desktop has no GPS — provide coordinates manually (or use the map page)."
+        title={t('report.title')}
+        subtitle={t('report.subtitle')}
       />
       <Card class="report-card">
         <label class="field-label" for="report-category">
-          Category
+          {t('report.category')}
         </label>
         <select id="report-category" class="field" value={fields.category} onChange={change('category')}>
-          <option value="">Select category…</option>
+          <option value="">{t('report.selectCategory')}</option>
           {categories.map((category) => (
             <option key={category.slug} value={category.slug}>
               {category.labelEn}
@@ -100,7 +99,7 @@ export function ReportScreen() {
         </select>
 
         <label class="field-label" for="report-severity">
-          Severity
+          {t('report.severity')}
         </label>
         <select
           id="report-severity"
@@ -113,31 +112,31 @@ export function ReportScreen() {
         >
           {SEVERITY_CHOICES.map((key) => (
             <option key={key} value={key}>
-              {key}
+              {t(`report.severity.${key}`)}
             </option>
           ))}
         </select>
 
         <label class="field-label" for="report-title">
-          Title (optional)
+          {t('report.titleLabel')}
         </label>
         <input
           id="report-title"
           class="field"
           type="text"
-          placeholder="e.g. Fire at the market"
+          placeholder={t('report.titlePlaceholder')}
           value={fields.title}
           onInput={change('title')}
         />
 
         <label class="field-label" for="report-description">
-          Description
+          {t('report.description')}
         </label>
         <textarea
           id="report-description"
           class="field"
           rows={4}
-          placeholder="What is happening?"
+          placeholder={t('report.descriptionPlaceholder')}
           value={fields.description}
           onInput={change('description')}
         />
@@ -145,7 +144,7 @@ export function ReportScreen() {
         <div class="report-position">
           <div>
             <label class="field-label" for="report-latitude">
-              Latitude
+              {t('report.latitude')}
             </label>
             <input
               id="report-latitude"
@@ -158,7 +157,7 @@ export function ReportScreen() {
           </div>
           <div>
             <label class="field-label" for="report-longitude">
-              Longitude
+              {t('report.longitude')}
             </label>
             <input
               id="report-longitude"
@@ -190,10 +189,10 @@ export function ReportScreen() {
         )}
         <div class="report-actions">
           <Button variant="primary" disabled={busy} onClick={() => void submit(false)}>
-            {busy ? 'Submitting…' : 'Submit report'}
+            {busy ? t('report.submitting') : t('report.submit')}
           </Button>
           <Button variant="danger" disabled={busy} onClick={() => void submit(true)}>
-            SOS
+            {t('report.sos')}
           </Button>
         </div>
       </Card>

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { POSITION_UNAVAILABLE, currentPosition } from '../../core/host/currentPosition';
+import { currentPosition } from '../../core/host/currentPosition';
+import { useTexts } from '../../i18n/LanguageProvider';
 import { Button } from '../../ui';
 
 interface UseMyLocationProps {
@@ -10,6 +11,7 @@ interface UseMyLocationProps {
 // Asks the engine for this computer's position; where there is none, the form stays as it was and
 // a line says so.
 export function UseMyLocation({ onPosition }: UseMyLocationProps) {
+  const t = useTexts();
   const [locating, setLocating] = useState(false);
   const [unavailable, setUnavailable] = useState(false);
   const shown = useRef(true);
@@ -33,11 +35,11 @@ export function UseMyLocation({ onPosition }: UseMyLocationProps) {
   return (
     <div class="report-locate">
       <Button variant="secondary" disabled={locating} onClick={() => void locate()}>
-        {locating ? 'Locating…' : 'Use my location'}
+        {locating ? t('report.locating') : t('report.useMyLocation')}
       </Button>
       {unavailable && (
         <p class="text-sm text-muted" role="status">
-          {POSITION_UNAVAILABLE}
+          {t('report.positionUnavailable')}
         </p>
       )}
     </div>

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 export interface EvidenceUpload {
   uploading: boolean;
@@ -16,6 +17,7 @@ const isCancel = (failure: unknown) => failure instanceof DOMException && failur
 // One upload at a time, with its progress and a way to stop it. A stopped upload is no failure: the
 // user asked for it, and the server keeps nothing of it. The detail stays usable meanwhile.
 export function useEvidenceUpload(id: string | undefined, onStored: () => void): EvidenceUpload {
+  const t = useTexts();
   const { api } = useAuth();
   const [uploading, setUploading] = useState(false);
   const [percent, setPercent] = useState<number | null>(null);
@@ -47,7 +49,7 @@ export function useEvidenceUpload(id: string | undefined, onStored: () => void):
           if (shown.current) stored.current();
         },
         (failure: unknown) => {
-          if (shown.current && !isCancel(failure)) setError(failureMessage(failure, 'Upload failed'));
+          if (shown.current && !isCancel(failure)) setError(failureMessage(failure, t('incident.uploadFailed')));
         },
       )
       .finally(() => {

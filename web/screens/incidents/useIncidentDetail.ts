@@ -1,6 +1,7 @@
 import type { EvidenceItem, Incident } from '../../core/api/records';
 import { readList, readRecord } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 export interface IncidentDetailState {
   incident: Incident | null;
@@ -17,13 +18,14 @@ const INCIDENT_SHAPE = { id: 'text', ref: 'text', updates: 'list or none' } as c
 
 // One incident and its evidence, loaded together.
 export function useIncidentDetail(id: string | undefined): IncidentDetailState {
+  const t = useTexts();
   const detail = useLoad({
     load: (operations) => Promise.all([operations.incident(id ?? ''), operations.incidentEvidence(id ?? '')]),
     read: (reply) => {
       const [record, files] = reply as [unknown, unknown];
       return { incident: readRecord<Incident>(record, INCIDENT_SHAPE), evidence: readList<EvidenceItem>(files, { id: 'text' }) };
     },
-    failureText: 'Failed to load incident',
+    failureText: t('incident.loadFailed'),
     keys: [id],
     enabled: id !== undefined,
   });

@@ -6,6 +6,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './notifications.css';
 
 // What a card shows; a reply lacking it is a failed load, shown with its message.
@@ -14,11 +15,12 @@ const NOTIFICATION_SHAPE = { id: 'text', title: 'text', body: 'text', status: 't
 // The in-app notification centre: the first page of the user's notifications, loaded again on
 // every live event. Marking as read changes the local list only; the next load brings the server's state.
 export function NotificationsScreen() {
+  const t = useTexts();
   const { api } = useAuth();
   const { data, loading, error } = useLoad({
     load: (operations) => operations.notifications(),
     read: (reply) => readItems<NotificationItem>(reply, NOTIFICATION_SHAPE),
-    failureText: 'Failed to load notifications',
+    failureText: t('notifications.loadFailed'),
     live: true,
   });
   // Read marks are laid over the reply they were made on; the next reply replaces them.
@@ -49,15 +51,15 @@ export function NotificationsScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Notifications"
-        subtitle="In-app notification centre (live)"
+        title={t('notifications.title')}
+        subtitle={t('notifications.subtitle')}
         actions={
           <Button variant="secondary" onClick={() => void markAll()}>
-            Mark all read
+            {t('notifications.markAll')}
           </Button>
         }
       />
-      <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title="No notifications" />}>
+      <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title={t('notifications.none')} />}>
         <div class="notification-list">
           {notifications.map((notification) => (
             <NotificationCard

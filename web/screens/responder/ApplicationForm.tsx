@@ -8,6 +8,7 @@ import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
 import { APPLICATION_SHAPE } from './applicationShape';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
@@ -16,6 +17,7 @@ const isResponderCategory = (value: string): value is ResponderCategory =>
 
 // Applying to become a verified responder, and the user's own applications with their state.
 export function ApplicationForm() {
+  const t = useTexts();
   const { api } = useAuth();
   // Either list that cannot be loaded, or read, shows as empty, without a message.
   const organizations =
@@ -37,14 +39,14 @@ export function ApplicationForm() {
 
   const submit = async () => {
     if (organizationId === '' || !isResponderCategory(category)) {
-      setError('Choose an organisation and category.');
+      setError(t('responder.chooseBoth'));
       return;
     }
     setError(null);
     try {
       await api.submitResponderApplication({ organizationId, category });
     } catch (failure) {
-      setError(failureMessage(failure, 'Submit failed'));
+      setError(failureMessage(failure, t('responder.submitFailed')));
       return;
     }
     // The choices stay as they are, so the same application can be sent again.
@@ -55,9 +57,9 @@ export function ApplicationForm() {
   return (
     <div class="responder-stack">
       <Card class="responder-card">
-        <h2 class="section-heading">Apply to become a verified responder</h2>
+        <h2 class="section-heading">{t('responder.apply')}</h2>
         <label class="field-label" for="responder-organisation">
-          Organisation
+          {t('responder.organisation')}
         </label>
         <OrganizationSelect
           id="responder-organisation"
@@ -67,7 +69,7 @@ export function ApplicationForm() {
           onChange={setOrganizationId}
         />
         <label class="field-label" for="responder-category">
-          Responder category
+          {t('responder.category')}
         </label>
         <select
           id="responder-category"
@@ -75,7 +77,7 @@ export function ApplicationForm() {
           value={category}
           onChange={(event) => setCategory(event.currentTarget.value)}
         >
-          <option value="">Select category…</option>
+          <option value="">{t('responder.selectCategory')}</option>
           {ResponderCategories.map((value) => (
             <option key={value} value={value}>
               {categoryLabel(value)}
@@ -89,15 +91,15 @@ export function ApplicationForm() {
         )}
         {submitted && (
           <p class="text-sm text-success responder-message" role="status">
-            Application submitted for review.
+            {t('responder.submitted')}
           </p>
         )}
-        <Button onClick={() => void submit()}>Submit application</Button>
+        <Button onClick={() => void submit()}>{t('responder.submit')}</Button>
       </Card>
       <Card class="responder-card">
-        <h2 class="section-heading">My applications</h2>
+        <h2 class="section-heading">{t('responder.mine')}</h2>
         {applications.length === 0 ? (
-          <p class="text-sm text-muted">No applications yet.</p>
+          <p class="text-sm text-muted">{t('responder.noneYet')}</p>
         ) : (
           <ul class="responder-applications">
             {applications.map((application) => (

@@ -4,10 +4,12 @@ import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
 import { APPLICATION_SHAPE } from './applicationShape';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
 // never changed here: the list is reloaded after each decision, whatever its outcome.
 export function ApplicationReview() {
+  const t = useTexts();
   const { api } = useAuth();
   // A list that cannot be loaded, or read, shows as the empty state, without a message.
   const { data, loading, reload } = useLoad({
@@ -27,7 +29,7 @@ export function ApplicationReview() {
   };
 
   if (loading) return <LoadingState />;
-  if (applications.length === 0) return <EmptyState title="No applications to review" />;
+  if (applications.length === 0) return <EmptyState title={t('responder.noneToReview')} />;
   return (
     <div class="card-list">
       {applications.map((application) => (
@@ -42,9 +44,9 @@ export function ApplicationReview() {
             <Badge tone="muted">{application.state}</Badge>
             {PendingApplicationStates.includes(application.state) && (
               <>
-                <Button onClick={() => void decide(application.id, 'approve')}>Approve</Button>
+                <Button onClick={() => void decide(application.id, 'approve')}>{t('responder.approve')}</Button>
                 <Button variant="secondary" onClick={() => void decide(application.id, 'reject')}>
-                  Reject
+                  {t('responder.reject')}
                 </Button>
               </>
             )}

@@ -1,5 +1,6 @@
 import { SeverityPalette } from '../../ui';
 import { SeverityOrder } from './severity';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 interface ToggleChipsProps {
   label: string;
@@ -38,9 +39,10 @@ function severityLabel(severity: string): string {
 
 /** The severity chips of the command list and the map, from the most urgent down. */
 export function SeverityChips({ chosen, onChange }: { chosen: readonly string[]; onChange: (chosen: string[]) => void }) {
+  const t = useTexts();
   return (
     <ToggleChips
-      label="Severity"
+      label={t('filter.severity')}
       values={SeverityOrder}
       labelOf={severityLabel}
       chosen={chosen}
