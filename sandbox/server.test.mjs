@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { io as connect } from 'socket.io-client';
 import { startSandbox } from './server.mjs';
 import { OPERATION_COUNT } from './routes.mjs';
-import { createApi } from '../web/core/api/catalogue';
+import { createRequests as createApi } from '../web/core/api/catalogue';
 import { ApiError, createApiClient } from '../web/core/api/transport';
 
 let sandbox;

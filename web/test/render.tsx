@@ -1,11 +1,12 @@
 import { render } from '@testing-library/preact';
-import { act } from 'preact/test-utils';
+import { act as preactAct } from 'preact/test-utils';
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useLocation, useNavigationType, MemoryRouter, Route, Routes } from 'react-router-dom';
 import type { Location, NavigationType } from 'react-router-dom';
 import { vi } from 'vitest';
-import { Api } from '../core/api/catalogue';
+import { Api, type ApiRequests } from '../core/api/catalogue';
+import { checkReplies } from '../core/api/replies';
 import { AuthContext } from '../core/session/auth';
 import { ROUTER_FUTURE } from '../app/routerFuture';
 import type { SessionValue } from '../core/session/auth';
@@ -35,8 +36,9 @@ export function signedInSession(overrides: Partial<SessionValue> = {}): SessionV
     status: 'authenticated',
     me: testProfile,
     tokens: testTokens,
-    // A test mocks the catalogue module and reads the calls the screen made on it.
-    api: Api,
+    // A test mocks the catalogue module, answers its calls with wire replies and reads the calls the
+    // screen made on it; the replies are checked as the catalogue checks them (again, unmocked).
+    api: checkReplies(Api as unknown as ApiRequests),
     refused: false,
     loginWithOtp: vi.fn(async () => {}),
     loginWithEmailOtp: vi.fn(async () => {}),
@@ -92,4 +94,16 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
   };
 }
 
-export { act };
+// A reply reaches a screen a few promise steps after it settles: the catalogue reads it on the way.
+// An asynchronous `act` lets those steps run before it returns; a synchronous one stays synchronous.
+const REPLY_STEPS = 4;
+
+export function act(callback: () => void | Promise<void>): Promise<void> {
+  return preactAct(() => {
+    const outcome = callback();
+    if (!(outcome instanceof Promise)) return outcome;
+    return outcome.then(async () => {
+      for (let step = 0; step < REPLY_STEPS; step += 1) await Promise.resolve();
+    });
+  });
+}

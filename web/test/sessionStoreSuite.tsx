@@ -2,7 +2,7 @@
 import { act, render, waitFor } from '@testing-library/preact';
 import { describe, expect, it, vi, beforeEach, type Mock } from 'vitest';
 import { AuthProvider, useAuth, type SessionValue } from '../core/session/auth';
-import { Api } from '../core/api/catalogue';
+import { sessionMocks } from './mockedSessionApi';
 import { ApiError } from '../core/api/transport';
 import { deferred } from './deferred';
 import { en } from '../i18n/en';
@@ -20,7 +20,7 @@ export interface StorageDriver {
 }
 
 type Mocked = { me: Mock; verifyOtp: Mock; verifyEmailOtp: Mock };
-const api = Api as unknown as Mocked;
+const api = sessionMocks as unknown as Mocked;
 
 const PROFILE = { user: { fullName: 'Amina Wanjiru', roles: [] } };
 const PAIR = { accessToken: 'at-1', refreshToken: 'rt-1', expiresIn: 3600 };

@@ -67,7 +67,8 @@ const catalogue: [string, (a: ApiCatalogue) => Promise<unknown>, string, string,
 
 describe('operation catalogue', () => {
   it.each(catalogue)('%s', async (_name, call, method, path, body) => {
-    await call(api);
+    // The request is what counts here; an empty record is no sound reply for most of them.
+    await call(api).catch(() => {});
     expect(server.requests).toHaveLength(1);
     const [sent] = server.requests;
     expect(sent.method).toBe(method);
@@ -77,6 +78,7 @@ describe('operation catalogue', () => {
 
   it('carries the bound token on every operation, and none when bound to no token', async () => {
     const signedOut = createApi(createApiClient(server.origin));
+    server.reply({ status: 200, body: '[]' });
     await api.devices();
     await api.categories();
     await signedOut.requestOtp('+254700100001', 'login');
@@ -84,9 +86,19 @@ describe('operation catalogue', () => {
     expect(server.requests.map((r) => r.headers.authorization)).toEqual([`Bearer ${T}`, `Bearer ${T}`, undefined, undefined]);
   });
 
-  it('returns the parsed reply unchanged', async () => {
-    server.reply({ status: 200, body: '[{"id":"b"},{"id":"a"}]' });
-    await expect(api.myIncidents()).resolves.toEqual([{ id: 'b' }, { id: 'a' }]);
+  it('returns the reply as checked records, in the order received', async () => {
+    const incident = (id: string) => ({ id, ref: `R-${id}`, categorySlug: 'fire', severity: 'high', status: 'received', lat: '-1.5', lng: 36, createdAt: 't' });
+    server.reply({ status: 200, body: JSON.stringify({ items: [incident('b'), incident('a')] }) });
+    const incidents = await api.commandIncidents();
+    expect(incidents.map(({ id, lat, lng, updates }) => ({ id, lat, lng, updates }))).toEqual([
+      { id: 'b', lat: -1.5, lng: 36, updates: [] },
+      { id: 'a', lat: -1.5, lng: 36, updates: [] },
+    ]);
+  });
+
+  it('fails a reply of the wrong shape as unreadable, like a failed request', async () => {
+    server.reply({ status: 200, body: '[{"id":"b"}]' });
+    await expect(api.myIncidents()).rejects.toThrow('The server sent a reply that could not be read.');
   });
 });
 

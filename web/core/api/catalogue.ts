@@ -1,29 +1,6 @@
 import { ApiClient, ApiError, type ApiTransport, type UploadOptions } from './transport';
-import type {
-  Alert,
-  Assignment,
-  AssignmentProgressStatus,
-  Category,
-  CommandDashboard,
-  County,
-  DeviceRecord,
-  DisasterDashboard,
-  DisasterEvent,
-  EvidenceItem,
-  Incident,
-  IncidentReport,
-  ItemsPage,
-  LoginResult,
-  NotificationItem,
-  Organization,
-  OtpChallenge,
-  OtpPurpose,
-  Profile,
-  ResponderApplication,
-  ResponderCategory,
-  ReviewDecision,
-  SessionRecord,
-} from './records';
+import { checkReplies } from './replies';
+import type { AssignmentProgressStatus, IncidentReport, OtpPurpose, ResponderCategory, ReviewDecision } from './records';
 
 export type Filters = Record<string, string | number | boolean>;
 
@@ -41,32 +18,33 @@ function query(filters?: Filters): string {
 const json = (body: object) => JSON.stringify(body);
 
 /**
- * The catalogue of API operations over one transport, bound to one access token (null: the calls
- * that need none, such as signing in). The token travels with every request that it can.
+ * The requests of the catalogue over one transport, bound to one access token (null: the calls
+ * that need none, such as signing in). The token travels with every request that it can. Their
+ * replies are not yet checked.
  */
-export function createApi(client: ApiTransport, token: string | null = null) {
-  const get = <T>(path: string) => client.request<T>(path, { token });
-  const send = <T>(method: string, path: string, body?: object) =>
-    client.request<T>(path, { method, token, body: body === undefined ? undefined : json(body) });
+export function createRequests(client: ApiTransport, token: string | null = null) {
+  const get = (path: string) => client.request<unknown>(path, { token });
+  const send = (method: string, path: string, body?: object) =>
+    client.request<unknown>(path, { method, token, body: body === undefined ? undefined : json(body) });
 
   return {
-    me: () => get<Profile>('/users/me'),
-    updateProfile: (changes: object) => send<unknown>('PATCH', '/users/me', changes),
+    me: () => get('/users/me'),
+    updateProfile: (changes: object) => send('PATCH', '/users/me', changes),
 
     requestOtp: (phone: string, purpose: OtpPurpose) =>
-      send<OtpChallenge>('POST', '/auth/otp/request', { phone, purpose }),
+      send('POST', '/auth/otp/request', { phone, purpose }),
     verifyOtp: (phone: string, code: string, purpose: OtpPurpose) =>
-      send<LoginResult>('POST', '/auth/otp/verify', { phone, code, purpose }),
+      send('POST', '/auth/otp/verify', { phone, code, purpose }),
     requestEmailOtp: (email: string, purpose: OtpPurpose) =>
-      send<OtpChallenge>('POST', '/auth/email/otp/request', { email, purpose }),
+      send('POST', '/auth/email/otp/request', { email, purpose }),
     verifyEmailOtp: (email: string, code: string, purpose: OtpPurpose) =>
-      send<LoginResult>('POST', '/auth/email/otp/verify', { email, code, purpose }),
+      send('POST', '/auth/email/otp/verify', { email, code, purpose }),
 
-    categories: () => get<Category[]>('/reference/categories'),
-    counties: () => get<County[]>('/reference/counties'),
+    categories: () => get('/reference/categories'),
+    counties: () => get('/reference/counties'),
 
     createIncident: (report: IncidentReport) =>
-      send<Incident>('POST', '/incidents', {
+      send('POST', '/incidents', {
         category: report.category,
         severity: report.severity,
         title: report.title ? report.title : undefined,
@@ -74,8 +52,8 @@ export function createApi(client: ApiTransport, token: string | null = null) {
         lat: report.lat,
         lng: report.lng,
       }),
-    myIncidents: () => get<Incident[]>('/incidents/mine'),
-    incident: (id: string) => get<Incident>(`/incidents/${segment(id)}`),
+    myIncidents: () => get('/incidents/mine'),
+    incident: (id: string) => get(`/incidents/${segment(id)}`),
     uploadEvidence: (id: string, file: Blob, kind: string = 'image', transfer?: UploadOptions) => {
       const form = new FormData();
       form.append('file', file);
@@ -83,55 +61,62 @@ export function createApi(client: ApiTransport, token: string | null = null) {
       return client.upload<unknown>(`/incidents/${segment(id)}/evidence`, form, token, transfer);
     },
     incidentEvidence: (id: string) =>
-      get<EvidenceItem[]>(`/incidents/${segment(id)}/evidence`),
+      get(`/incidents/${segment(id)}/evidence`),
 
-    activeAlerts: () => get<Alert[]>('/alerts/active'),
-    disasters: () => get<DisasterEvent[]>('/disasters'),
-    disasterDashboard: () => get<DisasterDashboard>('/disasters/dashboard'),
+    activeAlerts: () => get('/alerts/active'),
+    disasters: () => get('/disasters'),
+    disasterDashboard: () => get('/disasters/dashboard'),
 
-    commandDashboard: () => get<CommandDashboard>('/command-center/dashboard'),
+    commandDashboard: () => get('/command-center/dashboard'),
     commandIncidents: (filters?: Filters) =>
-      get<ItemsPage<Incident>>(`/command-center/incidents${query(filters)}`),
+      get(`/command-center/incidents${query(filters)}`),
 
-    myAssignments: () => get<Assignment[]>('/assignments/mine'),
+    myAssignments: () => get('/assignments/mine'),
     eligibleOrganizations: (incidentId: string) =>
-      get<Organization[]>(`/incidents/${segment(incidentId)}/eligible-organizations`),
+      get(`/incidents/${segment(incidentId)}/eligible-organizations`),
     assignIncident: (incidentId: string, assignment: { organizationId: string }) =>
-      send<unknown>('POST', `/incidents/${segment(incidentId)}/assignments`, {
+      send('POST', `/incidents/${segment(incidentId)}/assignments`, {
         organizationId: assignment.organizationId,
       }),
     respondAssignment: (id: string, accept: boolean, reason?: string) =>
-      send<unknown>('POST', `/assignments/${segment(id)}/respond`, { accept, reason }),
+      send('POST', `/assignments/${segment(id)}/respond`, { accept, reason }),
     updateAssignmentStatus: (id: string, status: AssignmentProgressStatus) =>
-      send<unknown>('POST', `/assignments/${segment(id)}/status`, { status }),
+      send('POST', `/assignments/${segment(id)}/status`, { status }),
 
-    organizations: () => get<ItemsPage<Organization>>('/orgs'),
+    organizations: () => get('/orgs'),
     submitResponderApplication: (
       application: { organizationId: string; category: ResponderCategory },
     ) =>
-      send<unknown>('POST', '/responder/applications', {
+      send('POST', '/responder/applications', {
         organizationId: application.organizationId,
         category: application.category,
       }),
     myResponderApplications: () =>
-      get<ResponderApplication[]>('/responder/applications/mine'),
+      get('/responder/applications/mine'),
     listResponderApplications: (filters?: Filters) =>
-      get<ItemsPage<ResponderApplication>>(`/responder/applications${query(filters)}`),
+      get(`/responder/applications${query(filters)}`),
     reviewResponderApplication: (id: string, review: { decision: ReviewDecision }) =>
-      send<unknown>('POST', `/responder/applications/${segment(id)}/review`, { decision: review.decision }),
+      send('POST', `/responder/applications/${segment(id)}/review`, { decision: review.decision }),
 
     notifications: (page: number = 1) =>
-      get<ItemsPage<NotificationItem>>(`/notifications?page=${page}`),
+      get(`/notifications?page=${page}`),
     markNotificationRead: (id: string) =>
-      send<unknown>('POST', `/notifications/${segment(id)}/read`),
-    markAllNotificationsRead: () => send<unknown>('POST', '/notifications/read-all'),
+      send('POST', `/notifications/${segment(id)}/read`),
+    markAllNotificationsRead: () => send('POST', '/notifications/read-all'),
 
-    devices: () => get<DeviceRecord[]>('/users/me/devices'),
-    revokeDevice: (id: string) => send<unknown>('DELETE', `/users/me/devices/${segment(id)}`),
-    sessions: () => get<SessionRecord[]>('/users/me/sessions'),
+    devices: () => get('/users/me/devices'),
+    revokeDevice: (id: string) => send('DELETE', `/users/me/devices/${segment(id)}`),
+    sessions: () => get('/users/me/sessions'),
     revokeSession: (id: string) =>
-      send<unknown>('DELETE', `/users/me/sessions/${segment(id)}`),
+      send('DELETE', `/users/me/sessions/${segment(id)}`),
   };
+}
+
+export type ApiRequests = ReturnType<typeof createRequests>;
+
+/** The catalogue of API operations: each request's reply checked against the shape of its record. */
+export function createApi(client: ApiTransport, token: string | null = null) {
+  return checkReplies(createRequests(client, token));
 }
 
 export type ApiCatalogue = ReturnType<typeof createApi>;

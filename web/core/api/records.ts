@@ -141,9 +141,9 @@ export interface Incident {
   categorySlug: string;
   severity: IncidentSeverity;
   status: IncidentStatus;
-  /** A number or numeric text; convert before use. */
-  lat: number | string;
-  lng: number | string;
+  /** Null where the server sent no usable position (numeric text arrives converted). */
+  lat: number | null;
+  lng: number | null;
   createdAt: string;
   updates?: IncidentUpdate[] | null;
 }

@@ -1,9 +1,9 @@
 import { screen } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
-import type { ApiCatalogue } from '../api/catalogue';
+import type { ApiRequests } from '../api/catalogue';
+import { checkReplies } from '../api/replies';
 import { ApiError } from '../api/transport';
 import { requestReload } from './reloadSignal';
-import { readList } from '../api/replyShape';
 import { useLoad, type Loaded, type LoadSpec } from './useLoad';
 import { act, renderScreen } from '../../test/render';
 import { deferred } from '../../test/deferred';
@@ -11,19 +11,20 @@ import { en } from '../../i18n/en';
 
 const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
-// The loads below go through one operation of the session, which each test answers as it needs.
+// The loads below go through one operation of the session, which each test answers as it needs;
+// its replies are checked as the catalogue checks them (any list of records will do).
 const devices = vi.fn<() => Promise<unknown>>();
-const api = { devices: () => devices() } as unknown as ApiCatalogue;
+const api = checkReplies({ counties: () => devices() } as unknown as ApiRequests);
 
-let shown: Loaded<{ id: string }[]>;
-function Probe(props: Partial<LoadSpec<{ id: string }[]>>) {
+type Rows = Record<string, unknown>[];
+let shown: Loaded<Rows>;
+function Probe(props: Partial<LoadSpec<Rows>>) {
   shown = useLoad({
-    load: (operations) => operations.devices(),
-    read: (reply) => readList<{ id: string }>(reply, { id: 'text' }),
+    load: (operations) => operations.counties(),
     failureText: 'Failed to load devices',
     ...props,
   });
-  return <p data-testid="ids">{(shown.data ?? []).map((item) => item.id).join(',')}</p>;
+  return <p data-testid="ids">{(shown.data ?? []).map((item) => String(item.id)).join(',')}</p>;
 }
 
 const ids = () => screen.getByTestId('ids').textContent;
@@ -39,7 +40,7 @@ describe('the loading hook', () => {
     ['the failure\'s own message', () => devices.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
     ['the screen\'s text for an error without a message', () => devices.mockRejectedValue(new ApiError(500, 'internal', '')), 'Failed to load devices'],
     ['the screen\'s text for something that is not an error', () => devices.mockRejectedValue('boom'), 'Failed to load devices'],
-    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'no id' }]), UNREADABLE_REPLY],
+    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'a record' }, 'not a record']), UNREADABLE_REPLY],
     [
       'the unreadable-reply text for a load that throws at once',
       () =>

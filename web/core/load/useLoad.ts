@@ -6,10 +6,8 @@ import { useLiveChannel } from '../live/liveChannel';
 import { onReloadRequest } from './reloadSignal';
 
 export interface LoadSpec<T> {
-  /** Starts the load with the session's operations. */
-  load: (api: ApiCatalogue) => Promise<unknown>;
-  /** Checks the reply's shape and gives what the screen draws; throwing fails the load. */
-  read: (reply: unknown) => T;
+  /** Starts the load with the session's operations, whose replies come checked. */
+  load: (api: ApiCatalogue) => Promise<T>;
   /**
    * The screen's text for a failure that brings no message of its own. Null makes failures
    * silent: no error is shown, and the data goes back to none so the screen draws its empty view.
@@ -74,7 +72,7 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
       if (again) start(generation);
     };
     // Started at once, so that the requests leave in the same task as the change that asked for them.
-    let reply: Promise<unknown>;
+    let reply: Promise<T>;
     try {
       reply = current.load(operations);
     } catch (failure) {
@@ -86,17 +84,7 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
           ? { ...previous, data: null }
           : { ...previous, error: failureMessage(failure, current.failureText) },
       );
-    // The reply is read in the step it arrives in, so that a sound reply settles as soon as it lands.
-    reply.then((value) => {
-      let data: T;
-      try {
-        data = current.read(value);
-      } catch (failure) {
-        fail(failure);
-        return;
-      }
-      settle((previous) => ({ ...previous, data }));
-    }, fail);
+    reply.then((data) => settle((previous) => ({ ...previous, data })), fail);
   };
 
   const reload = () => {

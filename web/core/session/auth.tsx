@@ -2,8 +2,7 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Api, bindApi, type ApiCatalogue } from '../api/catalogue';
 import { ApiError } from '../api/transport';
-import type { OtpPurpose, Profile, TokenPair } from '../api/records';
-import { readLoginResult, readProfile } from '../api/replyShape';
+import type { LoginResult, OtpPurpose, Profile, TokenPair } from '../api/records';
 import { TokenStorage } from './tokenStorage';
 
 export type SessionStatus = 'loading' | 'unauthenticated' | 'authenticated';
@@ -60,12 +59,9 @@ function serverRefusedToken(error: unknown): boolean {
   return error instanceof ApiError && error.status >= 400 && error.status <= 499 && !TRANSIENT_STATUSES.includes(error.status);
 }
 
-// The profile of the holder of `accessToken`, checked before anything reads it. A refusal here is
-// the caller's to handle, not a session's to report.
-const fetchProfile = (accessToken: string) =>
-  bindApi(accessToken, () => {})
-    .me()
-    .then(readProfile);
+// The profile of the holder of `accessToken` (the catalogue checks it). A refusal here is the
+// caller's to handle, not a session's to report.
+const fetchProfile = (accessToken: string) => bindApi(accessToken, () => {}).me();
 
 // `stillNewest` turns false once a later session action (a sign-in that stored its pair, a
 // sign-out) has happened: from then on the restore deletes nothing, and its outcome is dropped.
@@ -114,8 +110,8 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
 
   // The pair is saved before the profile is fetched: should that fetch fail, the next start
   // restores the session that the server has already opened.
-  const signIn = useCallback(async (verify: () => Promise<unknown>) => {
-    const { tokens } = readLoginResult(await verify());
+  const signIn = useCallback(async (verify: () => Promise<LoginResult>) => {
+    const { tokens } = await verify();
     await TokenStorage.saveTokens(JSON.stringify(tokens));
     actions.current += 1;
     const me = await fetchProfile(tokens.accessToken);

@@ -4,10 +4,11 @@ import { ApiError } from '../../core/api/transport';
 import type { Alert } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { activeAlerts: vi.fn() } }));
 
-const activeAlerts = vi.mocked(Api.activeAlerts);
+const activeAlerts = wireMock(Api.activeAlerts);
 
 const alert = (id: string, changes: Partial<Alert> = {}): Alert => ({
   id,

@@ -1,5 +1,4 @@
 import type { Alert } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
@@ -26,7 +25,6 @@ export function AlertsScreen() {
   const t = useTexts();
   const { data, loading, error } = useLoad({
     load: (api) => api.activeAlerts(),
-    read: (reply) => readList<Alert>(reply, { id: 'text' }),
     failureText: t('alerts.loadFailed'),
   });
   const alerts = data ?? [];

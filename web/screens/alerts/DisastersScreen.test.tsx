@@ -5,11 +5,12 @@ import type { DisasterDashboard, DisasterEvent } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DisastersScreen } from './DisastersScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { disasters: vi.fn(), disasterDashboard: vi.fn() } }));
 
-const disasters = vi.mocked(Api.disasters);
-const disasterDashboard = vi.mocked(Api.disasterDashboard);
+const disasters = wireMock(Api.disasters);
+const disasterDashboard = wireMock(Api.disasterDashboard);
 
 const event = (id: string, changes: Partial<DisasterEvent> = {}): DisasterEvent => ({
   id,

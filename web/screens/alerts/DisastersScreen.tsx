@@ -1,10 +1,7 @@
 import type { DisasterDashboard, DisasterEvent } from '../../core/api/records';
-import { readList, readRecord } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
 
-// The summary's rows are drawn from `byType`, so a value there that is not a list is unreadable.
-const SUMMARY_SHAPE = { activeDisasters: 'number', affectedEstimate: 'number', byType: 'list or none' } as const;
 import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 
@@ -51,20 +48,13 @@ function DisasterCard({ event }: { event: DisasterEvent }) {
 export function DisastersScreen() {
   const t = useTexts();
   // Both at once; if either fails, neither is shown, and the first failure is the one reported.
-  // A summary reply without a body means no summary; one with a body must be readable.
+  // A summary reply without a body means no summary.
   const { data, loading, error } = useLoad({
     load: (api) => Promise.all([api.disasters(), api.disasterDashboard()]),
-    read: (reply) => {
-      const [list, summary] = reply as [unknown, unknown];
-      return {
-        events: readList<DisasterEvent>(list, { id: 'text' }),
-        summary: summary == null ? null : readRecord<DisasterDashboard>(summary, SUMMARY_SHAPE),
-      };
-    },
     failureText: t('disasters.loadFailed'),
   });
-  const events = data?.events ?? [];
-  const summary = data?.summary ?? null;
+  const events = data?.[0] ?? [];
+  const summary = data?.[1] ?? null;
 
   let content;
   if (loading) content = <LoadingState />;

@@ -4,11 +4,12 @@ import { ApiError } from '../../core/api/transport';
 import type { Incident, Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { DashboardScreen } from './DashboardScreen';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn() } }));
 
-const commandDashboard = vi.mocked(Api.commandDashboard);
-const commandIncidents = vi.mocked(Api.commandIncidents);
+const commandDashboard = wireMock(Api.commandDashboard);
+const commandIncidents = wireMock(Api.commandIncidents);
 
 const profile = (fullName: string, roles: string[]): Profile => ({ user: { fullName, roles } as Profile['user'] });
 

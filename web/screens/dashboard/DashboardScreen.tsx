@@ -1,6 +1,5 @@
 import { useAuth } from '../../core/session/auth';
 import type { CommandDashboard } from '../../core/api/records';
-import { readRecord } from '../../core/api/replyShape';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { Card, StatTile } from '../../ui';
@@ -15,7 +14,6 @@ const COUNTERS: readonly { label: TextKey; field: keyof CommandDashboard }[] = [
   { label: 'dashboard.dispatchesInProgress', field: 'dispatchesInProgress' },
   { label: 'dashboard.resolvedToday', field: 'resolvedToday' },
 ];
-const COUNTER_SHAPE = Object.fromEntries(COUNTERS.map(({ field }) => [field, 'number' as const]));
 
 // The landing view: who is signed in, and for command users the command-centre counters, fetched
 // once per visit (no reload on live events).
@@ -26,7 +24,6 @@ export function DashboardScreen() {
   const commandUser = hasCommandRole(roles);
   const { data: counters, error } = useLoad({
     load: (api) => api.commandDashboard(),
-    read: (reply) => readRecord<CommandDashboard>(reply, COUNTER_SHAPE),
     failureText: t('dashboard.loadFailed'),
     keys: [commandUser],
     enabled: commandUser,

@@ -1,5 +1,3 @@
-import type { Incident } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, SeverityPalette } from '../../ui';
 import { paths } from '../../app/paths';
@@ -17,7 +15,6 @@ export function UrgentIncidents() {
   const t = useTexts();
   const { data } = useLoad({
     load: (api) => api.commandIncidents(),
-    read: (reply) => readItems<Incident>(reply, { id: 'text', ref: 'text', severity: 'text', status: 'text' }),
     failureText: null,
     live: true,
   });

@@ -4,14 +4,15 @@ import { ApiError } from '../../core/api/transport';
 import type { Assignment } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { AssignmentsView } from './AssignmentsView';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { myAssignments: vi.fn(), respondAssignment: vi.fn(), updateAssignmentStatus: vi.fn() },
 }));
 
-const myAssignments = vi.mocked(Api.myAssignments);
-const respondAssignment = vi.mocked(Api.respondAssignment);
-const updateAssignmentStatus = vi.mocked(Api.updateAssignmentStatus);
+const myAssignments = wireMock(Api.myAssignments);
+const respondAssignment = wireMock(Api.respondAssignment);
+const updateAssignmentStatus = wireMock(Api.updateAssignmentStatus);
 
 const assignment = (status: string, overrides: Partial<Assignment> = {}): Assignment => ({
   id: 'asg-1',

@@ -3,7 +3,6 @@ import type { ApiCatalogue } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
 import type { Assignment } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
@@ -24,7 +23,6 @@ export function AssignmentsView() {
   // A failed reload keeps the list it held, so the screen does not blank.
   const { data, error: loadError, reload, clearError } = useLoad({
     load: (operations) => operations.myAssignments(),
-    read: (reply) => readList<Assignment>(reply, { id: 'text', incident: 'record', organization: 'record' }),
     failureText: t('assignments.loadFailed'),
   });
   const assignments = data ?? [];

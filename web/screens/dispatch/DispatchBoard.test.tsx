@@ -5,14 +5,15 @@ import type { Incident, Organization } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DispatchBoard } from './DispatchBoard';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
 }));
 
-const commandIncidents = vi.mocked(Api.commandIncidents);
-const eligibleOrganizations = vi.mocked(Api.eligibleOrganizations);
-const assignIncident = vi.mocked(Api.assignIncident);
+const commandIncidents = wireMock(Api.commandIncidents);
+const eligibleOrganizations = wireMock(Api.eligibleOrganizations);
+const assignIncident = wireMock(Api.assignIncident);
 
 const incident = (id: string, ref: string, title: string | null, severity = 'high', categorySlug = 'fire'): Incident => ({
   id,

@@ -2,8 +2,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
-import type { Incident, Organization } from '../../core/api/records';
-import { readItems, readList } from '../../core/api/replyShape';
+import type { Incident } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
@@ -15,9 +14,6 @@ import { useQueueSelection } from './useQueueSelection';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 
-// What a row and a choice cannot do without; a reply lacking it counts as a failed load.
-const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
-const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
 // first, with one assignment panel open at a time; worked through from the keyboard as well.
@@ -28,7 +24,6 @@ export function DispatchBoard() {
   // newly verified incidents join the queue.
   const loaded = useLoad({
     load: (operations) => operations.commandIncidents({ status: 'verified' }),
-    read: (reply) => readItems<Incident>(reply, INCIDENT_SHAPE),
     failureText: null,
     live: true,
   }).data;
@@ -40,7 +35,6 @@ export function DispatchBoard() {
   const organizations =
     useLoad({
       load: (operations) => operations.eligibleOrganizations(openIncident ?? ''),
-      read: (reply) => readList<Organization>(reply, ORGANIZATION_SHAPE),
       failureText: null,
       keys: [openIncident],
       enabled: openIncident !== null,

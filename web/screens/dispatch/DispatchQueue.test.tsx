@@ -5,13 +5,14 @@ import { renderScreen } from '../../test/render';
 import { waitingText } from '../shared/waiting';
 import { DispatchBoard } from './DispatchBoard';
 import { dispatchOrder } from './dispatchOrder';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), eligibleOrganizations: vi.fn(), assignIncident: vi.fn() },
 }));
 
-const commandIncidents = vi.mocked(Api.commandIncidents);
-const eligibleOrganizations = vi.mocked(Api.eligibleOrganizations);
+const commandIncidents = wireMock(Api.commandIncidents);
+const eligibleOrganizations = wireMock(Api.eligibleOrganizations);
 
 const incident = (ref: string, severity: string, createdAt: string): Incident => ({
   id: `id-${ref}`,

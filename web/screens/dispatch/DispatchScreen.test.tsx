@@ -3,6 +3,7 @@ import { Api } from '../../core/api/catalogue';
 import type { Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { DispatchScreen } from './DispatchScreen';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { commandIncidents: vi.fn(), myAssignments: vi.fn() },
@@ -12,8 +13,8 @@ const profileWith = (roles: string[] | undefined): Profile => ({ user: { fullNam
 
 describe('dispatch screen view choice', () => {
   beforeEach(() => {
-    vi.mocked(Api.commandIncidents).mockReset().mockResolvedValue({ items: [] });
-    vi.mocked(Api.myAssignments).mockReset().mockResolvedValue([]);
+    wireMock(Api.commandIncidents).mockReset().mockResolvedValue({ items: [] });
+    wireMock(Api.myAssignments).mockReset().mockResolvedValue([]);
   });
 
   it.each([

@@ -6,14 +6,15 @@ import { act, renderScreen } from '../../test/render';
 import { IncidentDetailScreen } from './IncidentDetailScreen';
 import { coordinatesText, evidenceSummary } from './incidentFormat';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { incident: vi.fn(), incidentEvidence: vi.fn(), uploadEvidence: vi.fn() },
 }));
 
-const getIncident = vi.mocked(Api.incident);
-const getEvidence = vi.mocked(Api.incidentEvidence);
-const uploadEvidence = vi.mocked(Api.uploadEvidence);
+const getIncident = wireMock(Api.incident);
+const getEvidence = wireMock(Api.incidentEvidence);
+const uploadEvidence = wireMock(Api.uploadEvidence);
 
 const DIGEST = '3f9a0c1b2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8';
 
@@ -26,7 +27,8 @@ const baseIncident: Incident = {
   severity: 'critical',
   status: 'assigned',
   lat: -1.2864,
-  lng: '36.8172',
+  // As the server may send it: numeric text.
+  lng: '36.8172' as unknown as number,
   createdAt: '2024-05-01T10:00:00Z',
   updates: [
     { id: 'u1', toStatus: 'received', note: 'Report received', createdAt: '2024-05-01T10:00:00Z' },

@@ -6,11 +6,12 @@ import { act, renderScreen } from '../../test/render';
 import { IncidentCardList } from './IncidentCardList';
 import { IncidentListScreen } from './IncidentListScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { commandIncidents: vi.fn(), myIncidents: vi.fn() } }));
 
-const commandIncidents = vi.mocked(Api.commandIncidents);
-const myIncidents = vi.mocked(Api.myIncidents);
+const commandIncidents = wireMock(Api.commandIncidents);
+const myIncidents = wireMock(Api.myIncidents);
 
 const incident = (id: string, changes: Partial<Incident> = {}): Incident => ({
   id,

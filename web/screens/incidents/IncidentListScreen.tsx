@@ -2,8 +2,6 @@ import { useMemo } from 'preact/hooks';
 import { Link, useHref, useSearchParams } from 'react-router-dom';
 import { useAuth } from '../../core/session/auth';
 import { useOutbox } from '../../core/outbox/outbox';
-import type { Incident } from '../../core/api/records';
-import { readItems, readList } from '../../core/api/replyShape';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { EmptyState, LoadedView, PageHeader } from '../../ui';
@@ -15,8 +13,6 @@ import { WaitingReports } from './WaitingReports';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 
-// What a card cannot do without.
-const INCIDENT_SHAPE = { id: 'text', ref: 'text' } as const;
 
 // Command users follow every incident in the network, everyone else their own reports; both are
 // reloaded on each live event.
@@ -27,8 +23,6 @@ export function IncidentListScreen() {
   const { sentCount } = useOutbox();
   const { data, loading, error } = useLoad({
     load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
-    read: (reply) =>
-      commandUser ? readItems<Incident>(reply, INCIDENT_SHAPE) : readList<Incident>(reply, INCIDENT_SHAPE),
     failureText: t('incidents.loadFailed'),
     // Each waiting report that reaches the server loads the list again.
     keys: [commandUser, sentCount],

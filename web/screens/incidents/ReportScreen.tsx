@@ -5,8 +5,7 @@ import { askConfirmation } from '../../core/host/askConfirmation';
 import { failureMessage } from '../../core/load/failure';
 import { useOutbox } from '../../core/outbox/outbox';
 import { worthKeeping } from '../../core/outbox/outboxSender';
-import type { Category, IncidentSeverity } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
+import type { IncidentSeverity } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
@@ -42,7 +41,6 @@ export function ReportScreen() {
   const categories =
     useLoad({
       load: (operations) => operations.categories(),
-      read: (reply) => readList<Category>(reply, { slug: 'text', labelEn: 'text' }),
       failureText: null,
     }).data ?? [];
 

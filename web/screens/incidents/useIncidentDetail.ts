@@ -1,5 +1,4 @@
 import type { EvidenceItem, Incident } from '../../core/api/records';
-import { readList, readRecord } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { useTexts } from '../../i18n/LanguageProvider';
 
@@ -13,25 +12,18 @@ export interface IncidentDetailState {
   clearError: () => void;
 }
 
-// The timeline is drawn from `updates`, so a value there that is not a list is unreadable too.
-const INCIDENT_SHAPE = { id: 'text', ref: 'text', updates: 'list or none' } as const;
-
 // One incident and its evidence, loaded together.
 export function useIncidentDetail(id: string | undefined): IncidentDetailState {
   const t = useTexts();
   const detail = useLoad({
     load: (operations) => Promise.all([operations.incident(id ?? ''), operations.incidentEvidence(id ?? '')]),
-    read: (reply) => {
-      const [record, files] = reply as [unknown, unknown];
-      return { incident: readRecord<Incident>(record, INCIDENT_SHAPE), evidence: readList<EvidenceItem>(files, { id: 'text' }) };
-    },
     failureText: t('incident.loadFailed'),
     keys: [id],
     enabled: id !== undefined,
   });
   return {
-    incident: detail.data?.incident ?? null,
-    evidence: detail.data?.evidence ?? [],
+    incident: detail.data?.[0] ?? null,
+    evidence: detail.data?.[1] ?? [],
     error: detail.error,
     reload: detail.reload,
     clearError: detail.clearError,

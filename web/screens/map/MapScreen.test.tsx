@@ -1,7 +1,8 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import type { Mock } from 'vitest';
 import { useMemo, useState } from 'preact/hooks';
-import { Api } from '../../core/api/catalogue';
+import { Api, type ApiRequests } from '../../core/api/catalogue';
+import { checkReplies } from '../../core/api/replies';
 import { ApiError } from '../../core/api/transport';
 import { AuthContext } from '../../core/session/auth';
 import type { Incident, ItemsPage } from '../../core/api/records';
@@ -10,12 +11,13 @@ import { createIncidentMap, type IncidentMap } from './incidentMap';
 import type { IncidentMarker } from './incidentMarkers';
 import { MapScreen } from './MapScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 // The map widget draws on a canvas, which jsdom lacks; it runs for real in the browser journeys.
 vi.mock('./incidentMap', () => ({ createIncidentMap: vi.fn() }));
 vi.mock('../../core/api/catalogue', () => ({ Api: { commandIncidents: vi.fn() } }));
 
-const commandIncidents = vi.mocked(Api.commandIncidents);
+const commandIncidents = wireMock(Api.commandIncidents);
 const createMap = vi.mocked(createIncidentMap);
 
 const incident = (ref: string, lat: number | string = -1.3, lng: number | string = 36.8): Incident => ({
@@ -25,8 +27,9 @@ const incident = (ref: string, lat: number | string = -1.3, lng: number | string
   categorySlug: 'fire',
   severity: 'high',
   status: 'received',
-  lat,
-  lng,
+  // Coordinates as the server may send them, numbers or numeric text.
+  lat: lat as number,
+  lng: lng as number,
   createdAt: '2024-05-01T08:30:00Z',
 });
 
@@ -41,7 +44,7 @@ function WithToken({ initial }: { initial: string | null }) {
   const [token, setToken] = useState(initial);
   changeToken = setToken;
   // The session's operations are bound to its token: the mock is called with the token it was bound to.
-  const api = useMemo(() => ({ ...Api, commandIncidents: () => commandIncidents(token as never) }), [token]);
+  const api = useMemo(() => checkReplies({ ...Api, commandIncidents: () => commandIncidents(token as never) } as unknown as ApiRequests), [token]);
   const session = signedInSession({ tokens: token ? { accessToken: token, refreshToken: 'r' } : null, api });
   return (
     <AuthContext.Provider value={session}>

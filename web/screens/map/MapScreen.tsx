@@ -1,6 +1,4 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import type { Incident } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { SeverityChips } from '../shared/ToggleChips';
 import { createIncidentMap, type IncidentMap } from './incidentMap';
@@ -30,7 +28,6 @@ export function MapScreen() {
   // A user the server refuses, or a reply that cannot be read, simply shows no circles.
   const { data: incidents } = useLoad({
     load: (api) => api.commandIncidents(),
-    read: (reply) => readItems<Incident>(reply, {}),
     failureText: null,
   });
 

@@ -5,14 +5,15 @@ import type { ItemsPage, NotificationItem } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
 }));
 
-const notifications = vi.mocked(Api.notifications);
-const markNotificationRead = vi.mocked(Api.markNotificationRead);
-const markAllNotificationsRead = vi.mocked(Api.markAllNotificationsRead);
+const notifications = wireMock(Api.notifications);
+const markNotificationRead = wireMock(Api.markNotificationRead);
+const markAllNotificationsRead = wireMock(Api.markAllNotificationsRead);
 
 const item = (id: string, status: string, title = `Title ${id}`): NotificationItem => ({
   id,

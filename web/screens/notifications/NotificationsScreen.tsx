@@ -1,7 +1,6 @@
 import { useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
 import type { NotificationItem } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, EmptyState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
@@ -9,8 +8,6 @@ import { isRead, markAllRead, markRead } from './readState';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './notifications.css';
 
-// What a card shows; a reply lacking it is a failed load, shown with its message.
-const NOTIFICATION_SHAPE = { id: 'text', title: 'text', body: 'text', status: 'text', createdAt: 'text' } as const;
 
 // The in-app notification centre: the first page of the user's notifications, loaded again on
 // every live event. Marking as read changes the local list only; the next load brings the server's state.
@@ -19,7 +16,6 @@ export function NotificationsScreen() {
   const { api } = useAuth();
   const { data, loading, error } = useLoad({
     load: (operations) => operations.notifications(),
-    read: (reply) => readItems<NotificationItem>(reply, NOTIFICATION_SHAPE),
     failureText: t('notifications.loadFailed'),
     live: true,
   });

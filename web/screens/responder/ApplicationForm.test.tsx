@@ -4,14 +4,15 @@ import { ApiError } from '../../core/api/transport';
 import type { Organization, ResponderApplication } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationForm } from './ApplicationForm';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { organizations: vi.fn(), myResponderApplications: vi.fn(), submitResponderApplication: vi.fn() },
 }));
 
-const organizations = vi.mocked(Api.organizations);
-const myResponderApplications = vi.mocked(Api.myResponderApplications);
-const submitResponderApplication = vi.mocked(Api.submitResponderApplication);
+const organizations = wireMock(Api.organizations);
+const myResponderApplications = wireMock(Api.myResponderApplications);
+const submitResponderApplication = wireMock(Api.submitResponderApplication);
 
 const RED_CROSS: Organization = { id: 'org-rc', name: 'Kenya Red Cross', type: 'humanitarian' };
 const EMS: Organization = { id: 'org-ems', name: 'Emergency Medical Services', type: 'ambulance' };

@@ -1,16 +1,13 @@
 import { useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
-import { ResponderCategories, type Organization, type ResponderApplication, type ResponderCategory } from '../../core/api/records';
-import { readItems, readList } from '../../core/api/replyShape';
+import { ResponderCategories, type ResponderCategory } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
-import { APPLICATION_SHAPE } from './applicationShape';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useTexts } from '../../i18n/LanguageProvider';
 
-const ORGANIZATION_SHAPE = { id: 'text', name: 'text', type: 'text' } as const;
 
 const isResponderCategory = (value: string): value is ResponderCategory =>
   (ResponderCategories as readonly string[]).includes(value);
@@ -23,12 +20,10 @@ export function ApplicationForm() {
   const organizations =
     useLoad({
       load: (operations) => operations.organizations(),
-      read: (reply) => readItems<Organization>(reply, ORGANIZATION_SHAPE),
       failureText: null,
     }).data ?? [];
   const applicationList = useLoad({
     load: (operations) => operations.myResponderApplications(),
-    read: (reply) => readList<ResponderApplication>(reply, APPLICATION_SHAPE),
     failureText: null,
   });
   const applications = applicationList.data ?? [];

@@ -5,13 +5,14 @@ import type { ResponderApplication } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationReview } from './ApplicationReview';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { listResponderApplications: vi.fn(), reviewResponderApplication: vi.fn() },
 }));
 
-const listResponderApplications = vi.mocked(Api.listResponderApplications);
-const reviewResponderApplication = vi.mocked(Api.reviewResponderApplication);
+const listResponderApplications = wireMock(Api.listResponderApplications);
+const reviewResponderApplication = wireMock(Api.reviewResponderApplication);
 
 const application = (id: string, state: string, fullName = 'Halima Abdi'): ResponderApplication => ({
   id,

@@ -1,9 +1,7 @@
 import { useAuth } from '../../core/session/auth';
-import { PendingApplicationStates, type ResponderApplication, type ReviewDecision } from '../../core/api/records';
-import { readItems } from '../../core/api/replyShape';
+import { PendingApplicationStates, type ReviewDecision } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
-import { APPLICATION_SHAPE } from './applicationShape';
 import { useTexts } from '../../i18n/LanguageProvider';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
@@ -14,7 +12,6 @@ export function ApplicationReview() {
   // A list that cannot be loaded, or read, shows as the empty state, without a message.
   const { data, loading, reload } = useLoad({
     load: (operations) => operations.listResponderApplications(),
-    read: (reply) => readItems<ResponderApplication>(reply, APPLICATION_SHAPE),
     failureText: null,
   });
   const applications = data ?? [];

@@ -3,6 +3,7 @@ import { Api } from '../../core/api/catalogue';
 import type { Profile } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { ResponderScreen } from './ResponderScreen';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: {
@@ -16,9 +17,9 @@ const profileWith = (roles: string[] | undefined): Profile => ({ user: { fullNam
 
 describe('responder screen view choice', () => {
   beforeEach(() => {
-    vi.mocked(Api.organizations).mockReset().mockResolvedValue({ items: [] });
-    vi.mocked(Api.myResponderApplications).mockReset().mockResolvedValue([]);
-    vi.mocked(Api.listResponderApplications).mockReset().mockResolvedValue({ items: [] });
+    wireMock(Api.organizations).mockReset().mockResolvedValue({ items: [] });
+    wireMock(Api.myResponderApplications).mockReset().mockResolvedValue([]);
+    wireMock(Api.listResponderApplications).mockReset().mockResolvedValue({ items: [] });
   });
 
   it.each([

@@ -5,15 +5,16 @@ import type { DeviceRecord, Profile, SessionRecord } from '../../core/api/record
 import { act, renderScreen } from '../../test/render';
 import { SettingsScreen } from './SettingsScreen';
 import { deferred } from '../../test/deferred';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { devices: vi.fn(), sessions: vi.fn(), revokeSession: vi.fn(), revokeDevice: vi.fn() },
 }));
 
-const devices = vi.mocked(Api.devices);
-const sessions = vi.mocked(Api.sessions);
-const revokeSession = vi.mocked(Api.revokeSession);
-const revokeDevice = vi.mocked(Api.revokeDevice);
+const devices = wireMock(Api.devices);
+const sessions = wireMock(Api.sessions);
+const revokeSession = wireMock(Api.revokeSession);
+const revokeDevice = wireMock(Api.revokeDevice);
 
 const CREATED = '2024-05-01T08:30:00Z';
 const SEEN = '2024-05-02T10:00:00Z';

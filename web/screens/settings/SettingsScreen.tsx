@@ -2,8 +2,6 @@ import { useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
-import type { DeviceRecord, SessionRecord } from '../../core/api/records';
-import { readList } from '../../core/api/replyShape';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
@@ -21,10 +19,6 @@ export function SettingsScreen() {
   const { me, api, logout } = useAuth();
   const account = useLoad({
     load: (operations) => Promise.all([operations.devices(), operations.sessions()]),
-    read: (reply) => {
-      const [devices, sessions] = reply as [unknown, unknown];
-      return { devices: readList<DeviceRecord>(devices, { id: 'text' }), sessions: readList<SessionRecord>(sessions, { id: 'text' }) };
-    },
     failureText: t('settings.loadFailed'),
   });
   const [revokeError, setRevokeError] = useState<string | null>(null);
@@ -65,11 +59,11 @@ export function SettingsScreen() {
       {loaded ? (
         <div class="account-cards">
           <SessionsCard
-            sessions={account.data?.sessions ?? []}
+            sessions={account.data?.[1] ?? []}
             onRevoke={(id) => void revokeThenReload((operations) => operations.revokeSession(id))}
           />
           <DevicesCard
-            devices={account.data?.devices ?? []}
+            devices={account.data?.[0] ?? []}
             onRemove={(id) => void revokeThenReload((operations) => operations.revokeDevice(id))}
           />
         </div>

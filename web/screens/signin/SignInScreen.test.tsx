@@ -3,13 +3,14 @@ import { Api } from '../../core/api/catalogue';
 import { ApiError } from '../../core/api/transport';
 import { renderScreen } from '../../test/render';
 import { SignInScreen } from './SignInScreen';
+import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { requestOtp: vi.fn(), requestEmailOtp: vi.fn() },
 }));
 
-const requestOtp = vi.mocked(Api.requestOtp);
-const requestEmailOtp = vi.mocked(Api.requestEmailOtp);
+const requestOtp = wireMock(Api.requestOtp);
+const requestEmailOtp = wireMock(Api.requestEmailOtp);
 
 function renderSignIn() {
   return renderScreen(<SignInScreen />, { path: '/login', routePattern: '/login' });
