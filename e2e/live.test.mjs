@@ -53,13 +53,13 @@ describe('live updates', { timeout: 180_000 }, () => {
       assert.equal(await harness.sandbox.push(Accounts.citizen.phone, 'drill.alert', { title: 'Flood drill', body: 'Move to higher ground' }), 1);
       await waitForShown(page, 1);
       assert.deepEqual((await shown(page))[0], { title: 'Flood drill', body: 'Move to higher ground' });
-      await assertEventually(() => listLoads.length === loadsBefore + 1, 'the centre fetched again once (bump grew by 1)');
+      await assertEventually(() => listLoads.length === loadsBefore + 1, 'the centre fetched again once (eventCount grew by 1)');
 
       // 2. An event without a payload falls back to the fixed texts.
       await harness.sandbox.push(Accounts.citizen.phone, 'ping');
       await waitForShown(page, 2);
       assert.deepEqual((await shown(page))[1], { title: 'VELMORA', body: 'New update: ping' });
-      await assertEventually(() => listLoads.length === loadsBefore + 2, 'bump grew by 1 again');
+      await assertEventually(() => listLoads.length === loadsBefore + 2, 'the event count grew by 1 again');
 
       // 3. A real change: a dispatcher sends help to one of Amina's verified incidents.
       const target = harness.sandbox.state.incidents.find((i) => i.reporterId === 'usr-citizen' && i.status === 'verified');

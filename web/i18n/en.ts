@@ -63,6 +63,7 @@ export const en = {
   'signIn.sendCode': 'Send code',
 
   // Severities, statuses
+  'severity.extreme': 'Extreme',
   'severity.low': 'Low',
   'severity.moderate': 'Moderate',
   'severity.high': 'High',
@@ -229,6 +230,7 @@ export const en = {
   'responder.noneToReview': 'No applications to review',
   'responder.approve': 'Approve',
   'responder.reject': 'Reject',
+  'responder.reviewFailed': 'Review failed',
   'responderCategory.police_officer': 'police officer',
   'responderCategory.firefighter': 'firefighter',
   'responderCategory.paramedic': 'paramedic',

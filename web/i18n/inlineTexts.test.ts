@@ -12,7 +12,7 @@ const FOLDERS = ['screens', 'ui', 'app'];
 const TEXT_PROPS = new Set(['aria-label', 'title', 'placeholder', 'label', 'subtitle', 'description', 'alt', 'action', 'term', 'message']);
 // Fields of objects that carry text; not "title", which the reply shapes name as a field of a record.
 const TEXT_FIELDS = new Set(['label', 'placeholder', 'subtitle', 'description', 'message', 'failureText']);
-const TEXT_CALLS = new Set(['failureMessage', 'setError', 'askConfirmation', 'notify']);
+const TEXT_CALLS = new Set(['failureMessage', 'setError', 'askConfirmation', 'notify', 'fail']);
 // Names, not words: the same in every language.
 const ALLOWED = new Set(['VELMORA']);
 

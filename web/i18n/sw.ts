@@ -8,7 +8,7 @@ import type { Catalogue } from './texts';
 //   alert           tahadhari                   disaster      maafa
 //   dispatch        kutuma msaada               responder     mhudumu wa dharura (wahudumu)
 //   assignment      jukumu (majukumu)           organisation  shirika (mashirika)
-//   severity        kiwango cha hatari: Chini · Wastani · Juu · Hatari kubwa
+//   severity        kiwango cha hatari: Chini · Wastani · Juu · Hatari kubwa · Hatari kali sana (extreme)
 //   statuses        Imepokelewa · Inasubiri kuthibitishwa · Imethibitishwa · Imekabidhiwa ·
 //                   Imekubaliwa · Wako njiani · Wamefika · Msaada unaendelea · Imetatuliwa ·
 //                   Imefungwa · Imeghairiwa · Imepandishwa ngazi
@@ -73,6 +73,7 @@ export const sw: Catalogue = {
   'signIn.verify': 'Thibitisha na uingie',
   'signIn.sendCode': 'Tuma nambari',
 
+  'severity.extreme': 'Hatari kali sana',
   'severity.low': 'Chini',
   'severity.moderate': 'Wastani',
   'severity.high': 'Juu',
@@ -231,6 +232,7 @@ export const sw: Catalogue = {
   'responder.noneToReview': 'Hakuna maombi ya kukagua',
   'responder.approve': 'Idhinisha',
   'responder.reject': 'Kataa',
+  'responder.reviewFailed': 'Ukaguzi umeshindwa',
   'responderCategory.police_officer': 'afisa wa polisi',
   'responderCategory.firefighter': 'mzima moto',
   'responderCategory.paramedic': 'mhudumu wa afya wa dharura',

@@ -6,18 +6,18 @@ import { useTheme } from '../ui';
 import { renderScreen } from './render';
 
 function Probe() {
-  const { bump } = useLiveChannel();
+  const { eventCount } = useLiveChannel();
   const { me } = useAuth();
   const { theme } = useTheme();
   const { id } = useParams();
-  return <p>{`${me?.user.fullName} ${theme} ${id} ${bump}`}</p>;
+  return <p>{`${me?.user.fullName} ${theme} ${id} ${eventCount}`}</p>;
 }
 
 describe('renderScreen', () => {
   it('gives a screen its providers, route parameters and a live counter that can move', () => {
-    const { setBump } = renderScreen(<Probe />, { path: '/incidents/42', routePattern: '/incidents/:id', bump: 3 });
+    const { setEventCount } = renderScreen(<Probe />, { path: '/incidents/42', routePattern: '/incidents/:id', eventCount: 3 });
     expect(screen.getByText('Amina Otieno light 42 3')).toBeTruthy();
-    setBump(4);
+    setEventCount(4);
     expect(screen.getByText('Amina Otieno light 42 4')).toBeTruthy();
   });
 });

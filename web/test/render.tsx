@@ -17,8 +17,8 @@ import { ThemeProvider } from '../ui';
 export interface RenderScreenOptions {
   // Members given here replace those of a signed-in citizen session.
   session?: Partial<SessionValue>;
-  // The live channel's event counter, 0 by default; `setBump` changes it after mounting.
-  bump?: number;
+  // The live channel's event counter, 0 by default; `setEventCount` changes it after mounting.
+  eventCount?: number;
   // Where the router starts, "/" by default.
   path?: string;
   // The route pattern the screen is mounted under, so that `useParams` works ("/incidents/:id").
@@ -59,11 +59,11 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
   let current: Location | null = null;
   let currentType: NavigationType | null = null;
   const pattern = options.routePattern ?? '*';
-  let changeBump: (bump: number) => void = () => {};
+  let changeEventCount: (eventCount: number) => void = () => {};
   function LiveCounter({ children }: { children: ComponentChildren }) {
-    const [bump, setBump] = useState(options.bump ?? 0);
-    changeBump = setBump;
-    return <LiveContext.Provider value={{ bump }}>{children}</LiveContext.Provider>;
+    const [eventCount, setEventCount] = useState(options.eventCount ?? 0);
+    changeEventCount = setEventCount;
+    return <LiveContext.Provider value={{ eventCount }}>{children}</LiveContext.Provider>;
   }
   const result = render(
     <ThemeProvider>
@@ -90,7 +90,7 @@ export function renderScreen(ui: ComponentChildren, options: RenderScreenOptions
     session,
     location: (): Location => current!,
     navigationType: (): NavigationType => currentType!,
-    setBump: (bump: number) => act(() => changeBump(bump)),
+    setEventCount: (eventCount: number) => act(() => changeEventCount(eventCount)),
   };
 }
 

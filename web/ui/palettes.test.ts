@@ -4,7 +4,7 @@ describe('palettes', () => {
   it.each([
     ['low', { label: 'Low', tone: 'info', color: '#3B82F6' }],
     ['critical', { label: 'Critical', tone: 'danger-solid', color: '#DC2626' }],
-    ['extreme', { label: 'extreme', tone: 'muted', color: '#64748B' }],
+    ['extreme', { label: 'Extreme', tone: 'muted', color: '#64748B' }],
     ['High', { label: 'High', tone: 'muted', color: '#64748B' }],
     ['constructor', { label: 'constructor', tone: 'muted', color: '#64748B' }],
     [undefined, { label: '', tone: 'muted', color: '#64748B' }],

@@ -1,3 +1,4 @@
+import { severityLabel } from '../core/api/severity';
 import { t } from '../i18n/language';
 import type { TextKey } from '../i18n/texts';
 import type { BadgeTone } from './Badge';
@@ -13,15 +14,15 @@ export interface ToneEntry {
   tone: BadgeTone;
 }
 
+const SEVERITIES: Record<string, Omit<SeverityEntry, 'label'>> = {
+  low: { tone: 'info', color: '#3B82F6' },
+  moderate: { tone: 'warning', color: '#F59E0B' },
+  high: { tone: 'accent', color: '#EF4444' },
+  critical: { tone: 'danger-solid', color: '#DC2626' },
+};
+
 // The tables hold the key of each label; the label is looked up in the current language when asked for.
 type Keyed<T extends { label: string }> = Omit<T, 'label'> & { label: TextKey };
-
-const SEVERITIES: Record<string, Keyed<SeverityEntry>> = {
-  low: { label: 'severity.low', tone: 'info', color: '#3B82F6' },
-  moderate: { label: 'severity.moderate', tone: 'warning', color: '#F59E0B' },
-  high: { label: 'severity.high', tone: 'accent', color: '#EF4444' },
-  critical: { label: 'severity.critical', tone: 'danger-solid', color: '#DC2626' },
-};
 
 // One table serves incident statuses, timeline steps and assignment statuses alike.
 const STATUSES: Record<string, Keyed<ToneEntry>> = {
@@ -50,21 +51,22 @@ const ALERT_SEVERITIES: Record<string, Keyed<ToneEntry>> = {
 export const FALLBACK_MAP_COLOR = '#64748B';
 
 // Exact, case-sensitive lookup; own properties only, so "constructor" and friends fall back too.
-function lookup<T extends { label: string }>(table: Record<string, Keyed<T>>, key: string | null | undefined): T | undefined {
-  if (key == null || !Object.prototype.hasOwnProperty.call(table, key)) return undefined;
-  const entry = table[key];
-  return { ...entry, label: t(entry.label) } as T;
+function lookup<T>(table: Record<string, T>, key: string | null | undefined): T | undefined {
+  return key != null && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 }
 
-// A value the table lacks is shown raw in the muted tone; a missing value gives an empty label.
+// A severity the table lacks is drawn in the muted tone, under its word from the severity module
+// (a value the page does not know at all, as sent); a missing value gives an empty label.
 export function SeverityPalette(key: string | null | undefined): SeverityEntry {
-  return lookup<SeverityEntry>(SEVERITIES, key) ?? { label: key ?? '', tone: 'muted', color: FALLBACK_MAP_COLOR };
+  return { label: severityLabel(key), ...(lookup(SEVERITIES, key) ?? { tone: 'muted', color: FALLBACK_MAP_COLOR }) };
 }
 
 export function StatusPalette(key: string | null | undefined): ToneEntry {
-  return lookup<ToneEntry>(STATUSES, key) ?? { label: key ?? '', tone: 'muted' };
+  const entry = lookup(STATUSES, key);
+  return entry ? { ...entry, label: t(entry.label) } : { label: key ?? '', tone: 'muted' };
 }
 
 export function AlertSeverityPalette(key: string | null | undefined): ToneEntry {
-  return lookup<ToneEntry>(ALERT_SEVERITIES, key) ?? { label: key ?? '', tone: 'muted' };
+  const entry = lookup(ALERT_SEVERITIES, key);
+  return entry ? { ...entry, label: t(entry.label) } : { label: key ?? '', tone: 'muted' };
 }

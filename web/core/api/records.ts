@@ -1,9 +1,7 @@
+import type { IncidentSeverity } from './severity';
 // Every record that crosses the wire between the page and the API server.
 // Identifiers are opaque text; timestamps are ISO 8601 text; coordinates are decimal degrees.
 
-export type IncidentSeverity = 'low' | 'moderate' | 'high' | 'critical';
-/** Form order of the report screen; its default is "moderate". */
-export const IncidentSeverities: readonly IncidentSeverity[] = ['low', 'moderate', 'high', 'critical'];
 
 export type IncidentStatus =
   | 'received'

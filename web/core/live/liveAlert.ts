@@ -1,3 +1,4 @@
+import { GraveSeverities } from '../api/severity';
 import { DesktopNotifier } from '../host/desktopNotifier';
 import type { LiveEventHandler } from './liveChannel';
 import { t } from '../../i18n/language';
@@ -13,7 +14,6 @@ export interface DesktopAlert {
   requireInteraction: boolean;
 }
 
-const GRAVE_SEVERITIES = new Set(['critical', 'extreme']);
 
 const isText = (value: unknown): value is string => typeof value === 'string';
 
@@ -31,7 +31,7 @@ export function alertForEvent(event: string, payload: unknown): DesktopAlert {
     body,
     incidentId,
     ...(incidentId === null ? {} : { tag: `incident:${incidentId}` }),
-    requireInteraction: isText(fields.severity) && GRAVE_SEVERITIES.has(fields.severity),
+    requireInteraction: isText(fields.severity) && GraveSeverities.includes(fields.severity),
   };
 }
 

@@ -12,22 +12,22 @@ afterEach(() => server.close());
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-let bump = -1;
-function BumpProbe() {
-  bump = useLiveChannel().bump;
+let eventCount = -1;
+function EventCountProbe() {
+  eventCount = useLiveChannel().eventCount;
   return null;
 }
 
 function mount(token: string | null, onEvent = vi.fn(), onConnect = vi.fn()) {
   const view = render(
     <LiveChannel token={token} onEvent={onEvent} onConnect={onConnect} origin={server.origin}>
-      <BumpProbe />
+      <EventCountProbe />
     </LiveChannel>,
   );
   const rerender = (nextToken: string | null, nextHandler = onEvent) =>
     view.rerender(
       <LiveChannel token={nextToken} onEvent={nextHandler} origin={server.origin}>
-        <BumpProbe />
+        <EventCountProbe />
       </LiveChannel>,
     );
   return { ...view, rerender, onEvent, onConnect };
@@ -40,16 +40,16 @@ async function connectedWith(token: string) {
 }
 
 describe('connection', () => {
-  it('without a token there is no attempt and bump stays 0', async () => {
+  it('without a token there is no attempt and eventCount stays 0', async () => {
     mount(null);
     await sleep(300);
     expect(server.handshakes).toHaveLength(0);
-    expect(bump).toBe(0);
+    expect(eventCount).toBe(0);
   });
 
-  it('outside a channel the value is bump 0', () => {
-    render(<BumpProbe />);
-    expect(bump).toBe(0);
+  it('outside a channel the value is eventCount 0', () => {
+    render(<EventCountProbe />);
+    expect(eventCount).toBe(0);
   });
 
   it('opens straight over WebSocket with exactly { token } in the CONNECT packet', async () => {
@@ -79,7 +79,7 @@ describe('connection', () => {
     await connectedWith('at-2');
     await sleep(300);
     expect(server.attempts.map((a) => (a.auth as { token: string }).token)).toEqual(['at-1', 'at-2']);
-    expect(bump).toBe(1);
+    expect(eventCount).toBe(1);
   });
 
   it('a null token closes the connection and nothing follows', async () => {
@@ -102,7 +102,7 @@ describe('connection', () => {
 });
 
 describe('events', () => {
-  it('every event, whatever its name, raises bump by exactly 1 and reaches onEvent with its payload', async () => {
+  it('every event, whatever its name, raises eventCount by exactly 1 and reaches onEvent with its payload', async () => {
     const view = mount('at-1');
     const socket = await connectedWith('at-1');
     const sent: [string, unknown][] = [
@@ -116,7 +116,7 @@ describe('events', () => {
       if (payload === undefined) socket.emit(name);
       else socket.emit(name, payload, 'ignored second argument');
     }
-    await waitFor(() => expect(bump).toBe(sent.length));
+    await waitFor(() => expect(eventCount).toBe(sent.length));
     expect(view.onEvent.mock.calls).toEqual(sent);
   });
 
@@ -126,7 +126,7 @@ describe('events', () => {
     const ack = socket.timeout(700).emitWithAck('needs-ack', { title: 'A' });
     await expect(ack).rejects.toThrow();
     expect(view.onEvent).toHaveBeenCalledWith('needs-ack', { title: 'A' });
-    expect(bump).toBe(1);
+    expect(eventCount).toBe(1);
   });
 });
 
@@ -175,7 +175,7 @@ describe('stopping and retrying', () => {
     expect(server.attempts.at(-1)).toMatchObject({ auth: { token: 'at-1' }, transport: 'websocket' });
     back.emit('after', { title: 'x' });
     await waitFor(() => expect(view.onEvent).toHaveBeenCalledWith('after', { title: 'x' }));
-    expect(bump).toBe(1);
+    expect(eventCount).toBe(1);
     // Failed attempts are not connections; the one that opened is.
     expect(view.onConnect).toHaveBeenCalledTimes(2);
   }, 25_000);

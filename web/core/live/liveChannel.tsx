@@ -5,12 +5,12 @@ import { openLiveSocket } from './liveSocket';
 
 export interface LiveValue {
   /** Events received since the channel was created; only ever grows. */
-  bump: number;
+  eventCount: number;
 }
 
 export type LiveEventHandler = (event: string, payload: unknown) => void;
 
-export const LiveContext = createContext<LiveValue>({ bump: 0 });
+export const LiveContext = createContext<LiveValue>({ eventCount: 0 });
 
 export function useLiveChannel(): LiveValue {
   return useContext(LiveContext);
@@ -28,7 +28,7 @@ interface LiveChannelProps {
 }
 
 export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, children }: LiveChannelProps) {
-  const [bump, setBump] = useState(0);
+  const [eventCount, setEventCount] = useState(0);
   // The newest handlers take the next event without touching the connection.
   const handler = useRef(onEvent);
   handler.current = onEvent;
@@ -44,7 +44,7 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
     socket.onAny((event: string, ...args: unknown[]) => {
       // The payload is the first argument; an acknowledgement callback is never called.
       const payload = typeof args[0] === 'function' ? undefined : args[0];
-      setBump((count) => count + 1);
+      setEventCount((count) => count + 1);
       handler.current?.(event, payload);
     });
     return () => {
@@ -54,5 +54,5 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
     };
   }, [token, origin]);
 
-  return <LiveContext.Provider value={{ bump }}>{children}</LiveContext.Provider>;
+  return <LiveContext.Provider value={{ eventCount }}>{children}</LiveContext.Provider>;
 }

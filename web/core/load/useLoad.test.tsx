@@ -56,8 +56,18 @@ describe('the loading hook', () => {
     expect(shown).toMatchObject({ error: text, data: null, loading: false });
   });
 
-  it('keeps an error once set, and shows the data of a later load beside it', async () => {
+  it('a load that succeeds takes away the message of a load that failed before it', async () => {
     devices.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try later')).mockResolvedValueOnce([{ id: 'a' }]);
+    renderScreen(<Probe />, { session: { api } });
+    await settle();
+    expect(shown).toMatchObject({ error: 'Try later', data: null, loading: false });
+    act(() => requestReload());
+    await settle();
+    expect(shown).toMatchObject({ error: null, data: [{ id: 'a' }], loading: false });
+  });
+
+  it('a failed refresh keeps the data shown and says why', async () => {
+    devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try later'));
     renderScreen(<Probe />, { session: { api } });
     await settle();
     act(() => shown.reload());
@@ -120,14 +130,14 @@ describe('the loading hook', () => {
     devices.mockResolvedValue([{ id: 'a' }]);
     const view = renderScreen(<Probe live />, { session: { api } });
     await settle();
-    view.setBump(1);
+    view.setEventCount(1);
     await settle();
     expect(devices).toHaveBeenCalledTimes(2);
     devices.mockClear();
     view.unmount();
     const quiet = renderScreen(<Probe />, { session: { api } });
     await settle();
-    quiet.setBump(1);
+    quiet.setEventCount(1);
     await settle();
     expect(devices).toHaveBeenCalledTimes(1);
   });
@@ -148,6 +158,6 @@ describe('the loading hook', () => {
     renderScreen(<Probe enabled={false} />, { session: { api } });
     await settle();
     expect(devices).not.toHaveBeenCalled();
-    expect(shown).toMatchObject({ data: null, error: null });
+    expect(shown).toMatchObject({ data: null, error: null, loading: false });
   });
 });

@@ -24,7 +24,7 @@ export interface LoadSpec<T> {
 export interface Loaded<T> {
   /** The newest reply read so far; null before the first one (and after a silent failure). */
   data: T | null;
-  /** The message of a failed load; it stays once set, later loads do not clear it. */
+  /** The message of the last failed load; a load that succeeds takes it away. */
   error: string | null;
   /** Takes the message away, for screens where the user's next action does. */
   clearError: () => void;
@@ -49,7 +49,7 @@ interface LoadState<T> {
  */
 export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
   const { api, tokens } = useAuth();
-  const { bump } = useLiveChannel();
+  const { eventCount } = useLiveChannel();
   const wanted = spec.enabled ?? true;
   const enabled = wanted && tokens !== null;
   const [state, setState] = useState<LoadState<T>>({ data: null, error: null, loading: wanted });
@@ -84,7 +84,8 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
           ? { ...previous, data: null }
           : { ...previous, error: failureMessage(failure, current.failureText) },
       );
-    reply.then((data) => settle((previous) => ({ ...previous, data })), fail);
+    // Data that loaded fine is never shown under the message of an earlier failure.
+    reply.then((data) => settle((previous) => ({ ...previous, data, error: null })), fail);
   };
 
   const reload = () => {
@@ -114,12 +115,12 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
   }, [enabled, api, ...(spec.keys ?? [])]);
 
   // The counter's value at mount is no event; each later value is one.
-  const seenBump = useRef(bump);
+  const seenEventCount = useRef(eventCount);
   useEffect(() => {
-    if (!spec.live || bump === seenBump.current) return;
-    seenBump.current = bump;
+    if (!spec.live || eventCount === seenEventCount.current) return;
+    seenEventCount.current = eventCount;
     reload();
-  }, [bump, spec.live]);
+  }, [eventCount, spec.live]);
 
   useEffect(() => onReloadRequest(reload), []);
 

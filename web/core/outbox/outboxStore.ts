@@ -1,4 +1,5 @@
-import { IncidentSeverities, type IncidentReport, type User } from '../api/records';
+import type { IncidentReport, User } from '../api/records';
+import { IncidentSeverities } from '../api/severity';
 
 // Reports that could not reach the server wait here, in the engine's local storage, which
 // survives a restart of the app and of the computer. One list for the installation; each entry

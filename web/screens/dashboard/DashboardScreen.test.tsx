@@ -121,6 +121,9 @@ describe('dashboard', () => {
       expect(first.querySelector('a')!.getAttribute('href')).toBe('#/incidents/inc-2');
       expect(first.querySelector('.urgent-waiting')!.textContent).toBe('waiting 5 min');
       expect(bars()).toEqual([['extreme', '2'], ['critical', '4'], ['high', '1'], ['moderate', '1'], ['low', '0']]);
+      // One word for each severity, the same as the severity chips use.
+      const labels = [...document.querySelectorAll('.severity-chart-label')].map((label) => label.textContent);
+      expect(labels).toEqual(['Extreme', 'Critical', 'High', 'Moderate', 'Low']);
     });
 
     it('goes away alone when its list fails, the counters staying', async () => {
@@ -133,13 +136,26 @@ describe('dashboard', () => {
       expect(screen.queryByText('Boom')).toBeNull();
     });
 
+    it('its counters follow live events too, so they agree with the block beside them', async () => {
+      commandDashboard
+        .mockResolvedValueOnce({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 0, resolvedToday: 0 })
+        .mockResolvedValueOnce({ activeEmergencies: 2, unassignedIncidents: 2, dispatchesInProgress: 0, resolvedToday: 0 });
+      commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50)] });
+      const view = renderDashboard(profile('Brian Otieno', ['dispatcher']));
+      await waitFor(() => expect(tileValues()).toEqual(['1', '1', '0', '0']));
+      commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50), incident(11, 'extreme', 'received', 0)] });
+      view.setEventCount(1);
+      await waitFor(() => expect(urgentRefs()).toEqual(['VLM-11', 'VLM-1']));
+      await waitFor(() => expect(tileValues()).toEqual(['2', '2', '0', '0']));
+    });
+
     it('reloads on a live event and shows the new list', async () => {
       commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 1, resolvedToday: 1 });
       commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50)] });
       const view = renderDashboard(profile('Brian Otieno', ['dispatcher']));
       await waitFor(() => expect(urgentRefs()).toEqual(['VLM-1']));
       commandIncidents.mockResolvedValueOnce({ items: [incident(1, 'critical', 'verified', 50), incident(11, 'extreme', 'received', 0)] });
-      view.setBump(1);
+      view.setEventCount(1);
       await waitFor(() => expect(urgentRefs()).toEqual(['VLM-11', 'VLM-1']));
     });
   });

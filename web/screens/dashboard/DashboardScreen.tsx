@@ -15,8 +15,8 @@ const COUNTERS: readonly { label: TextKey; field: keyof CommandDashboard }[] = [
   { label: 'dashboard.resolvedToday', field: 'resolvedToday' },
 ];
 
-// The landing view: who is signed in, and for command users the command-centre counters, fetched
-// once per visit (no reload on live events).
+// The landing view: who is signed in, and for command users the command-centre counters. They
+// follow live events, like the block of urgent incidents beside them, so the two always agree.
 export function DashboardScreen() {
   const t = useTexts();
   const { me } = useAuth();
@@ -27,6 +27,7 @@ export function DashboardScreen() {
     failureText: t('dashboard.loadFailed'),
     keys: [commandUser],
     enabled: commandUser,
+    live: true,
   });
 
   return (

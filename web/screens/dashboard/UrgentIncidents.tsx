@@ -2,6 +2,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, SeverityPalette } from '../../ui';
 import { paths } from '../../app/paths';
 import { useMinuteClock, waitingText } from '../shared/waiting';
+import { listHeading } from '../incidents/incidentFormat';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';
 import { useTexts } from '../../i18n/LanguageProvider';
@@ -36,7 +37,7 @@ export function UrgentIncidents() {
                   <a class="urgent-link" href={`#${paths.incident(incident.id)}`}>
                     <span class="incident-ref">{incident.ref}</span>
                     <Badge tone={severity.tone}>{severity.label}</Badge>
-                    <span class="urgent-title">{incident.title ? incident.title : incident.categorySlug}</span>
+                    <span class="urgent-title">{listHeading(incident)}</span>
                   </a>
                   <span class="urgent-waiting">{waitingText(incident.createdAt, now)}</span>
                 </li>

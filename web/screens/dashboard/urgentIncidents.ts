@@ -1,9 +1,8 @@
 import type { Incident } from '../../core/api/records';
-import { SeverityOrder } from '../shared/severity';
+import { GraveSeverities, SeverityOrder } from '../../core/api/severity';
 
 // Statuses after which an incident needs nothing more.
 const FINISHED: readonly string[] = ['resolved', 'closed', 'cancelled'];
-const URGENT: readonly string[] = ['extreme', 'critical'];
 
 export const isOpen = (incident: Incident) => !FINISHED.includes(incident.status);
 
@@ -15,7 +14,7 @@ const reportedAt = (incident: Incident) => {
 /** The newest open incidents of the two most urgent severities, newest first, at most `count`. */
 export function newestUrgent(incidents: readonly Incident[], count: number): Incident[] {
   return incidents
-    .filter((incident) => isOpen(incident) && URGENT.includes(incident.severity))
+    .filter((incident) => isOpen(incident) && GraveSeverities.includes(incident.severity))
     .sort((a, b) => reportedAt(b) - reportedAt(a))
     .slice(0, count);
 }

@@ -67,7 +67,7 @@ describe('assignments view', () => {
   it('shows the ref twice for an untitled incident and unknown values raw in the muted tone', async () => {
     await renderWith([assignment('on_hold', { incident: { ref: 'VLM-24-0099', severity: 'extreme' as never, title: null } })]);
     expect(screen.getAllByText('VLM-24-0099')).toHaveLength(2);
-    expect(screen.getByText('extreme').className).toBe('badge badge-muted');
+    expect(screen.getByText('Extreme').className).toBe('badge badge-muted');
     expect(screen.getByText('on_hold').className).toBe('badge badge-muted');
   });
 

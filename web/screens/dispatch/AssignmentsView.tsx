@@ -1,10 +1,10 @@
-import { useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../../core/api/catalogue';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
 import type { Assignment } from '../../core/api/records';
+import { useNewestMessage } from '../../core/load/newestMessage';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
+import { detailHeading } from '../incidents/incidentFormat';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
@@ -19,27 +19,19 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 // action is the only source of what an assignment is now.
 export function AssignmentsView() {
   const t = useTexts();
-  const { api } = useAuth();
   // A failed reload keeps the list it held, so the screen does not blank.
   const { data, error: loadError, reload, clearError } = useLoad({
     load: (operations) => operations.myAssignments(),
     failureText: t('assignments.loadFailed'),
   });
   const assignments = data ?? [];
-  const [actionError, setActionError] = useState<string | null>(null);
-  const error = actionError ?? loadError;
+  const action = useAction({ failureText: t('assignments.actionFailed') });
+  const error = useNewestMessage(loadError, action.error);
 
   // Any button takes away the message shown, whether a load's or an earlier action's.
-  const run = async (assignmentId: string, request: AssignmentRequest) => {
-    setActionError(null);
+  const run = (assignmentId: string, request: AssignmentRequest) => {
     clearError();
-    try {
-      await send(api, assignmentId, request);
-    } catch (failure) {
-      setActionError(failureMessage(failure, t('assignments.actionFailed')));
-      return;
-    }
-    reload();
+    void action.run((operations) => send(operations, assignmentId, request), reload);
   };
 
   return (
@@ -79,7 +71,7 @@ function AssignmentCard({
         <Badge tone={status.tone}>{status.label}</Badge>
         <Badge tone="muted">{organization.name}</Badge>
       </div>
-      <p class="dispatch-title">{incident.title || incident.ref}</p>
+      <p class="dispatch-title">{detailHeading(incident)}</p>
       {actions.length > 0 && (
         <div class="assignment-actions">
           {actions.map((action) => (

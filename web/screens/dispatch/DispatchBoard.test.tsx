@@ -64,7 +64,7 @@ describe('dispatch board', () => {
     expect(commandIncidents).toHaveBeenCalledWith({ status: 'verified' });
     expect(within(card(FIRE.ref)).getByText('Critical').className).toBe('badge badge-danger-solid');
     expect(within(card(FIRE.ref)).getByText('Warehouse fire')).toBeTruthy();
-    expect(within(card(MEDICAL.ref)).getByText('extreme').className).toBe('badge badge-muted');
+    expect(within(card(MEDICAL.ref)).getByText('Extreme').className).toBe('badge badge-muted');
     expect(within(card(MEDICAL.ref)).getByText('medical')).toBeTruthy();
     expect(screen.queryByRole('combobox')).toBeNull();
   });

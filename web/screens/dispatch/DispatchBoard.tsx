@@ -1,12 +1,12 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
 import type { Incident } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette } from '../../ui';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useMinuteClock, waitingText } from '../shared/waiting';
+import { listHeading } from '../incidents/incidentFormat';
 import { AssignPanel } from './AssignPanel';
 import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
@@ -19,7 +19,6 @@ import './dispatch.css';
 // first, with one assignment panel open at a time; worked through from the keyboard as well.
 export function DispatchBoard() {
   const t = useTexts();
-  const { api } = useAuth();
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
   const loaded = useLoad({
@@ -40,7 +39,7 @@ export function DispatchBoard() {
       enabled: openIncident !== null,
     }).data ?? [];
   const [chosen, setChosen] = useState('');
-  const [error, setError] = useState<string | null>(null);
+  const assign = useAction({ failureText: t('dispatch.assignFailed') });
   // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
 
@@ -48,7 +47,7 @@ export function DispatchBoard() {
     panelGeneration.current += 1;
     setOpenIncident(incidentId);
     setChosen('');
-    setError(null);
+    assign.clearError();
   };
 
   const closePanel = () => {
@@ -66,24 +65,22 @@ export function DispatchBoard() {
     },
   });
 
-  const dispatch = async () => {
+  const dispatch = () => {
     if (!openIncident || chosen === '') return;
     const generation = panelGeneration.current;
-    setError(null);
-    try {
-      await api.assignIncident(openIncident, { organizationId: chosen });
-    } catch (failure) {
-      setError(failureMessage(failure, t('dispatch.assignFailed')));
-      return;
-    }
-    // Only the panel that was dispatched closes; one opened meanwhile stays open.
-    if (panelGeneration.current === generation) closePanel();
+    void assign.run(
+      (operations) => operations.assignIncident(openIncident, { organizationId: chosen }),
+      // Only the panel that was dispatched closes; one opened meanwhile stays open.
+      () => {
+        if (panelGeneration.current === generation) closePanel();
+      },
+    );
   };
 
   return (
     <div class="screen">
       <PageHeader title={t('dispatch.title')} subtitle={t('dispatch.subtitle')} />
-      {error && <ErrorState message={error} />}
+      {assign.error && <ErrorState message={assign.error} />}
       {incidents.length === 0 ? (
         <EmptyState title={t('dispatch.none')} />
       ) : (
@@ -112,7 +109,7 @@ export function DispatchBoard() {
                       value={chosen}
                       onChange={setChosen}
                     />
-                    <Button onClick={() => void dispatch()} disabled={chosen === ''}>
+                    <Button onClick={dispatch} disabled={chosen === ''}>
                       {t('dispatch.send')}
                     </Button>
                   </AssignPanel>
@@ -162,7 +159,7 @@ function DispatchCard({
               <Badge tone={severity.tone}>{severity.label}</Badge>
               {waiting && <span class="dispatch-waiting">{waiting}</span>}
             </div>
-            <p class="dispatch-title">{incident.title || incident.categorySlug}</p>
+            <p class="dispatch-title">{listHeading(incident)}</p>
           </div>
           <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
             {isOpen ? t('common.close') : t('dispatch.assign')}

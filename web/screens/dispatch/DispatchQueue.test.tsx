@@ -103,6 +103,50 @@ describe('the dispatch board from the keyboard', () => {
     await waitFor(() => expect(selected()).toBe(expected));
   });
 
+  it('keys reach only the top layer: behind an open dialog j, k and Escape do nothing to the queue', async () => {
+    await renderQueue();
+    press('Enter');
+    await screen.findByRole('combobox', { name: 'Organisation' });
+    const dialog = document.createElement('div');
+    dialog.setAttribute('role', 'dialog');
+    dialog.setAttribute('aria-modal', 'true');
+    const close = document.createElement('button');
+    dialog.append(close);
+    document.body.append(dialog);
+    try {
+      for (const key of ['j', 'ArrowDown', 'Escape']) fireEvent.keyDown(close, { key });
+      expect(selected()).toBe('VLM-A');
+      expect(screen.queryByRole('combobox', { name: 'Organisation' })).not.toBeNull();
+    } finally {
+      dialog.remove();
+    }
+    press('j');
+    expect(selected()).toBe('VLM-B');
+  });
+
+  it('no key acts while an input method composes, and one rule says when the user types', async () => {
+    await renderQueue();
+    fireEvent.keyDown(document.body, { key: 'j', isComposing: true });
+    fireEvent.keyDown(document.body, { key: 'Enter', isComposing: true });
+    expect(selected()).toBe('VLM-A');
+    expect(screen.queryByRole('combobox')).toBeNull();
+    // A search field is typing; a checkbox is not (the frame's shortcuts draw the same line).
+    const field = document.createElement('input');
+    field.type = 'search';
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    document.body.append(field, box);
+    try {
+      fireEvent.keyDown(field, { key: 'j' });
+      expect(selected()).toBe('VLM-A');
+      fireEvent.keyDown(box, { key: 'j' });
+      expect(selected()).toBe('VLM-B');
+    } finally {
+      field.remove();
+      box.remove();
+    }
+  });
+
   it('Enter opens the selected incident\'s panel, its choice list takes the focus, and Escape closes it', async () => {
     await renderQueue();
     press('j');
@@ -125,12 +169,12 @@ describe('the dispatch board from the keyboard', () => {
     await waitFor(() => expect(selected()).toBe('VLM-B'));
     const D = incident('VLM-D', 'extreme', '2024-05-01T07:00:00Z');
     commandIncidents.mockResolvedValueOnce({ items: [A, B, C, D] });
-    view.setBump(1);
+    view.setEventCount(1);
     await screen.findByText('VLM-D');
     expect(selected()).toBe('VLM-B');
     // B is dispatched elsewhere: the incident now in its place is selected, not the top one.
     commandIncidents.mockResolvedValueOnce({ items: [A, C, D] });
-    view.setBump(2);
+    view.setEventCount(2);
     await waitFor(() => expect(screen.queryByText('VLM-B')).toBeNull());
     expect(selected()).toBe('VLM-C');
   });

@@ -1,5 +1,5 @@
 import type { Incident } from '../../core/api/records';
-import { severityRank } from '../shared/severity';
+import { severityRank } from '../../core/api/severity';
 
 // The most urgent first; within one severity the one waiting longest first. Times that cannot be
 // read wait behind those that can.

@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
 import { ApiError } from '../../core/api/transport';
 import type { EvidenceItem, Incident } from '../../core/api/records';
+import { requestReload } from '../../core/load/reloadSignal';
 import { act, renderScreen } from '../../test/render';
 import { IncidentDetailScreen } from './IncidentDetailScreen';
 import { coordinatesText, evidenceSummary } from './incidentFormat';
@@ -82,6 +83,17 @@ describe('incident detail', () => {
     getIncident.mockReset();
     getEvidence.mockReset();
     uploadEvidence.mockReset();
+  });
+
+  it('a reload that succeeds (F5) takes away the message of the load that failed', async () => {
+    getIncident.mockRejectedValueOnce(new TypeError('Failed to fetch')).mockResolvedValue(baseIncident);
+    getEvidence.mockResolvedValue([]);
+    renderDetail();
+    expect((await screen.findByRole('alert')).textContent).toBe('Failed to fetch');
+    act(() => requestReload());
+    await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByText('Failed to load incident')).toBeNull();
   });
 
   it('loads the incident and its evidence together and shows every section', async () => {

@@ -77,7 +77,7 @@ describe('incident list', () => {
 
     // A live reload keeps the narrowed view.
     commandIncidents.mockResolvedValue({ items: [incident('4', { title: 'Road blocked' }), incident('3', { title: 'Flooded road' })] });
-    view.setBump(1);
+    view.setEventCount(1);
     await waitFor(() => expect(titles()).toEqual(['Road blocked', 'Flooded road']));
     expect(screen.getByText('2 of 2')).toBeTruthy();
   });
@@ -110,7 +110,7 @@ describe('incident list', () => {
     expect(card.querySelector('.incident-ref')!.textContent).toBe('VLM-24-1');
     const badges = [...card.querySelectorAll('.badge')].map((badge) => [badge.textContent, badge.className]);
     expect(badges).toEqual([
-      ['extreme', 'badge badge-muted'],
+      ['Extreme', 'badge badge-muted'],
       ['En route', 'badge badge-warning'],
     ]);
     expect(card.querySelector('.incident-card-time')!.textContent).toBe(new Date('2024-05-01T10:00:00Z').toLocaleString());
@@ -135,7 +135,7 @@ describe('incident list', () => {
     commandIncidents.mockResolvedValueOnce({ items: [incident('1')] }).mockReturnValueOnce(reload.promise);
     const view = renderList(asDispatcher);
     await waitFor(() => expect(titles()).toEqual(['Incident 1']));
-    view.setBump(1);
+    view.setEventCount(1);
     expect(loading()).not.toBeNull();
     expect(titles()).toEqual([]);
     reload.resolve({ items: [incident('2'), incident('1')] });
@@ -144,24 +144,24 @@ describe('incident list', () => {
     expect(commandIncidents).toHaveBeenCalledTimes(2);
   });
 
-  it('keeps a load error through later reloads, showing Loading… while each runs', async () => {
+  it('a reload that succeeds replaces an earlier load error with its list, showing Loading… while it runs', async () => {
     const reload = deferred<{ items: Incident[] }>();
     commandIncidents.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Service unavailable')).mockReturnValueOnce(reload.promise);
     const view = renderList(asDispatcher);
     await screen.findByText('Service unavailable');
-    view.setBump(1);
+    view.setEventCount(1);
     expect(loading()).not.toBeNull();
     reload.resolve({ items: [incident('1')] });
     await settle();
-    expect(screen.getByText('Service unavailable')).toBeTruthy();
-    expect(titles()).toEqual([]);
+    expect(screen.queryByText('Service unavailable')).toBeNull();
+    expect(titles()).toEqual(['Incident 1']);
   });
 
   it('reloads a citizen\'s own reports on a live event too', async () => {
     myIncidents.mockResolvedValueOnce([incident('7')]).mockResolvedValueOnce([incident('7'), incident('8')]);
     const view = renderList(asCitizen);
     await waitFor(() => expect(titles()).toEqual(['Incident 7']));
-    view.setBump(1);
+    view.setEventCount(1);
     await waitFor(() => expect(titles()).toEqual(['Incident 7', 'Incident 8']));
     expect(myIncidents).toHaveBeenCalledTimes(2);
   });
@@ -171,9 +171,9 @@ describe('incident list', () => {
     const second = deferred<{ items: Incident[] }>();
     commandIncidents.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
     const view = renderList(asDispatcher);
-    view.setBump(1);
-    view.setBump(2);
-    view.setBump(3);
+    view.setEventCount(1);
+    view.setEventCount(2);
+    view.setEventCount(3);
     expect(commandIncidents).toHaveBeenCalledTimes(1);
 
     // The first reply is in, but events came after it was asked for: Loading… stays for the next.
@@ -262,7 +262,7 @@ describe('incident list with thousands of incidents', () => {
     expect(titles()).toHaveLength(290);
     expect(idle.pending()).toBe(1);
 
-    view.setBump(1);
+    view.setEventCount(1);
     expect(loading()).not.toBeNull();
     expect(idle.pending()).toBe(0);
     reload.resolve({ items: newer });

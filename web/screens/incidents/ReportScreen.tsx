@@ -5,7 +5,7 @@ import { askConfirmation } from '../../core/host/askConfirmation';
 import { failureMessage } from '../../core/load/failure';
 import { useOutbox } from '../../core/outbox/outbox';
 import { worthKeeping } from '../../core/outbox/outboxSender';
-import type { IncidentSeverity } from '../../core/api/records';
+import type { IncidentSeverity } from '../../core/api/severity';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';

@@ -2,12 +2,12 @@ import { readCoordinate } from '../../core/api/coordinates';
 import type { EvidenceItem, Incident } from '../../core/api/records';
 import { t } from '../../i18n/language';
 
-// The list names an incident by its title, else its category.
+// Lists, the dispatch board, the dashboard and the map name an incident by its title, else its category.
 export function listHeading(incident: Pick<Incident, 'title' | 'categorySlug'>): string {
   return incident.title ? incident.title : incident.categorySlug;
 }
 
-// The detail names an incident by its title, else its reference number.
+// The detail and the assignments name an incident by its title, else its reference number.
 export function detailHeading(incident: Pick<Incident, 'title' | 'ref'>): string {
   return incident.title ? incident.title : incident.ref;
 }

@@ -1,4 +1,5 @@
-import { IncidentSeverities, type IncidentReport, type IncidentSeverity } from '../../core/api/records';
+import type { IncidentReport } from '../../core/api/records';
+import { IncidentSeverities, type IncidentSeverity } from '../../core/api/severity';
 import type { TextKey } from '../../i18n/texts';
 
 export const SEVERITY_CHOICES = IncidentSeverities;

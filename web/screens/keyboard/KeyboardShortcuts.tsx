@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
-import { commandForKey, isTypingTarget } from './shortcutKeys';
+import { commandForKey, isUserTyping } from './shortcutKeys';
 import { ShortcutsOverlay, type ShortcutEntry } from './ShortcutsOverlay';
 
 interface KeyboardShortcutsProps {
@@ -27,7 +27,7 @@ export function KeyboardShortcuts({ entries, reportPath, onReload }: KeyboardSho
       if (!command) return;
       // Reload keys never reach the engine, typing or not: the document must not be reloaded.
       if (command.kind === 'reload') event.preventDefault();
-      if (isTypingTarget(event.target)) return;
+      if (isUserTyping(event)) return;
       event.preventDefault();
       const { entries, reportPath, onReload, navigate } = current.current;
       switch (command.kind) {

@@ -40,3 +40,16 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
   return target instanceof HTMLInputElement && !NOT_TYPED.has(target.type);
 }
+
+/**
+ * The one rule for "the user is typing", shared by every key handler of the page: keys that an
+ * input method is composing, and keys pressed in a field where text is typed.
+ */
+export function isUserTyping(event: Pick<KeyboardEvent, 'isComposing' | 'target'>): boolean {
+  return event.isComposing || isTypingTarget(event.target);
+}
+
+/** Whether a modal dialog is open: keys of the page under it must not act (only the top layer's do). */
+export function isDialogOpen(): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}

@@ -1,5 +1,6 @@
 import { readCoordinate } from '../../core/api/coordinates';
 import type { Incident } from '../../core/api/records';
+import { listHeading } from '../incidents/incidentFormat';
 import { SeverityPalette } from '../../ui';
 
 /** What one circle on the map needs: where, in which colour, and what its popup says. */
@@ -23,7 +24,7 @@ export function buildIncidentMarkers(incidents: readonly Incident[]): IncidentMa
       lng,
       color: SeverityPalette(incident.severity).color,
       ref: incident.ref,
-      label: (incident.title ? incident.title : incident.categorySlug) ?? '',
+      label: listHeading(incident),
     });
   }
   return markers;

@@ -139,7 +139,7 @@ describe('notification centre', () => {
 
     const reply = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(reply.promise);
-    view.setBump(1);
+    view.setEventCount(1);
     expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
     expect(screen.queryByText('Title n1')).toBeNull();
@@ -154,7 +154,7 @@ describe('notification centre', () => {
     const view = renderNotifications();
     await screen.findByText('Try again later');
     notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
-    view.setBump(1);
+    view.setEventCount(1);
     await waitFor(() => expect(notifications).toHaveBeenCalledTimes(2));
     await act(async () => {});
     expect(loading()).toBeNull();
@@ -168,14 +168,14 @@ describe('notification centre', () => {
     const third = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise).mockReturnValueOnce(third.promise);
     const view = renderNotifications();
-    for (let bump = 1; bump <= 50; bump += 1) view.setBump(bump);
+    for (let eventCount = 1; eventCount <= 50; eventCount += 1) view.setEventCount(eventCount);
     expect(notifications).toHaveBeenCalledTimes(1);
 
     await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
     expect(notifications).toHaveBeenCalledTimes(2);
     expect(loading()).not.toBeNull();
     // An event while the folded load runs is not lost: it asks for one more.
-    view.setBump(51);
+    view.setEventCount(51);
     await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));
     expect(notifications).toHaveBeenCalledTimes(3);
     await act(async () => third.resolve(page(item('n3', 'unread', 'Third'))));

@@ -1,12 +1,11 @@
 import { useState } from 'preact/hooks';
-import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
 import { ResponderCategories, type ResponderCategory } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
-import { OrganizationSelect } from '../shared/OrganizationSelect';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { OrganizationSelect } from '../shared/OrganizationSelect';
 
 
 const isResponderCategory = (value: string): value is ResponderCategory =>
@@ -15,7 +14,6 @@ const isResponderCategory = (value: string): value is ResponderCategory =>
 // Applying to become a verified responder, and the user's own applications with their state.
 export function ApplicationForm() {
   const t = useTexts();
-  const { api } = useAuth();
   // Either list that cannot be loaded, or read, shows as empty, without a message.
   const organizations =
     useLoad({
@@ -29,24 +27,23 @@ export function ApplicationForm() {
   const applications = applicationList.data ?? [];
   const [organizationId, setOrganizationId] = useState('');
   const [category, setCategory] = useState('');
-  const [error, setError] = useState<string | null>(null);
+  const application = useAction({ failureText: t('responder.submitFailed') });
+  const error = application.error;
   const [submitted, setSubmitted] = useState(false);
 
-  const submit = async () => {
+  const submit = () => {
     if (organizationId === '' || !isResponderCategory(category)) {
-      setError(t('responder.chooseBoth'));
-      return;
-    }
-    setError(null);
-    try {
-      await api.submitResponderApplication({ organizationId, category });
-    } catch (failure) {
-      setError(failureMessage(failure, t('responder.submitFailed')));
+      application.fail(t('responder.chooseBoth'));
       return;
     }
     // The choices stay as they are, so the same application can be sent again.
-    setSubmitted(true);
-    applicationList.reload();
+    void application.run(
+      (operations) => operations.submitResponderApplication({ organizationId, category }),
+      () => {
+        setSubmitted(true);
+        applicationList.reload();
+      },
+    );
   };
 
   return (
@@ -89,7 +86,7 @@ export function ApplicationForm() {
             {t('responder.submitted')}
           </p>
         )}
-        <Button onClick={() => void submit()}>{t('responder.submit')}</Button>
+        <Button onClick={submit}>{t('responder.submit')}</Button>
       </Card>
       <Card class="responder-card">
         <h2 class="section-heading">{t('responder.mine')}</h2>

@@ -1,5 +1,5 @@
-import { useAuth } from '../../core/session/auth';
 import { PendingApplicationStates, type ReviewDecision } from '../../core/api/records';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
@@ -8,7 +8,6 @@ import { useTexts } from '../../i18n/LanguageProvider';
 // never changed here: the list is reloaded after each decision, whatever its outcome.
 export function ApplicationReview() {
   const t = useTexts();
-  const { api } = useAuth();
   // A list that cannot be loaded, or read, shows as the empty state, without a message.
   const { data, loading, reload } = useLoad({
     load: (operations) => operations.listResponderApplications(),
@@ -16,13 +15,10 @@ export function ApplicationReview() {
   });
   const applications = data ?? [];
 
-  const decide = async (id: string, decision: ReviewDecision) => {
-    try {
-      await api.reviewResponderApplication(id, { decision });
-    } catch {
-      // A refused decision shows as the state the server keeps, after the reload below.
-    }
-    reload();
+  // A refused decision shows as the state the server keeps, after the reload; no message.
+  const review = useAction({ failureText: t('responder.reviewFailed') });
+  const decide = (id: string, decision: ReviewDecision) => {
+    void review.run((operations) => operations.reviewResponderApplication(id, { decision })).then(reload);
   };
 
   if (loading) return <LoadingState />;
@@ -41,8 +37,8 @@ export function ApplicationReview() {
             <Badge tone="muted">{application.state}</Badge>
             {PendingApplicationStates.includes(application.state) && (
               <>
-                <Button onClick={() => void decide(application.id, 'approve')}>{t('responder.approve')}</Button>
-                <Button variant="secondary" onClick={() => void decide(application.id, 'reject')}>
+                <Button onClick={() => decide(application.id, 'approve')}>{t('responder.approve')}</Button>
+                <Button variant="secondary" onClick={() => decide(application.id, 'reject')}>
                   {t('responder.reject')}
                 </Button>
               </>

@@ -143,6 +143,17 @@ describe('account page', () => {
     expect(screen.getByRole('alert').textContent).toBe(message);
   });
 
+  it('shows the newest message: a failed reload after a failed removal replaces the removal\'s', async () => {
+    sessions.mockResolvedValue([]);
+    devices.mockResolvedValueOnce([device('d1', 'Laptop')]).mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Database offline'));
+    revokeDevice.mockRejectedValue(new ApiError(409, 'conflict', 'Device busy.'));
+    renderSettings();
+    await screen.findByText('Laptop');
+    fireEvent.click(within(devicesCard()).getByRole('button', { name: 'Remove' }));
+    await waitFor(() => expect(devices).toHaveBeenCalledTimes(2));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toBe('Database offline'));
+  });
+
   it('after the session in use is revoked, shows the refused reload and keeps the user signed in', async () => {
     sessions.mockResolvedValueOnce([session('s-current', 'This app')]).mockRejectedValueOnce(
       new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'),

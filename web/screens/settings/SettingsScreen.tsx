@@ -1,7 +1,7 @@
-import { useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
+import { useNewestMessage } from '../../core/load/newestMessage';
+import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
@@ -16,22 +16,18 @@ import './settings.css';
 // left, so a revocation's failure is still readable after the reload that follows it.
 export function SettingsScreen() {
   const t = useTexts();
-  const { me, api, logout } = useAuth();
+  const { me, logout } = useAuth();
   const account = useLoad({
     load: (operations) => Promise.all([operations.devices(), operations.sessions()]),
     failureText: t('settings.loadFailed'),
   });
-  const [revokeError, setRevokeError] = useState<string | null>(null);
-  const error = revokeError ?? account.error;
+  const revocation = useAction({ failureText: t('settings.revokeFailed') });
+  const error = useNewestMessage(account.error, revocation.error);
   const loaded = account.data !== null || account.error !== null;
 
-  const revokeThenReload = async (revoke: (operations: ApiCatalogue) => Promise<unknown>) => {
-    try {
-      await revoke(api);
-    } catch (failure) {
-      setRevokeError(failureMessage(failure, t('settings.revokeFailed')));
-    }
-    account.reload();
+  // The lists are loaded again whatever the outcome: they show what the server keeps.
+  const revokeThenReload = (revoke: (operations: ApiCatalogue) => Promise<unknown>) => {
+    void revocation.run(revoke).then(account.reload);
   };
 
   // Signing out is the session store's: it forgets the stored pair and the frame shows sign-in.
@@ -60,11 +56,11 @@ export function SettingsScreen() {
         <div class="account-cards">
           <SessionsCard
             sessions={account.data?.[1] ?? []}
-            onRevoke={(id) => void revokeThenReload((operations) => operations.revokeSession(id))}
+            onRevoke={(id) => revokeThenReload((operations) => operations.revokeSession(id))}
           />
           <DevicesCard
             devices={account.data?.[0] ?? []}
-            onRemove={(id) => void revokeThenReload((operations) => operations.revokeDevice(id))}
+            onRemove={(id) => revokeThenReload((operations) => operations.revokeDevice(id))}
           />
         </div>
       ) : (

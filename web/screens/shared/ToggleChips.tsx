@@ -1,5 +1,4 @@
-import { SeverityPalette } from '../../ui';
-import { SeverityOrder } from './severity';
+import { SeverityOrder, severityLabel } from '../../core/api/severity';
 import { useTexts } from '../../i18n/LanguageProvider';
 
 interface ToggleChipsProps {
@@ -29,12 +28,6 @@ export function ToggleChips({ label, values, labelOf, chosen, onChange }: Toggle
       ))}
     </div>
   );
-}
-
-// The palette's label; a severity it lacks ("extreme") is shown as sent, with a capital.
-function severityLabel(severity: string): string {
-  const { label } = SeverityPalette(severity);
-  return label.charAt(0).toUpperCase() + label.slice(1);
 }
 
 /** The severity chips of the command list and the map, from the most urgent down. */
