@@ -149,7 +149,7 @@ describe('notification centre', () => {
     expect(screen.getByText('Title n0')).toBeTruthy();
   });
 
-  it('keeps the first load error over later successful loads', async () => {
+  it('a later successful load replaces the first load\'s error with its list', async () => {
     notifications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Try again later'));
     const view = renderNotifications();
     await screen.findByText('Try again later');
@@ -158,8 +158,8 @@ describe('notification centre', () => {
     await waitFor(() => expect(notifications).toHaveBeenCalledTimes(2));
     await act(async () => {});
     expect(loading()).toBeNull();
-    expect(screen.getByText('Try again later')).toBeTruthy();
-    expect(screen.queryByText('Title n1')).toBeNull();
+    expect(screen.queryByText('Try again later')).toBeNull();
+    expect(screen.getByText('Title n1')).toBeTruthy();
   });
 
   it('folds a burst of live events into one load after the running one, and loads again for an event after that', async () => {
