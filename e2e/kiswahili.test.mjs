@@ -50,6 +50,8 @@ async function shownTexts(page) {
 }
 
 async function assertKiswahili(page, where) {
+  // Colour transitions (150 ms) of a control that has just changed state are over by then.
+  await page.waitForTimeout(250);
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'sw', `${where}: lang`);
   const english = (await shownTexts(page)).flatMap((text) =>
     ENGLISH.filter(({ pattern }) => pattern.test(text)).map(({ key }) => `${where}: "${text}" (${key})`),
