@@ -1,5 +1,7 @@
 #include "crash_panel.hpp"
 
+#include "desktop_language.hpp"
+
 namespace velmora {
 
 GtkWidget* crash_panel_new(void (*on_try_again)(GtkButton*, gpointer), gpointer data) {
@@ -7,18 +9,18 @@ GtkWidget* crash_panel_new(void (*on_try_again)(GtkButton*, gpointer), gpointer 
   gtk_widget_set_halign(panel, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(panel, GTK_ALIGN_CENTER);
 
-  GtkWidget* title = gtk_label_new(kCrashTitle);
+  GtkWidget* title = gtk_label_new(host_texts().crash_title);
   g_autoptr(PangoAttrList) bold = pango_attr_list_new();
   pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
   pango_attr_list_insert(bold, pango_attr_scale_new(1.4));
   gtk_label_set_attributes(GTK_LABEL(title), bold);
 
-  GtkWidget* text = gtk_label_new(kCrashText);
+  GtkWidget* text = gtk_label_new(host_texts().crash_text);
   gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(text), 60);
   gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
 
-  GtkWidget* button = gtk_button_new_with_label(kTryAgain);
+  GtkWidget* button = gtk_button_new_with_label(host_texts().try_again);
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
   gtk_style_context_add_class(gtk_widget_get_style_context(button), GTK_STYLE_CLASS_SUGGESTED_ACTION);
   g_signal_connect(button, "clicked", G_CALLBACK(on_try_again), data);

@@ -6,11 +6,6 @@
 
 namespace velmora {
 
-inline constexpr const char* kCrashTitle = "The page stopped working";
-inline constexpr const char* kCrashText =
-    "It stopped three times within a minute, so VELMORA did not start it again on its own.";
-inline constexpr const char* kTryAgain = "Try again";
-
 // A new panel; `on_try_again` is called with `data` when the button is pressed.
 GtkWidget* crash_panel_new(void (*on_try_again)(GtkButton*, gpointer), gpointer data);
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config.hpp"
+#include "desktop_language.hpp"
 
 namespace velmora {
 namespace {
@@ -42,7 +43,11 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
       }
       dialog_ = gtk_message_dialog_new(parent,
                                        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                       GTK_MESSAGE_INFO, current_->buttons, "%s", current_->message.c_str());
+                                       GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", current_->message.c_str());
+      // The toolkit's own labels are in English only; the buttons speak the desktop's language.
+      if (current_->buttons == GTK_BUTTONS_OK_CANCEL)
+        gtk_dialog_add_button(GTK_DIALOG(dialog_), host_texts().cancel, GTK_RESPONSE_CANCEL);
+      gtk_dialog_add_button(GTK_DIALOG(dialog_), host_texts().ok, GTK_RESPONSE_OK);
       gtk_window_set_title(GTK_WINDOW(dialog_), std::string(kHostConfig.product_name).c_str());
       // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
       g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);

@@ -7,6 +7,7 @@
 #include "bridge_secret.hpp"
 #include "config.hpp"
 #include "crash_panel.hpp"
+#include "desktop_language.hpp"
 #include "embedded.hpp"
 #include "scheme.hpp"
 #include "web_sandbox.hpp"
@@ -28,6 +29,7 @@ WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const Content
       webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   apply_web_sandbox(context);
+  apply_desktop_languages(context);
   // One document that never navigates away: no page cache or large memory cache needed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_bundle_scheme(context, bundle, policy);

@@ -89,6 +89,10 @@ check "D-Bus service starts /usr/bin/$name" grep -qx "Exec=/usr/bin/$name" "$ser
 check "D-Bus service is named $app_id" grep -qx "Name=$app_id" "$service"
 check "entry is D-Bus activatable" test "$(entry_key DBusActivatable)" = "true"
 check "entry offers \"Report an emergency\"" grep -qx "Name=Report an emergency" "$entry"
+# Kiswahili speakers find it in their menu too: its comment and its action in their language.
+check "entry has a Kiswahili comment" test -n "$(entry_key 'Comment\[sw\]')"
+check "entry offers \"Ripoti dharura\"" grep -qx "Name\[sw\]=Ripoti dharura" "$entry"
+check "metainfo has a Kiswahili summary" grep -q '<summary xml:lang="sw">' "$root/usr/share/metainfo/$app_id.metainfo.xml"
 check "appstreamcli validate accepts the metainfo" \
   appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
 

@@ -1,7 +1,9 @@
 import './moduleStart';
 import { render } from 'preact';
 import { AppRoot } from './app/AppRoot';
+import { applyDocumentLanguage } from './i18n/language';
 
+applyDocumentLanguage();
 performance.mark('module-evaluated');
 render(<AppRoot />, document.getElementById('root')!);
 performance.mark('first-render');

@@ -12,20 +12,23 @@ import { LiveStatusIndicator } from './LiveStatusIndicator';
 import { OfflineBanner } from './OfflineBanner';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
 import { sidebarEntries } from './routes';
+import { useTexts } from '../i18n/LanguageProvider';
 
 function UserBox() {
+  const t = useTexts();
   const { me } = useAuth();
   const name = me?.user.fullName ?? '—';
   const roles = me?.user.roles ?? [];
   return (
     <div class="user-box" data-testid="user-box">
       <div class="user-name">{name}</div>
-      <div class="user-roles">{roles.length > 0 ? roles.join(', ') : 'citizen'}</div>
+      <div class="user-roles">{roles.length > 0 ? roles.join(', ') : t('common.citizen')}</div>
     </div>
   );
 }
 
 function SidebarActions() {
+  const t = useTexts();
   const { logout } = useAuth();
   const { waiting } = useOutbox();
   // When the stored pair cannot be deleted the session stays as it was and the button can be
@@ -41,13 +44,13 @@ function SidebarActions() {
       <button
         type="button"
         class="sidebar-button"
-        aria-label={theme === 'light' ? 'Switch to dark theme' : 'Switch to light theme'}
+        aria-label={theme === 'light' ? t('frame.darkTheme') : t('frame.lightTheme')}
         data-theme-glyph={theme === 'light' ? 'moon' : 'sun'}
         onClick={toggle}
       >
         {theme === 'light' ? <MoonGlyph size={16} /> : <SunGlyph size={16} />}
       </button>
-      <button type="button" class="sidebar-button" aria-label="Sign out" onClick={() => void signOut()}>
+      <button type="button" class="sidebar-button" aria-label={t('frame.signOut')} onClick={() => void signOut()}>
         <LogOutGlyph size={16} />
       </button>
     </div>
@@ -55,6 +58,7 @@ function SidebarActions() {
 }
 
 export function AppLayout() {
+  const t = useTexts();
   const { pathname } = useLocation();
   const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
@@ -63,7 +67,7 @@ export function AppLayout() {
     <div class="app-frame">
       {/* First in the tab order: a keyboard gets past the sidebar in one step. */}
       <button type="button" class="skip-link" onClick={() => content.current?.focus()}>
-        Skip to content
+        {t('frame.skipToContent')}
       </button>
       <KeyboardShortcuts entries={entries} reportPath={paths.report} onReload={requestReload} />
       <aside class="sidebar">
@@ -73,7 +77,7 @@ export function AppLayout() {
           </span>
           <span class="sidebar-brand-name">VELMORA</span>
         </div>
-        <nav class="sidebar-nav" aria-label="Main">
+        <nav class="sidebar-nav" aria-label={t('frame.mainNavigation')}>
           {entries.map(({ path, label, glyph: NavGlyph }) => (
             <a key={path} class="nav-entry" href={`#${path}`}>
               <NavGlyph size={16} />

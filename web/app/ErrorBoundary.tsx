@@ -1,6 +1,7 @@
 import { Component } from 'preact';
 import type { ComponentChildren } from 'preact';
 import { ErrorState } from '../ui';
+import { t } from '../i18n/language';
 import { paths } from './paths';
 
 interface ErrorBoundaryProps {
@@ -14,7 +15,7 @@ interface ErrorBoundaryState {
 function describe(error: unknown): string {
   if (error instanceof Error && error.message) return error.message;
   if (typeof error === 'string' && error) return error;
-  return 'Something went wrong';
+  return t('frame.somethingWentWrong');
 }
 
 // A part of the page that throws while rendering (a reply outside the contract, say) must not
@@ -24,7 +25,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
   state: ErrorBoundaryState = { error: null };
 
   static getDerivedStateFromError(error: unknown): ErrorBoundaryState {
-    return { error: error ?? new Error('Something went wrong') };
+    return { error: error ?? new Error(t('frame.somethingWentWrong')) };
   }
 
   render() {
@@ -33,7 +34,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
       <div class="screen">
         <ErrorState message={describe(this.state.error)} />
         <a class="error-way-back" href={`#${paths.dashboard}`} onClick={() => this.setState({ error: null })}>
-          Back to the dashboard
+          {t('frame.backToDashboard')}
         </a>
       </div>
     );

@@ -1,4 +1,6 @@
 import type { JSX } from 'preact';
+import { t } from '../i18n/language';
+import type { TextKey } from '../i18n/texts';
 import {
   BadgeCheckGlyph,
   BellGlyph,
@@ -25,7 +27,7 @@ import { SettingsScreen } from '../screens/settings/SettingsScreen';
 import { paths } from './paths';
 
 export interface SidebarEntry {
-  label: string;
+  label: TextKey;
   glyph: Glyph;
   /** Who sees the entry: holders of any of these roles; everyone when absent. */
   roles?: readonly string[];
@@ -42,22 +44,22 @@ export interface ScreenRoute {
 // The screens inside the frame: the router and the sidebar are both built from this one table.
 // Every signed-in user sees all ten entries; what a role may do is decided inside the screens.
 export const screenRoutes: readonly ScreenRoute[] = [
-  { path: paths.dashboard, element: <DashboardScreen />, sidebar: { label: 'Dashboard', glyph: ShieldGlyph } },
-  { path: paths.report, element: <ReportScreen />, sidebar: { label: 'Report', glyph: SirenGlyph } },
-  { path: paths.incidents, element: <IncidentListScreen />, sidebar: { label: 'Incidents', glyph: PhoneCallGlyph } },
+  { path: paths.dashboard, element: <DashboardScreen />, sidebar: { label: 'nav.dashboard', glyph: ShieldGlyph } },
+  { path: paths.report, element: <ReportScreen />, sidebar: { label: 'nav.report', glyph: SirenGlyph } },
+  { path: paths.incidents, element: <IncidentListScreen />, sidebar: { label: 'nav.incidents', glyph: PhoneCallGlyph } },
   { path: '/incidents/:id', element: <IncidentDetailScreen /> },
-  { path: paths.dispatch, element: <DispatchScreen />, sidebar: { label: 'Dispatch', glyph: RadioGlyph } },
-  { path: paths.alerts, element: <AlertsScreen />, sidebar: { label: 'Alerts', glyph: BellGlyph } },
-  { path: paths.disasters, element: <DisastersScreen />, sidebar: { label: 'Disasters', glyph: BuildingGlyph } },
-  { path: paths.map, element: <MapScreen />, sidebar: { label: 'Map', glyph: MapPinGlyph } },
-  { path: paths.responder, element: <ResponderScreen />, sidebar: { label: 'Responder', glyph: BadgeCheckGlyph } },
-  { path: paths.notifications, element: <NotificationsScreen />, sidebar: { label: 'Notifications', glyph: BellGlyph } },
-  { path: paths.settings, element: <SettingsScreen />, sidebar: { label: 'Settings', glyph: SettingsGlyph } },
+  { path: paths.dispatch, element: <DispatchScreen />, sidebar: { label: 'nav.dispatch', glyph: RadioGlyph } },
+  { path: paths.alerts, element: <AlertsScreen />, sidebar: { label: 'nav.alerts', glyph: BellGlyph } },
+  { path: paths.disasters, element: <DisastersScreen />, sidebar: { label: 'nav.disasters', glyph: BuildingGlyph } },
+  { path: paths.map, element: <MapScreen />, sidebar: { label: 'nav.map', glyph: MapPinGlyph } },
+  { path: paths.responder, element: <ResponderScreen />, sidebar: { label: 'nav.responder', glyph: BadgeCheckGlyph } },
+  { path: paths.notifications, element: <NotificationsScreen />, sidebar: { label: 'nav.notifications', glyph: BellGlyph } },
+  { path: paths.settings, element: <SettingsScreen />, sidebar: { label: 'nav.settings', glyph: SettingsGlyph } },
 ];
 
-/** The sidebar's entries for a user with these roles, in table order. */
-export function sidebarEntries(roles: readonly string[]): (SidebarEntry & { path: string })[] {
+/** The sidebar's entries for a user with these roles, in table order, labelled in the current language. */
+export function sidebarEntries(roles: readonly string[]): (Omit<SidebarEntry, 'label'> & { path: string; label: string })[] {
   return screenRoutes.flatMap(({ path, sidebar }) =>
-    sidebar && (!sidebar.roles || sidebar.roles.some((role) => roles.includes(role))) ? [{ path, ...sidebar }] : [],
+    sidebar && (!sidebar.roles || sidebar.roles.some((role) => roles.includes(role))) ? [{ path, ...sidebar, label: t(sidebar.label) }] : [],
   );
 }

@@ -4,10 +4,12 @@ import { describe, expect, it, vi, beforeEach, type Mock } from 'vitest';
 import { AuthProvider, useAuth, type SessionValue } from '../core/session/auth';
 import { sessionMocks } from './mockedSessionApi';
 import { ApiError } from '../core/api/transport';
-import { UNREADABLE_REPLY } from '../core/api/shapes';
 import { deferred } from './deferred';
 import { LastKnown } from '../core/load/lastKnown';
 import { rememberProfile } from '../core/session/knownSession';
+import { en } from '../i18n/en';
+
+const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
 export interface StorageDriver {
   /** Puts text where the store reads it (null: nothing stored). */

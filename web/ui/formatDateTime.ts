@@ -1,19 +1,27 @@
-// Wire timestamps are ISO 8601; people see them in the web engine's default locale form.
-// One formatter with the fields toLocaleString() shows by default, made once: building a
-// formatter per call costs more than the formatting itself in lists of thousands of records.
-let formatter: Intl.DateTimeFormat | undefined;
+import { userLocale } from '../i18n/language';
+
+// Wire timestamps are ISO 8601; people see them in the user's locale: the desktop's own while the
+// page speaks the desktop's language, else the chosen language's. One formatter per locale with
+// the fields toLocaleString() shows by default, made once: building a formatter per call costs
+// more than the formatting itself in lists of thousands of records.
+const formatters = new Map<string, Intl.DateTimeFormat>();
 
 export function formatDateTime(iso: string): string {
-  formatter ??= new Intl.DateTimeFormat(undefined, {
-    year: 'numeric',
-    month: 'numeric',
-    day: 'numeric',
-    hour: 'numeric',
-    minute: 'numeric',
-    second: 'numeric',
-  });
+  const locale = userLocale();
+  let formatter = formatters.get(locale ?? '');
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, {
+      year: 'numeric',
+      month: 'numeric',
+      day: 'numeric',
+      hour: 'numeric',
+      minute: 'numeric',
+      second: 'numeric',
+    });
+    formatters.set(locale ?? '', formatter);
+  }
   const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? date.toLocaleString() : formatter.format(date);
+  return Number.isNaN(date.getTime()) ? date.toLocaleString(locale) : formatter.format(date);
 }
 
 /** The hour and minute of a moment in the user's locale ("14:32"), for "loaded at" lines. */

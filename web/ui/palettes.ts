@@ -1,4 +1,6 @@
 import { severityLabel } from '../core/api/severity';
+import { t } from '../i18n/language';
+import type { TextKey } from '../i18n/texts';
 import type { BadgeTone } from './Badge';
 
 export interface SeverityEntry {
@@ -19,28 +21,31 @@ const SEVERITIES: Record<string, Omit<SeverityEntry, 'label'>> = {
   critical: { tone: 'danger-solid', color: '#DC2626' },
 };
 
+// The tables hold the key of each label; the label is looked up in the current language when asked for.
+type Keyed<T extends { label: string }> = Omit<T, 'label'> & { label: TextKey };
+
 // One table serves incident statuses, timeline steps and assignment statuses alike.
-const STATUSES: Record<string, ToneEntry> = {
-  received: { label: 'Received', tone: 'muted' },
-  pending_verification: { label: 'Pending verification', tone: 'info' },
-  verified: { label: 'Verified', tone: 'info' },
-  assigned: { label: 'Assigned', tone: 'warning' },
-  accepted: { label: 'Accepted', tone: 'warning' },
-  en_route: { label: 'En route', tone: 'warning' },
-  arrived: { label: 'Arrived', tone: 'warning' },
-  assistance_in_progress: { label: 'Assistance in progress', tone: 'warning' },
-  resolved: { label: 'Resolved', tone: 'success' },
-  closed: { label: 'Closed', tone: 'muted' },
-  cancelled: { label: 'Cancelled', tone: 'muted' },
-  escalated: { label: 'Escalated', tone: 'danger' },
+const STATUSES: Record<string, Keyed<ToneEntry>> = {
+  received: { label: 'status.received', tone: 'muted' },
+  pending_verification: { label: 'status.pending_verification', tone: 'info' },
+  verified: { label: 'status.verified', tone: 'info' },
+  assigned: { label: 'status.assigned', tone: 'warning' },
+  accepted: { label: 'status.accepted', tone: 'warning' },
+  en_route: { label: 'status.en_route', tone: 'warning' },
+  arrived: { label: 'status.arrived', tone: 'warning' },
+  assistance_in_progress: { label: 'status.assistance_in_progress', tone: 'warning' },
+  resolved: { label: 'status.resolved', tone: 'success' },
+  closed: { label: 'status.closed', tone: 'muted' },
+  cancelled: { label: 'status.cancelled', tone: 'muted' },
+  escalated: { label: 'status.escalated', tone: 'danger' },
 };
 
-const ALERT_SEVERITIES: Record<string, ToneEntry> = {
-  informational: { label: 'Informational', tone: 'info' },
-  advisory: { label: 'Advisory', tone: 'info' },
-  warning: { label: 'Warning', tone: 'warning' },
-  critical: { label: 'Critical', tone: 'danger-solid' },
-  national_emergency: { label: 'National emergency', tone: 'danger-solid' },
+const ALERT_SEVERITIES: Record<string, Keyed<ToneEntry>> = {
+  informational: { label: 'alertSeverity.informational', tone: 'info' },
+  advisory: { label: 'alertSeverity.advisory', tone: 'info' },
+  warning: { label: 'alertSeverity.warning', tone: 'warning' },
+  critical: { label: 'alertSeverity.critical', tone: 'danger-solid' },
+  national_emergency: { label: 'alertSeverity.national_emergency', tone: 'danger-solid' },
 };
 
 export const FALLBACK_MAP_COLOR = '#64748B';
@@ -57,9 +62,11 @@ export function SeverityPalette(key: string | null | undefined): SeverityEntry {
 }
 
 export function StatusPalette(key: string | null | undefined): ToneEntry {
-  return lookup(STATUSES, key) ?? { label: key ?? '', tone: 'muted' };
+  const entry = lookup(STATUSES, key);
+  return entry ? { ...entry, label: t(entry.label) } : { label: key ?? '', tone: 'muted' };
 }
 
 export function AlertSeverityPalette(key: string | null | undefined): ToneEntry {
-  return lookup(ALERT_SEVERITIES, key) ?? { label: key ?? '', tone: 'muted' };
+  const entry = lookup(ALERT_SEVERITIES, key);
+  return entry ? { ...entry, label: t(entry.label) } : { label: key ?? '', tone: 'muted' };
 }

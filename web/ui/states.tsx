@@ -1,10 +1,12 @@
 import type { ComponentChildren } from 'preact';
+import { useTexts } from '../i18n/LanguageProvider';
 
-export function LoadingState({ label = 'Loading…' }: { label?: string }) {
+export function LoadingState({ label }: { label?: string }) {
+  const t = useTexts();
   // A status: screen readers hear that a screen is loading without losing their place.
   return (
     <div class="loading-state" role="status">
-      {label}
+      {label ?? t('common.loading')}
     </div>
   );
 }

@@ -1,3 +1,6 @@
+import { t } from '../../i18n/language';
+import type { TextKey } from '../../i18n/texts';
+
 // Everything the page knows about incident severities: their names, their order of urgency and
 // the words shown for them. Colours and tones are the palette's (web/ui/palettes.ts).
 
@@ -16,12 +19,12 @@ export const SeverityOrder: readonly string[] = ['extreme', 'critical', 'high', 
 /** The severities that need attention first: the dashboard's urgent block, alerts that stay up. */
 export const GraveSeverities: readonly string[] = ['extreme', 'critical'];
 
-const LABELS: Readonly<Record<string, string>> = {
-  extreme: 'Extreme',
-  critical: 'Critical',
-  high: 'High',
-  moderate: 'Moderate',
-  low: 'Low',
+const LABELS: Readonly<Record<string, TextKey>> = {
+  extreme: 'severity.extreme',
+  critical: 'severity.critical',
+  high: 'severity.high',
+  moderate: 'severity.moderate',
+  low: 'severity.low',
 };
 
 /** The place of a severity in `SeverityOrder`; unknown values share the last place. */
@@ -30,8 +33,8 @@ export function severityRank(severity: string): number {
   return rank === -1 ? SeverityOrder.length : rank;
 }
 
-/** The word shown for a severity; one the page does not know is shown as sent. */
+/** The word shown for a severity, in the current language; one the page does not know is shown as sent. */
 export function severityLabel(severity: string | null | undefined): string {
   if (severity == null) return '';
-  return Object.hasOwn(LABELS, severity) ? LABELS[severity] : severity;
+  return Object.hasOwn(LABELS, severity) ? t(LABELS[severity]) : severity;
 }

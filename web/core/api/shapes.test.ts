@@ -1,6 +1,5 @@
 import { REPLIES } from './replies';
 import {
-  UNREADABLE_REPLY,
   listOf,
   pageOf,
   readDisasterDashboard,
@@ -9,6 +8,9 @@ import {
   readProfile,
   readResponderApplication,
 } from './shapes';
+import { en } from '../../i18n/en';
+
+const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
 const unreadable = (read: () => unknown) => expect(read).toThrow(UNREADABLE_REPLY);
 const readId = (value: unknown) => {

@@ -1,4 +1,5 @@
 import { readCoordinate } from './coordinates';
+import { t } from '../../i18n/language';
 import type {
   Alert,
   Assignment,
@@ -34,12 +35,11 @@ import type {
 
 // A reply that lacks what a screen reads is treated as a failed call: the screen shows this message
 // instead of drawing empty rows, or throwing halfway through drawing them.
-export const UNREADABLE_REPLY = 'The server sent a reply that could not be read.';
 
 export type Read<T> = (value: unknown) => T;
 
 function unreadable(): never {
-  throw new Error(UNREADABLE_REPLY);
+  throw new Error(t('failure.unreadableReply'));
 }
 
 type Members = Record<string, unknown>;

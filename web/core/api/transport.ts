@@ -1,4 +1,5 @@
 import { API_ORIGIN } from './origin';
+import { t } from '../../i18n/language';
 
 const BASE_PATH = '/api/v1';
 
@@ -75,7 +76,7 @@ function settle<T>(status: number, text: string, fallbackMessage: string): T {
 function sendForm<T>(url: string, form: FormData, token: string | null, options: UploadOptions): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     const { signal, onProgress, onSent } = options;
-    const cancelled = () => new DOMException('The upload was cancelled.', 'AbortError');
+    const cancelled = () => new DOMException(t('failure.uploadCancelled'), 'AbortError');
     if (signal?.aborted) {
       reject(cancelled());
       return;
@@ -93,14 +94,14 @@ function sendForm<T>(url: string, form: FormData, token: string | null, options:
       finish();
       try {
         const text = new TextDecoder('utf-8').decode(xhr.response as ArrayBuffer);
-        resolve(settle<T>(xhr.status, text, `Upload failed (${xhr.status})`));
+        resolve(settle<T>(xhr.status, text, t('failure.upload', { status: xhr.status })));
       } catch (error) {
         reject(error);
       }
     };
     xhr.onerror = () => {
       finish();
-      reject(new TypeError('The upload could not reach the server.'));
+      reject(new TypeError(t('failure.uploadUnreachable')));
     };
     xhr.onabort = () => {
       finish();
@@ -125,7 +126,7 @@ export function createApiClient(origin: string): ApiTransport {
         body: options.body,
         credentials: 'omit',
       });
-      return settle<T>(response.status, await response.text(), `Request failed (${response.status})`);
+      return settle<T>(response.status, await response.text(), t('failure.request', { status: response.status }));
     },
 
     upload<T>(path: string, form: FormData, token: string | null, options: UploadOptions = {}): Promise<T> {

@@ -1,7 +1,6 @@
 // The engine's standard Geolocation interface. Inside the host the engine asks the desktop's
 // location service; a computer without one, a refusal or a time-out all come to "no position".
 
-export const POSITION_UNAVAILABLE = 'Your location is not available on this computer.';
 
 const WAIT_MS = 15_000;
 

@@ -1,6 +1,7 @@
 import { GraveSeverities } from '../api/severity';
 import { DesktopNotifier } from '../host/desktopNotifier';
 import type { LiveEventHandler } from './liveChannel';
+import { t } from '../../i18n/language';
 
 export interface DesktopAlert {
   title: string;
@@ -23,7 +24,7 @@ export function alertForEvent(event: string, payload: unknown): DesktopAlert {
   let body: string;
   if (isText(fields.body)) body = fields.body;
   else if (isText(fields.message)) body = fields.message;
-  else body = `New update: ${event}`;
+  else body = t('notifications.newUpdate', { event });
   const incidentId = isText(fields.incidentId) && fields.incidentId.trim() !== '' ? fields.incidentId : null;
   return {
     title,

@@ -4,10 +4,12 @@ import type { ApiRequests } from '../api/catalogue';
 import { checkReplies } from '../api/replies';
 import { ApiError } from '../api/transport';
 import { requestReload } from './reloadSignal';
-import { UNREADABLE_REPLY } from '../api/shapes';
 import { useLoad, type Loaded, type LoadSpec } from './useLoad';
 import { act, renderScreen } from '../../test/render';
 import { deferred } from '../../test/deferred';
+import { en } from '../../i18n/en';
+
+const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
 // The loads below go through one operation of the session, which each test answers as it needs;
 // its replies are checked as the catalogue checks them (any list of records will do).

@@ -5,6 +5,7 @@ import { DesktopNotifier } from '../host/desktopNotifier';
 import { createOutboxSender, retryDelay, type OutboxSender } from './outboxSender';
 import { OUTBOX_KEY, OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
 import type { Incident, IncidentReport } from '../api/records';
+import { t } from '../../i18n/language';
 
 /** A waiting report the server refused: it is out of the outbox, and the user is told why. */
 export interface Refusal {
@@ -59,13 +60,9 @@ export function reportLabel(report: IncidentReport): string {
   return report.title ? report.title : report.category;
 }
 
-const REFUSED_FALLBACK = 'The server refused it.';
-
 /** What sign-out asks first while reports of the account wait; they are kept either way. */
 export function signOutQuestion(waitingCount: number): string {
-  return waitingCount === 1
-    ? '1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.'
-    : `${waitingCount} reports are waiting to be sent. Sign out anyway? They will be sent the next time you sign in.`;
+  return t('outbox.signOutQuestion', { count: waitingCount });
 }
 
 // Sends the signed-in account's waiting reports: at once when the session is there (restored at
@@ -91,13 +88,13 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
       session: () => session.current,
       onSent(entry: OutboxEntry, incident: Incident | null) {
         const reference = typeof incident?.ref === 'string' ? incident.ref : reportLabel(entry.report);
-        void DesktopNotifier.notify('Report sent', reference);
+        void DesktopNotifier.notify(t('outbox.sent'), reference);
         setSentCount((count) => count + 1);
       },
       onRefused(entry, message) {
         const label = reportLabel(entry.report);
-        const reason = message || REFUSED_FALLBACK;
-        void DesktopNotifier.notify('Report not sent', `${label}: ${reason}`);
+        const reason = message || t('outbox.refusedFallback');
+        void DesktopNotifier.notify(t('outbox.notSent'), t('outbox.notSentBody', { label, reason }));
         setRefusals((list) => [...list, { id: entry.id, account: entry.account, label, message: reason }]);
       },
       onSignInNeeded: () => setSignInNeeded(true),

@@ -1,10 +1,12 @@
 import type { Alert } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader } from '../../ui';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function AlertCard({ alert }: { alert: Alert }) {
+  useTexts();
   const severity = AlertSeverityPalette(alert.severity);
   return (
     <Card class="alert-card">
@@ -21,18 +23,19 @@ function AlertCard({ alert }: { alert: Alert }) {
 
 /** The public safety alerts the server targets at this user, read-only. */
 export function AlertsScreen() {
+  const t = useTexts();
   const { data, loading, error, ...refresh } = useLoad({
     load: (api) => api.activeAlerts(),
     remember: 'alerts',
-    failureText: 'Failed to load alerts',
+    failureText: t('alerts.loadFailed'),
   });
   const alerts = data ?? [];
 
   return (
     <div class="screen">
-      <PageHeader title="Alerts" subtitle="Geo-targeted public safety alerts" />
+      <PageHeader title={t('alerts.title')} subtitle={t('alerts.subtitle')} />
       <RefreshFailedNotice loaded={refresh} />
-      <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title="No active alerts" />}>
+      <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title={t('alerts.none')} />}>
         <div class="card-list">
           {alerts.map((alert) => (
             <AlertCard key={alert.id} alert={alert} />

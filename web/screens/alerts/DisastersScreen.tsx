@@ -2,16 +2,18 @@ import type { DisasterDashboard, DisasterEvent } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
 
+import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
+  const t = useTexts();
   return (
     <div class="stat-grid disaster-summary">
-      <StatTile value={summary.activeDisasters} label="Active disasters" />
-      <StatTile value={summary.affectedEstimate} label="Affected estimate" />
+      <StatTile value={summary.activeDisasters} label={t('disasters.active')} />
+      <StatTile value={summary.affectedEstimate} label={t('disasters.affected')} />
       <Card class="disaster-by-type">
-        <h2 class="disaster-by-type-heading">By type</h2>
+        <h2 class="disaster-by-type-heading">{t('disasters.byType')}</h2>
         <div class="disaster-by-type-rows">
           {(summary.byType ?? []).map((entry, index) => (
             <div key={index} class="disaster-by-type-row">
@@ -45,12 +47,13 @@ function DisasterCard({ event }: { event: DisasterEvent }) {
 
 /** A summary of disaster activity above the list of disaster events, read-only. */
 export function DisastersScreen() {
+  const t = useTexts();
   // Both at once; if either fails, neither is shown, and the first failure is the one reported.
   // A summary reply without a body means no summary.
   const { data, loading, error, ...refresh } = useLoad({
     load: (api) => Promise.all([api.disasters(), api.disasterDashboard()]),
     remember: 'disasters',
-    failureText: 'Failed to load disasters',
+    failureText: t('disasters.loadFailed'),
   });
   const events = data?.[0] ?? [];
   const summary = data?.[1] ?? null;
@@ -63,7 +66,7 @@ export function DisastersScreen() {
       <>
         {summary && <DisasterSummary summary={summary} />}
         {events.length === 0 ? (
-          <EmptyState title="No disaster events" />
+          <EmptyState title={t('disasters.none')} />
         ) : (
           <div class="card-list">
             {events.map((event) => (
@@ -76,7 +79,7 @@ export function DisastersScreen() {
 
   return (
     <div class="screen">
-      <PageHeader title="Disasters" subtitle="Disaster events and situational awareness" />
+      <PageHeader title={t('disasters.title')} subtitle={t('disasters.subtitle')} />
       <RefreshFailedNotice loaded={refresh} />
       {content}
     </div>

@@ -4,25 +4,28 @@ import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { Card, StatTile } from '../../ui';
 import { UrgentIncidents } from './UrgentIncidents';
+import { useTexts } from '../../i18n/LanguageProvider';
+import type { TextKey } from '../../i18n/texts';
 import './dashboard.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
-const COUNTERS: readonly { label: string; field: keyof CommandDashboard }[] = [
-  { label: 'Active emergencies', field: 'activeEmergencies' },
-  { label: 'Unassigned', field: 'unassignedIncidents' },
-  { label: 'Dispatches in progress', field: 'dispatchesInProgress' },
-  { label: 'Resolved today', field: 'resolvedToday' },
+const COUNTERS: readonly { label: TextKey; field: keyof CommandDashboard }[] = [
+  { label: 'dashboard.activeEmergencies', field: 'activeEmergencies' },
+  { label: 'dashboard.unassigned', field: 'unassignedIncidents' },
+  { label: 'dashboard.dispatchesInProgress', field: 'dispatchesInProgress' },
+  { label: 'dashboard.resolvedToday', field: 'resolvedToday' },
 ];
 
 // The landing view: who is signed in, and for command users the command-centre counters. They
 // follow live events, like the block of urgent incidents beside them, so the two always agree.
 export function DashboardScreen() {
+  const t = useTexts();
   const { me } = useAuth();
   const roles = me?.user.roles ?? [];
   const commandUser = hasCommandRole(roles);
   const { data: counters, error, ...refresh } = useLoad({
     load: (api) => api.commandDashboard(),
-    failureText: 'Failed to load',
+    failureText: t('dashboard.loadFailed'),
     keys: [commandUser],
     enabled: commandUser,
     live: true,
@@ -30,22 +33,22 @@ export function DashboardScreen() {
 
   return (
     <div class="screen">
-      <h1 class="page-title">Dashboard</h1>
+      <h1 class="page-title">{t('dashboard.title')}</h1>
       <p class="dashboard-greeting">
-        Signed in as {me?.user.fullName ?? ''} · {roles.length > 0 ? roles.join(', ') : 'citizen'}
+        {t('dashboard.signedInAs', { name: me?.user.fullName ?? '', roles: roles.length > 0 ? roles.join(', ') : t('common.citizen') })}
       </p>
       <RefreshFailedNotice loaded={refresh} />
       {commandUser && counters && (
         <div class="stat-grid dashboard-counters">
           {COUNTERS.map(({ label, field }) => (
-            <StatTile key={field} value={counters[field]} label={label} />
+            <StatTile key={field} value={counters[field]} label={t(label)} />
           ))}
         </div>
       )}
       {commandUser && <UrgentIncidents />}
       {!commandUser && (
         <Card class="dashboard-note">
-          Citizen workspace ready. Incident reporting, history, and alerts will appear here.
+          {t('dashboard.citizenNote')}
         </Card>
       )}
       {error && (

@@ -1,4 +1,5 @@
 import { SeverityPalette } from '../../ui';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 const BAR_HEIGHT = 18;
 const GAP = 8;
@@ -9,11 +10,12 @@ const COUNT_WIDTH = 36;
 // Open incidents by severity as horizontal bars, in plain SVG. Text takes the theme's colours
 // from the stylesheet; each bar takes its severity's colour.
 export function SeverityChart({ rows }: { rows: { severity: string; count: number }[] }) {
+  const t = useTexts();
   const most = Math.max(1, ...rows.map((row) => row.count));
   const barSpace = WIDTH - LABEL_WIDTH - COUNT_WIDTH;
   const height = rows.length * (BAR_HEIGHT + GAP) - GAP;
   return (
-    <svg class="severity-chart" viewBox={`0 0 ${WIDTH} ${height}`} width={WIDTH} height={height} role="img" aria-label="Open incidents by severity">
+    <svg class="severity-chart" viewBox={`0 0 ${WIDTH} ${height}`} width={WIDTH} height={height} role="img" aria-label={t('dashboard.bySeverity')}>
       {rows.map(({ severity, count }, index) => {
         const y = index * (BAR_HEIGHT + GAP);
         const palette = SeverityPalette(severity);

@@ -6,6 +6,7 @@ import { listHeading } from '../incidents/incidentFormat';
 import { SeverityChart } from './SeverityChart';
 import { newestUrgent, openBySeverity } from './urgentIncidents';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 const SHOWN = 5;
 
@@ -13,6 +14,7 @@ const SHOWN = 5;
 // the open incidents by severity, from one command list that follows live events. Should that list
 // fail, only this block stays away.
 export function UrgentIncidents() {
+  const t = useTexts();
   const { data, ...refresh } = useLoad({
     load: (api) => api.commandIncidents(),
     failureText: null,
@@ -25,9 +27,9 @@ export function UrgentIncidents() {
     <div class="dashboard-urgent">
       <RefreshFailedNotice loaded={refresh} />
       <Card class="dashboard-panel">
-        <h2 class="section-heading">Newest critical incidents</h2>
+        <h2 class="section-heading">{t('dashboard.newestCritical')}</h2>
         {urgent.length === 0 ? (
-          <p class="text-sm text-muted">No open critical or extreme incidents.</p>
+          <p class="text-sm text-muted">{t('dashboard.noCritical')}</p>
         ) : (
           <ul class="urgent-list">
             {urgent.map((incident) => {
@@ -47,7 +49,7 @@ export function UrgentIncidents() {
         )}
       </Card>
       <Card class="dashboard-panel">
-        <h2 class="section-heading">Open incidents by severity</h2>
+        <h2 class="section-heading">{t('dashboard.bySeverity')}</h2>
         <SeverityChart rows={openBySeverity(data)} />
       </Card>
     </div>

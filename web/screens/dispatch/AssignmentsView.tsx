@@ -6,6 +6,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, ErrorState, PageHeader, SeverityPalette, StatusPalette } from '../../ui';
 import { detailHeading } from '../incidents/incidentFormat';
 import { actionsFor, type AssignmentRequest } from './assignmentActions';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
@@ -18,14 +19,15 @@ function send(api: ApiCatalogue, assignmentId: string, request: AssignmentReques
 // A responder's own assignments. Statuses are never changed here: the server's reply after each
 // action is the only source of what an assignment is now.
 export function AssignmentsView() {
+  const t = useTexts();
   // A failed reload keeps the list it held, so the screen does not blank.
   const { data, error: loadError, reload, clearError, ...refresh } = useLoad({
     load: (operations) => operations.myAssignments(),
     remember: 'assignments',
-    failureText: 'Failed to load assignments',
+    failureText: t('assignments.loadFailed'),
   });
   const assignments = data ?? [];
-  const action = useAction({ failureText: 'Action failed' });
+  const action = useAction({ failureText: t('assignments.actionFailed') });
   const error = useNewestMessage(loadError, action.error);
 
   // Any button takes away the message shown, whether a load's or an earlier action's.
@@ -36,11 +38,11 @@ export function AssignmentsView() {
 
   return (
     <div class="screen">
-      <PageHeader title="Dispatch" subtitle="Your responder assignments" />
+      <PageHeader title={t('dispatch.title')} subtitle={t('assignments.subtitle')} />
       <RefreshFailedNotice loaded={{ ...refresh, reload }} />
       {error && <ErrorState message={error} />}
       {assignments.length === 0 ? (
-        !error && <EmptyState title="No assignments" description="You have no active dispatch assignments." />
+        !error && <EmptyState title={t('assignments.none')} description={t('assignments.noneHint')} />
       ) : (
         <div class="card-list">
           {assignments.map((assignment) => (
@@ -59,6 +61,7 @@ function AssignmentCard({
   assignment: Assignment;
   onAction: (request: AssignmentRequest) => void;
 }) {
+  const t = useTexts();
   const { incident, organization } = assignment;
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(assignment.status);
@@ -76,7 +79,7 @@ function AssignmentCard({
         <div class="assignment-actions">
           {actions.map((action) => (
             <Button key={action.label} variant={action.variant} onClick={() => onAction(action.request)}>
-              {action.label}
+              {t(action.label)}
             </Button>
           ))}
         </div>

@@ -12,6 +12,7 @@ import { AssignPanel } from './AssignPanel';
 import { dispatchOrder } from './dispatchOrder';
 import { useQueueKeys } from './useQueueKeys';
 import { useQueueSelection } from './useQueueSelection';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
@@ -19,6 +20,7 @@ import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
 // first, with one assignment panel open at a time; worked through from the keyboard as well.
 export function DispatchBoard() {
+  const t = useTexts();
   // A board that cannot be loaded, or read, is an empty board. It follows live events, so that
   // newly verified incidents join the queue.
   const queue = useLoad({
@@ -41,7 +43,7 @@ export function DispatchBoard() {
       enabled: openIncident !== null,
     }).data ?? [];
   const [chosen, setChosen] = useState('');
-  const assign = useAction({ failureText: 'Assign failed' });
+  const assign = useAction({ failureText: t('dispatch.assignFailed') });
   // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
 
@@ -81,12 +83,12 @@ export function DispatchBoard() {
 
   return (
     <div class="screen">
-      <PageHeader title="Dispatch" subtitle="Assign verified incidents to responder organisations" />
+      <PageHeader title={t('dispatch.title')} subtitle={t('dispatch.subtitle')} />
       <LivePausedNotice />
       <RefreshFailedNotice loaded={queue} />
       {assign.error && <ErrorState message={assign.error} />}
       {incidents.length === 0 ? (
-        <EmptyState title="No incidents to dispatch" />
+        <EmptyState title={t('dispatch.none')} />
       ) : (
         <div class="card-list">
           {incidents.map((incident) => {
@@ -105,16 +107,16 @@ export function DispatchBoard() {
                 }}
               >
                 {isOpen && (
-                  <AssignPanel label={`Assign ${incident.ref}`} onClose={closePanel}>
+                  <AssignPanel label={t('dispatch.panel', { ref: incident.ref })} onClose={closePanel}>
                     <OrganizationSelect
                       class="field-select dispatch-choice"
-                      aria-label="Organisation"
+                      aria-label={t('dispatch.organisation')}
                       organizations={organizations}
                       value={chosen}
                       onChange={setChosen}
                     />
                     <Button onClick={dispatch} disabled={chosen === ''}>
-                      Dispatch
+                      {t('dispatch.send')}
                     </Button>
                   </AssignPanel>
                 )}
@@ -142,6 +144,7 @@ function DispatchCard({
   onToggle: () => void;
   children?: ComponentChildren;
 }) {
+  const t = useTexts();
   const severity = SeverityPalette(incident.severity);
   const card = useRef<HTMLDivElement>(null);
   // The keyboard's selection stays in view as it moves.
@@ -165,7 +168,7 @@ function DispatchCard({
             <p class="dispatch-title">{listHeading(incident)}</p>
           </div>
           <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
-            {isOpen ? 'Close' : 'Assign'}
+            {isOpen ? t('common.close') : t('dispatch.assign')}
           </Button>
         </div>
         {children}

@@ -1,5 +1,6 @@
 import type { AssignmentProgressStatus } from '../../core/api/records';
 import type { ButtonVariant } from '../../ui';
+import type { TextKey } from '../../i18n/texts';
 
 // What a button sends: a reply to the assignment, or a progress report.
 export type AssignmentRequest =
@@ -7,21 +8,21 @@ export type AssignmentRequest =
   | { kind: 'progress'; status: AssignmentProgressStatus };
 
 export interface AssignmentAction {
-  label: string;
+  label: TextKey;
   variant: ButtonVariant;
   request: AssignmentRequest;
 }
 
-const ACCEPT: AssignmentAction = { label: 'Accept', variant: 'primary', request: { kind: 'respond', accept: true } };
-const DECLINE: AssignmentAction = { label: 'Decline', variant: 'secondary', request: { kind: 'respond', accept: false } };
-const EN_ROUTE: AssignmentAction = { label: 'En route', variant: 'secondary', request: { kind: 'progress', status: 'en_route' } };
-const ARRIVED: AssignmentAction = { label: 'Arrived', variant: 'secondary', request: { kind: 'progress', status: 'arrived' } };
+const ACCEPT: AssignmentAction = { label: 'assignments.accept', variant: 'primary', request: { kind: 'respond', accept: true } };
+const DECLINE: AssignmentAction = { label: 'assignments.decline', variant: 'secondary', request: { kind: 'respond', accept: false } };
+const EN_ROUTE: AssignmentAction = { label: 'assignments.enRoute', variant: 'secondary', request: { kind: 'progress', status: 'en_route' } };
+const ARRIVED: AssignmentAction = { label: 'assignments.arrived', variant: 'secondary', request: { kind: 'progress', status: 'arrived' } };
 const ASSISTING: AssignmentAction = {
-  label: 'Assisting',
+  label: 'assignments.assisting',
   variant: 'secondary',
   request: { kind: 'progress', status: 'assistance_in_progress' },
 };
-const RESOLVE: AssignmentAction = { label: 'Resolve', variant: 'primary', request: { kind: 'progress', status: 'resolved' } };
+const RESOLVE: AssignmentAction = { label: 'assignments.resolve', variant: 'primary', request: { kind: 'progress', status: 'resolved' } };
 
 // The current status is left out only for "En route" and "Arrived"; "Assisting" may be reported again.
 const ACTIONS_BY_STATUS: Record<string, readonly AssignmentAction[]> = {

@@ -4,6 +4,7 @@ import { Button, Card } from '../../ui';
 import { evidenceSummary } from './incidentFormat';
 import { UploadProgress } from './UploadProgress';
 import type { EvidenceUpload } from './useEvidenceUpload';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 interface EvidenceCardProps {
   evidence: EvidenceItem[];
@@ -13,6 +14,7 @@ interface EvidenceCardProps {
 // The incident's evidence files and the button that adds one through a hidden file picker; while
 // a file goes up, how far it has come and a way to stop it.
 export function EvidenceCard({ evidence, upload }: EvidenceCardProps) {
+  const t = useTexts();
   const { uploading } = upload;
   const picker = useRef<HTMLInputElement>(null);
   const picked = () => {
@@ -25,22 +27,22 @@ export function EvidenceCard({ evidence, upload }: EvidenceCardProps) {
   return (
     <Card class="incident-panel">
       <div class="evidence-heading">
-        <h2 class="section-heading evidence-title">Evidence ({evidence.length})</h2>
+        <h2 class="section-heading evidence-title">{t('incident.evidence', { count: evidence.length })}</h2>
         <input ref={picker} type="file" class="evidence-picker" hidden onChange={picked} data-testid="evidence-picker" />
         <Button variant="secondary" disabled={uploading} onClick={() => picker.current?.click()}>
-          {uploading ? 'Uploading…' : 'Add file'}
+          {uploading ? t('incident.uploading') : t('incident.addFile')}
         </Button>
       </div>
       {uploading &&
         (upload.processing ? (
           <p class="text-sm text-muted upload-processing" role="status">
-            Processing…
+            {t('incident.processing')}
           </p>
         ) : (
           <UploadProgress percent={upload.percent} onCancel={upload.cancel} />
         ))}
       {evidence.length === 0 ? (
-        <p class="text-sm text-muted">No evidence uploaded.</p>
+        <p class="text-sm text-muted">{t('incident.noEvidence')}</p>
       ) : (
         <ul class="evidence-list">
           {evidence.map((item) => (

@@ -4,6 +4,7 @@ import { Badge, Card, SeverityPalette, StatusPalette, formatDateTime } from '../
 import { paths } from '../../app/paths';
 import { Highlight } from './Highlight';
 import { listHeading } from './incidentFormat';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 interface IncidentCardProps {
   incident: Incident;
@@ -18,6 +19,8 @@ interface IncidentCardProps {
 // location change all the same. Memoised: a live event redraws the screen, and unchanged cards
 // must not be redrawn with it.
 export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix, term }: IncidentCardProps) {
+  // Its badges are in the current language; a change of language redraws it.
+  useTexts();
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(incident.status);
   return (

@@ -5,12 +5,14 @@ import { TimelineCard } from './TimelineCard';
 import { coordinatesText, detailHeading } from './incidentFormat';
 import { useEvidenceUpload } from './useEvidenceUpload';
 import { useIncidentDetail } from './useIncidentDetail';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // One incident: badges, description, position, evidence (with uploads) and the status timeline.
 // It does not follow live events.
 export function IncidentDetailScreen() {
+  const t = useTexts();
   const { id } = useParams();
   const detail = useIncidentDetail(id);
   const { incident, evidence, error: loadError, reload, clearError } = detail;
@@ -37,9 +39,9 @@ export function IncidentDetailScreen() {
       {incident.description && <p class="incident-description">{incident.description}</p>}
       <div class="incident-panels">
         <Card class="incident-panel">
-          <h2 class="section-heading">Location</h2>
+          <h2 class="section-heading">{t('incident.location')}</h2>
           <p class="text-sm text-muted">{coordinatesText(incident.lat, incident.lng)}</p>
-          <p class="text-sm text-muted incident-reported">Reported {formatDateTime(incident.createdAt)}</p>
+          <p class="text-sm text-muted incident-reported">{t('incident.reported', { time: formatDateTime(incident.createdAt) })}</p>
         </Card>
         <EvidenceCard evidence={evidence} upload={upload} />
       </div>

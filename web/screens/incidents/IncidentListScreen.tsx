@@ -11,6 +11,7 @@ import { IncidentCardList } from './IncidentCardList';
 import { IncidentFinder } from './IncidentFinder';
 import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';
 import { WaitingReports } from './WaitingReports';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
@@ -18,13 +19,14 @@ import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 // Command users follow every incident in the network, everyone else their own reports; both are
 // reloaded on each live event.
 export function IncidentListScreen() {
+  const t = useTexts();
   const { me } = useAuth();
   const commandUser = hasCommandRole(me?.user.roles);
   const { sentCount } = useOutbox();
   const { data, loading, error, ...refresh } = useLoad({
     load: (api) => (commandUser ? api.commandIncidents() : api.myIncidents()),
     remember: commandUser ? 'commandIncidents' : 'myIncidents',
-    failureText: 'Failed to load incidents',
+    failureText: t('incidents.loadFailed'),
     // Each waiting report that reaches the server loads the list again.
     keys: [commandUser, sentCount],
     live: true,
@@ -45,11 +47,11 @@ export function IncidentListScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Incidents"
-        subtitle={commandUser ? 'All incidents across the network (live)' : 'Your reported incidents'}
+        title={t('incidents.title')}
+        subtitle={commandUser ? t('incidents.subtitleCommand') : t('incidents.subtitleOwn')}
         actions={
           <Link to={paths.report} class="button button-primary">
-            Report emergency
+            {t('report.title')}
           </Link>
         }
       />
@@ -68,9 +70,9 @@ export function IncidentListScreen() {
         isEmpty={incidents.length === 0}
         empty={
           narrowed ? (
-            <EmptyState title="No incidents match" description="Change the search or the chips to see more." />
+            <EmptyState title={t('incidents.noMatch')} description={t('incidents.noMatchHint')} />
           ) : (
-            <EmptyState title="No incidents yet" description="Report an emergency to see it here." />
+            <EmptyState title={t('incidents.none')} description={t('incidents.noneHint')} />
           )
         }
       >

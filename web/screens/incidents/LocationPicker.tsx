@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import type { PickerMap } from './locationPickerMap';
 import { readCoordinate } from './reportForm';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 interface LocationPickerProps {
   latitude: string;
@@ -20,6 +21,7 @@ function pinPosition(latitude: string, longitude: string): [number, number] | nu
 
 // The map's code runs only when the form opens, so the app's first paint does not pay for it.
 export function LocationPicker({ latitude, longitude, onPick }: LocationPickerProps) {
+  const t = useTexts();
   const container = useRef<HTMLDivElement>(null);
   const map = useRef<PickerMap | null>(null);
   const pick = useRef(onPick);
@@ -52,7 +54,7 @@ export function LocationPicker({ latitude, longitude, onPick }: LocationPickerPr
   return (
     <div class="location-picker">
       <div ref={container} class="location-picker-map" data-testid="location-picker" />
-      <p class="text-sm text-muted location-picker-hint">Click the map to set the position.</p>
+      <p class="text-sm text-muted location-picker-hint">{t('report.mapHint')}</p>
     </div>
   );
 }

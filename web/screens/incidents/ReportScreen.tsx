@@ -9,8 +9,9 @@ import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
 import { sendReport } from './sendReport';
-import { SEVERITY_CHOICES, SOS_QUESTION, checkReport, type ReportFields } from './reportForm';
+import { SEVERITY_CHOICES, checkReport, type ReportFields } from './reportForm';
 import { paths } from '../../app/paths';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 
 const EMPTY_FORM: ReportFields = {
@@ -22,20 +23,13 @@ const EMPTY_FORM: ReportFields = {
   longitude: '',
 };
 
-// Said in place of the error line when a report that could not be sent waits in the outbox.
-export const REPORT_SAVED = 'No connection — your report is saved and will be sent automatically.';
-export const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
-export const REPORT_SAVED_FOR_SIGN_IN = 'Your session has ended — your report is saved and will be sent after you sign in again.';
-export const SOS_SAVED_FOR_SIGN_IN = 'Your session has ended — your SOS is saved and will be sent after you sign in again.';
-/** Said on the incident list when the server took a report but its reply named no incident. */
-export const REPORT_SENT = 'Report sent.';
-
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
 // confirmed SOS; on success the user is taken to the new incident.
 export function ReportScreen() {
+  const t = useTexts();
   const navigate = useNavigate();
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
-  const { run, busy, error, fail } = useAction({ failureText: 'Failed to report incident' });
+  const { run, busy, error, fail } = useAction({ failureText: t('report.failed') });
   const [saved, setSaved] = useState<string | null>(null);
   const outbox = useOutbox();
 
@@ -55,11 +49,11 @@ export function ReportScreen() {
   };
 
   const submit = async (sos: boolean) => {
-    if (sos && !(await askConfirmation(SOS_QUESTION))) return;
+    if (sos && !(await askConfirmation(t('report.sosQuestion')))) return;
     const check = checkReport(fields, sos);
     setSaved(null);
     if (!check.ok) {
-      fail(check.error);
+      fail(t(check.error));
       return;
     }
     await run(
@@ -67,13 +61,14 @@ export function ReportScreen() {
       (outcome) => {
         if ('stored' in outcome) {
           if (outcome.stored) navigate(paths.incident(outcome.stored));
-          else navigate(paths.incidents, { state: { notice: REPORT_SENT } });
+          else navigate(paths.incidents, { state: { notice: t('report.sent') } });
           return;
         }
-        // Emptied, so that pressing again does not keep a second copy.
+        // Emptied, so that pressing again does not keep a second copy. Said in place of the error
+        // line while the report waits in the outbox.
         setFields(EMPTY_FORM);
-        if (outcome.kept === 'retry') setSaved(sos ? SOS_SAVED : REPORT_SAVED);
-        else setSaved(sos ? SOS_SAVED_FOR_SIGN_IN : REPORT_SAVED_FOR_SIGN_IN);
+        if (outcome.kept === 'retry') setSaved(sos ? t('report.sosSaved') : t('report.saved'));
+        else setSaved(sos ? t('report.sosSavedForSignIn') : t('report.savedForSignIn'));
       },
     );
   };
@@ -81,15 +76,15 @@ export function ReportScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Report emergency"
-        subtitle="Desktop has no GPS — provide coordinates manually (or use the map page)."
+        title={t('report.title')}
+        subtitle={t('report.subtitle')}
       />
       <Card class="report-card">
         <label class="field-label" for="report-category">
-          Category
+          {t('report.category')}
         </label>
         <select id="report-category" class="field" value={fields.category} onChange={change('category')}>
-          <option value="">Select category…</option>
+          <option value="">{t('report.selectCategory')}</option>
           {categories.map((category) => (
             <option key={category.slug} value={category.slug}>
               {category.labelEn}
@@ -98,7 +93,7 @@ export function ReportScreen() {
         </select>
 
         <label class="field-label" for="report-severity">
-          Severity
+          {t('report.severity')}
         </label>
         <select
           id="report-severity"
@@ -111,31 +106,31 @@ export function ReportScreen() {
         >
           {SEVERITY_CHOICES.map((key) => (
             <option key={key} value={key}>
-              {key}
+              {t(`report.severity.${key}`)}
             </option>
           ))}
         </select>
 
         <label class="field-label" for="report-title">
-          Title (optional)
+          {t('report.titleLabel')}
         </label>
         <input
           id="report-title"
           class="field"
           type="text"
-          placeholder="e.g. Fire at the market"
+          placeholder={t('report.titlePlaceholder')}
           value={fields.title}
           onInput={change('title')}
         />
 
         <label class="field-label" for="report-description">
-          Description
+          {t('report.description')}
         </label>
         <textarea
           id="report-description"
           class="field"
           rows={4}
-          placeholder="What is happening?"
+          placeholder={t('report.descriptionPlaceholder')}
           value={fields.description}
           onInput={change('description')}
         />
@@ -143,7 +138,7 @@ export function ReportScreen() {
         <div class="report-position">
           <div>
             <label class="field-label" for="report-latitude">
-              Latitude
+              {t('report.latitude')}
             </label>
             <input
               id="report-latitude"
@@ -156,7 +151,7 @@ export function ReportScreen() {
           </div>
           <div>
             <label class="field-label" for="report-longitude">
-              Longitude
+              {t('report.longitude')}
             </label>
             <input
               id="report-longitude"
@@ -192,10 +187,10 @@ export function ReportScreen() {
         )}
         <div class="report-actions">
           <Button variant="primary" disabled={busy} onClick={() => void submit(false)}>
-            {busy ? 'Submitting…' : 'Submit report'}
+            {busy ? t('report.submitting') : t('report.submit')}
           </Button>
           <Button variant="danger" disabled={busy} onClick={() => void submit(true)}>
-            SOS
+            {t('report.sos')}
           </Button>
         </div>
       </Card>

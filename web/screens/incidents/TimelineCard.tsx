@@ -1,13 +1,15 @@
 import type { IncidentUpdate } from '../../core/api/records';
 import { Card, StatusPalette, formatDateTime } from '../../ui';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 // The incident's status changes in the order the server sent them.
 export function TimelineCard({ updates }: { updates: IncidentUpdate[] | null | undefined }) {
+  const t = useTexts();
   return (
     <Card class="incident-panel">
-      <h2 class="section-heading">Timeline</h2>
+      <h2 class="section-heading">{t('incident.timeline')}</h2>
       {!updates || updates.length === 0 ? (
-        <p class="text-sm text-muted">No status updates yet.</p>
+        <p class="text-sm text-muted">{t('incident.noUpdates')}</p>
       ) : (
         <ol class="timeline">
           {updates.map((update) => (

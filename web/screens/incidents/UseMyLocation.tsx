@@ -1,6 +1,7 @@
 import { useEffect } from 'preact/hooks';
-import { POSITION_UNAVAILABLE, currentPosition } from '../../core/host/currentPosition';
+import { currentPosition } from '../../core/host/currentPosition';
 import { useAction } from '../../core/load/useAction';
+import { useTexts } from '../../i18n/LanguageProvider';
 import { Button } from '../../ui';
 
 interface UseMyLocationProps {
@@ -11,9 +12,10 @@ interface UseMyLocationProps {
   onPosition: (latitude: string, longitude: string) => void;
 }
 
+// Without a position the action fails with no message of its own, so its failure text is shown.
 async function locate() {
   const position = await currentPosition();
-  if (!position) throw new Error(POSITION_UNAVAILABLE);
+  if (!position) throw new Error();
   return position;
 }
 
@@ -21,7 +23,8 @@ async function locate() {
 // a line says so. The engine may take many seconds: a position typed or picked meanwhile is the
 // user's choice, and the late answer must not replace it.
 export function UseMyLocation({ latitude, longitude, onPosition }: UseMyLocationProps) {
-  const { run, busy, error, drop } = useAction({ failureText: POSITION_UNAVAILABLE });
+  const t = useTexts();
+  const { run, busy, error, drop } = useAction({ failureText: t('report.positionUnavailable') });
   useEffect(() => {
     if (busy) drop();
     // Only a change of the fields drops the answer, not the start of the request.
@@ -34,7 +37,7 @@ export function UseMyLocation({ latitude, longitude, onPosition }: UseMyLocation
         disabled={busy}
         onClick={() => void run(locate, (position) => onPosition(position.lat.toFixed(5), position.lng.toFixed(5)))}
       >
-        {busy ? 'Locating…' : 'Use my location'}
+        {busy ? t('report.locating') : t('report.useMyLocation')}
       </Button>
       {error && (
         <p class="text-sm text-muted" role="status">

@@ -1,5 +1,6 @@
 import { readCoordinate } from '../../core/api/coordinates';
 import type { EvidenceItem, Incident } from '../../core/api/records';
+import { t } from '../../i18n/language';
 
 // Lists, the dispatch board, the dashboard and the map name an incident by its title, else its category.
 export function listHeading(incident: Pick<Incident, 'title' | 'categorySlug'>): string {
@@ -16,7 +17,7 @@ export function detailHeading(incident: Pick<Incident, 'title' | 'ref'>): string
 export function coordinatesText(lat: unknown, lng: unknown): string {
   const latitude = readCoordinate(lat);
   const longitude = readCoordinate(lng);
-  if (!Number.isFinite(latitude) || !Number.isFinite(longitude)) return 'Location not given';
+  if (!Number.isFinite(latitude) || !Number.isFinite(longitude)) return t('incident.noLocation');
   return `${latitude.toFixed(5)}, ${longitude.toFixed(5)}`;
 }
 

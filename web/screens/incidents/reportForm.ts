@@ -1,9 +1,10 @@
 import type { IncidentReport } from '../../core/api/records';
 import { IncidentSeverities, type IncidentSeverity } from '../../core/api/severity';
+import type { TextKey } from '../../i18n/texts';
 
 export const SEVERITY_CHOICES = IncidentSeverities;
 
-export const SOS_QUESTION = 'Send an SOS? This reports a critical emergency at the given location.';
+// Sent to the server as the title, the same in every language: dispatchers read it.
 export const SOS_TITLE = 'SOS emergency';
 
 export interface ReportFields {
@@ -15,7 +16,7 @@ export interface ReportFields {
   longitude: string;
 }
 
-export type ReportCheck = { ok: true; body: IncidentReport } | { ok: false; error: string };
+export type ReportCheck = { ok: true; body: IncidentReport } | { ok: false; error: TextKey };
 
 // A blank field is refused rather than read as 0: an emergency must never be reported at 0, 0
 // because a field was left empty. Otherwise the usual text-to-number reading: surrounding blanks
@@ -31,8 +32,8 @@ export function readCoordinate(text: string): number | null {
 export function checkReport(fields: ReportFields, sos: boolean): ReportCheck {
   const lat = readCoordinate(fields.latitude);
   const lng = readCoordinate(fields.longitude);
-  if (!fields.category) return { ok: false, error: 'Choose an emergency category.' };
-  if (lat === null || lng === null) return { ok: false, error: 'Provide a valid location (latitude and longitude).' };
+  if (!fields.category) return { ok: false, error: 'report.chooseCategory' };
+  if (lat === null || lng === null) return { ok: false, error: 'report.invalidLocation' };
   const body: IncidentReport = {
     category: fields.category,
     severity: sos ? 'critical' : fields.severity,

@@ -1,5 +1,6 @@
 import { useRef, useState } from 'preact/hooks';
 import { useAction } from '../../core/load/useAction';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 export interface EvidenceUpload {
   uploading: boolean;
@@ -12,9 +13,6 @@ export interface EvidenceUpload {
   cancel(): void;
 }
 
-/** Said when the connection broke after the whole file had gone out. */
-export const BROKEN_AFTER_SENDING = 'The connection broke after the file was sent. The evidence list shows what the server kept.';
-
 type UploadOutcome = 'stored' | 'cancelled' | 'broken';
 
 const isCancel = (failure: unknown) => failure instanceof DOMException && failure.name === 'AbortError';
@@ -25,7 +23,8 @@ const isCancel = (failure: unknown) => failure instanceof DOMException && failur
 // break then, the evidence is loaded again to show what the server kept. The detail stays usable
 // meanwhile.
 export function useEvidenceUpload(id: string | undefined, onStored: () => void): EvidenceUpload {
-  const { run, busy, error, fail } = useAction({ failureText: 'Upload failed' });
+  const t = useTexts();
+  const { run, busy, error, fail } = useAction({ failureText: t('incident.uploadFailed') });
   const [percent, setPercent] = useState<number | null>(null);
   const [processing, setProcessing] = useState(false);
   const running = useRef<AbortController | null>(null);
@@ -61,7 +60,7 @@ export function useEvidenceUpload(id: string | undefined, onStored: () => void):
       (outcome) => {
         if (outcome === 'cancelled') return;
         onStored();
-        if (outcome === 'broken') fail(BROKEN_AFTER_SENDING);
+        if (outcome === 'broken') fail(t('incident.uploadBrokenAfterSending'));
       },
     );
   };

@@ -1,5 +1,6 @@
 import type { EvidenceItem, Incident } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 export interface IncidentDetailState {
   incident: Incident | null;
@@ -16,9 +17,10 @@ export interface IncidentDetailState {
 
 // One incident and its evidence, loaded together.
 export function useIncidentDetail(id: string | undefined): IncidentDetailState {
+  const t = useTexts();
   const detail = useLoad({
     load: (operations) => Promise.all([operations.incident(id ?? ''), operations.incidentEvidence(id ?? '')]),
-    failureText: 'Failed to load incident',
+    failureText: t('incident.loadFailed'),
     keys: [id],
     enabled: id !== undefined,
     remember: `incident:${id}`,

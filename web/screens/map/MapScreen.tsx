@@ -3,10 +3,12 @@ import { useLoad } from '../../core/load/useLoad';
 import { SeverityChips } from '../shared/ToggleChips';
 import type { IncidentMap } from './incidentMap';
 import { buildIncidentMarkers, type IncidentMarker } from './incidentMarkers';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './map.css';
 
 /** Every incident of the network as a coloured circle on a street map. */
 export function MapScreen() {
+  const t = useTexts();
   const containerRef = useRef<HTMLDivElement>(null);
   const mapRef = useRef<IncidentMap | null>(null);
 
@@ -55,11 +57,11 @@ export function MapScreen() {
   // The map draws no header; its heading is there for screen readers, and the map is a named region.
   return (
     <div class="map-page">
-      <h1 class="visually-hidden">Map</h1>
+      <h1 class="visually-hidden">{t('map.title')}</h1>
       <div class="map-chips">
         <SeverityChips chosen={severities} onChange={setSeverities} />
       </div>
-      <div ref={containerRef} class="map-screen" role="region" aria-label="Incident map" data-testid="incident-map" />
+      <div ref={containerRef} class="map-screen" role="region" aria-label={t('map.region')} data-testid="incident-map" />
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { Button, EmptyState, ErrorState, LoadedView, PageHeader } from '../../ui
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
 import { useOlderNotifications } from './useOlderNotifications';
+import { useTexts } from '../../i18n/LanguageProvider';
 import './notifications.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
@@ -14,6 +15,7 @@ import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 // every live event, and older pages on request. Marking as read changes the local list only; the
 // next load brings the server's state.
 export function NotificationsScreen() {
+  const t = useTexts();
   const { api, status } = useAuth();
   // Marking as read shows at once and is corrected by the next load; without the server it would
   // never be, so it is not done then.
@@ -25,7 +27,7 @@ export function NotificationsScreen() {
   const { data, loading, error, ...refresh } = useLoad({
     load: (operations) => operations.notifications(),
     remember: 'notifications',
-    failureText: 'Failed to load notifications',
+    failureText: t('notifications.loadFailed'),
     live: true,
   });
   // Read marks are laid over the reply they were made on; the next reply replaces them.
@@ -70,17 +72,17 @@ export function NotificationsScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Notifications"
-        subtitle="In-app notification centre (live)"
+        title={t('notifications.title')}
+        subtitle={t('notifications.subtitle')}
         actions={
           <Button variant="secondary" onClick={() => void markAll()}>
-            Mark all read
+            {t('notifications.markAll')}
           </Button>
         }
       />
       <RefreshFailedNotice loaded={refresh} />
       {actionError && <ErrorState message={actionError} />}
-      <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title="No notifications" />}>
+      <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title={t('notifications.none')} />}>
         <div class="notification-list">
           {notifications.map((notification) => (
             <NotificationCard

@@ -4,6 +4,7 @@ import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
+import { useTexts } from '../../i18n/LanguageProvider';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 
 
@@ -12,6 +13,7 @@ const isResponderCategory = (value: string): value is ResponderCategory =>
 
 // Applying to become a verified responder, and the user's own applications with their state.
 export function ApplicationForm() {
+  const t = useTexts();
   // Either list that cannot be loaded, or read, shows as empty, without a message.
   const organizations =
     useLoad({
@@ -25,13 +27,13 @@ export function ApplicationForm() {
   const applications = applicationList.data ?? [];
   const [organizationId, setOrganizationId] = useState('');
   const [category, setCategory] = useState('');
-  const application = useAction({ failureText: 'Submit failed' });
+  const application = useAction({ failureText: t('responder.submitFailed') });
   const error = application.error;
   const [submitted, setSubmitted] = useState(false);
 
   const submit = () => {
     if (organizationId === '' || !isResponderCategory(category)) {
-      application.fail('Choose an organisation and category.');
+      application.fail(t('responder.chooseBoth'));
       return;
     }
     // The choices stay as they are, so the same application can be sent again.
@@ -47,9 +49,9 @@ export function ApplicationForm() {
   return (
     <div class="responder-stack">
       <Card class="responder-card">
-        <h2 class="section-heading">Apply to become a verified responder</h2>
+        <h2 class="section-heading">{t('responder.apply')}</h2>
         <label class="field-label" for="responder-organisation">
-          Organisation
+          {t('responder.organisation')}
         </label>
         <OrganizationSelect
           id="responder-organisation"
@@ -59,7 +61,7 @@ export function ApplicationForm() {
           onChange={setOrganizationId}
         />
         <label class="field-label" for="responder-category">
-          Responder category
+          {t('responder.category')}
         </label>
         <select
           id="responder-category"
@@ -67,7 +69,7 @@ export function ApplicationForm() {
           value={category}
           onChange={(event) => setCategory(event.currentTarget.value)}
         >
-          <option value="">Select category…</option>
+          <option value="">{t('responder.selectCategory')}</option>
           {ResponderCategories.map((value) => (
             <option key={value} value={value}>
               {categoryLabel(value)}
@@ -81,15 +83,15 @@ export function ApplicationForm() {
         )}
         {submitted && (
           <p class="text-sm text-success responder-message" role="status">
-            Application submitted for review.
+            {t('responder.submitted')}
           </p>
         )}
-        <Button onClick={submit}>Submit application</Button>
+        <Button onClick={submit}>{t('responder.submit')}</Button>
       </Card>
       <Card class="responder-card">
-        <h2 class="section-heading">My applications</h2>
+        <h2 class="section-heading">{t('responder.mine')}</h2>
         {applications.length === 0 ? (
-          <p class="text-sm text-muted">No applications yet.</p>
+          <p class="text-sm text-muted">{t('responder.noneYet')}</p>
         ) : (
           <ul class="responder-applications">
             {applications.map((application) => (

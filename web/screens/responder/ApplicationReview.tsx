@@ -2,10 +2,12 @@ import { PendingApplicationStates, type ReviewDecision } from '../../core/api/re
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
 // never changed here: the list is reloaded after each decision, whatever its outcome.
 export function ApplicationReview() {
+  const t = useTexts();
   // A list that cannot be loaded, or read, shows as the empty state, without a message.
   const { data, loading, reload } = useLoad({
     load: (operations) => operations.listResponderApplications(),
@@ -14,13 +16,13 @@ export function ApplicationReview() {
   const applications = data ?? [];
 
   // A refused decision shows as the state the server keeps, after the reload; no message.
-  const review = useAction({ failureText: 'Review failed' });
+  const review = useAction({ failureText: t('responder.reviewFailed') });
   const decide = (id: string, decision: ReviewDecision) => {
     void review.run((operations) => operations.reviewResponderApplication(id, { decision })).then(reload);
   };
 
   if (loading) return <LoadingState />;
-  if (applications.length === 0) return <EmptyState title="No applications to review" />;
+  if (applications.length === 0) return <EmptyState title={t('responder.noneToReview')} />;
   return (
     <div class="card-list">
       {applications.map((application) => (
@@ -35,9 +37,9 @@ export function ApplicationReview() {
             <Badge tone="muted">{application.state}</Badge>
             {PendingApplicationStates.includes(application.state) && (
               <>
-                <Button onClick={() => decide(application.id, 'approve')}>Approve</Button>
+                <Button onClick={() => decide(application.id, 'approve')}>{t('responder.approve')}</Button>
                 <Button variant="secondary" onClick={() => decide(application.id, 'reject')}>
-                  Reject
+                  {t('responder.reject')}
                 </Button>
               </>
             )}

@@ -1,21 +1,23 @@
 import type { DeviceRecord } from '../../core/api/records';
 import { Card, formatDateTime } from '../../ui';
 import { AccountRow } from './AccountRow';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 export function DevicesCard({ devices, onRemove }: { devices: DeviceRecord[]; onRemove: (id: string) => void }) {
+  const t = useTexts();
   return (
     <Card class="account-card">
-      <h2 class="section-heading">Devices</h2>
+      <h2 class="section-heading">{t('settings.devices')}</h2>
       {devices.length === 0 ? (
-        <p class="text-sm text-muted">No registered devices.</p>
+        <p class="text-sm text-muted">{t('settings.noDevices')}</p>
       ) : (
         <ul class="account-rows">
           {devices.map((device) => (
             <AccountRow
               key={device.id}
               label={device.name ? device.name : device.platform}
-              detail={`Last seen ${formatDateTime(device.lastSeenAt)}`}
-              action="Remove"
+              detail={t('settings.lastSeen', { time: formatDateTime(device.lastSeenAt) })}
+              action={t('settings.remove')}
               onAction={() => onRemove(device.id)}
             />
           ))}

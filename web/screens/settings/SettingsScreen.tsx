@@ -3,10 +3,12 @@ import { useAuth } from '../../core/session/auth';
 import { useNewestMessage } from '../../core/load/newestMessage';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
-import { Button, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { Button, Card, ErrorState, LoadingState, PageHeader } from '../../ui';
 import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';
 import { SessionsCard } from './SessionsCard';
+import { useTexts } from '../../i18n/LanguageProvider';
+import { LanguageChoice } from '../shared/LanguageChoice';
 import './settings.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
@@ -14,12 +16,13 @@ import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 // from the server, revoking either, and signing out. An error stays on screen until the page is
 // left, so a revocation's failure is still readable after the reload that follows it.
 export function SettingsScreen() {
+  const t = useTexts();
   const { me, logout } = useAuth();
   const account = useLoad({
     load: (operations) => Promise.all([operations.devices(), operations.sessions()]),
-    failureText: 'Failed to load account',
+    failureText: t('settings.loadFailed'),
   });
-  const revocation = useAction({ failureText: 'Revoke failed' });
+  const revocation = useAction({ failureText: t('settings.revokeFailed') });
   const error = useNewestMessage(account.error, revocation.error);
   const loaded = account.data !== null || account.error !== null;
 
@@ -37,17 +40,20 @@ export function SettingsScreen() {
   return (
     <div class="screen">
       <PageHeader
-        title="Account & security"
-        subtitle="Profile, sessions and devices"
+        title={t('settings.title')}
+        subtitle={t('settings.subtitle')}
         actions={
           <Button variant="secondary" onClick={signOut}>
-            Sign out
+            {t('frame.signOut')}
           </Button>
         }
       />
       <RefreshFailedNotice loaded={account} />
       {error && <ErrorState message={error} />}
       <ProfileCard user={me?.user ?? null} />
+      <Card class="language-card">
+        <LanguageChoice id="settings-language" class="field language-field" />
+      </Card>
       {loaded ? (
         <div class="account-cards">
           <SessionsCard

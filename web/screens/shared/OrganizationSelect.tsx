@@ -1,4 +1,5 @@
 import type { Organization } from '../../core/api/records';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 interface OrganizationSelectProps {
   organizations: Organization[];
@@ -12,12 +13,13 @@ interface OrganizationSelectProps {
 // A choice of organisation: "Select organisation…" (the empty value), then one option per
 // organisation in reply order, valued by its id and labelled "name (type)".
 export function OrganizationSelect({ organizations, value, onChange, ...attributes }: OrganizationSelectProps) {
+  const t = useTexts();
   return (
     <select {...attributes} value={value} onChange={(event) => onChange(event.currentTarget.value)}>
-      <option value="">Select organisation…</option>
+      <option value="">{t('dispatch.selectOrganisation')}</option>
       {organizations.map((organization) => (
         <option key={organization.id} value={organization.id}>
-          {organization.name} ({organization.type})
+          {t('dispatch.organisationChoice', { name: organization.name, type: organization.type })}
         </option>
       ))}
     </select>

@@ -1,4 +1,5 @@
 import { SeverityOrder, severityLabel } from '../../core/api/severity';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 interface ToggleChipsProps {
   label: string;
@@ -31,9 +32,10 @@ export function ToggleChips({ label, values, labelOf, chosen, onChange }: Toggle
 
 /** The severity chips of the command list and the map, from the most urgent down. */
 export function SeverityChips({ chosen, onChange }: { chosen: readonly string[]; onChange: (chosen: string[]) => void }) {
+  const t = useTexts();
   return (
     <ToggleChips
-      label="Severity"
+      label={t('filter.severity')}
       values={SeverityOrder}
       labelOf={severityLabel}
       chosen={chosen}

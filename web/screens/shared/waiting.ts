@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
+import { t } from '../../i18n/language';
 
 const MINUTE_MS = 60_000;
 
@@ -7,10 +8,10 @@ export function waitingText(since: string, now: number): string {
   const started = Date.parse(since);
   if (!Number.isFinite(started)) return '';
   const minutes = Math.max(0, Math.floor((now - started) / MINUTE_MS));
-  if (minutes < 60) return `waiting ${minutes} min`;
+  if (minutes < 60) return t('waiting.minutes', { count: minutes });
   const hours = Math.floor(minutes / 60);
-  if (hours < 24) return `waiting ${hours} h ${minutes % 60} min`;
-  return `waiting ${Math.floor(hours / 24)} d ${hours % 24} h`;
+  if (hours < 24) return t('waiting.hours', { hours, minutes: minutes % 60 });
+  return t('waiting.days', { days: Math.floor(hours / 24), hours: hours % 24 });
 }
 
 /** The current time, renewed once a minute while the component is shown. */

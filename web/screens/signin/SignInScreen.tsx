@@ -5,6 +5,8 @@ import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
 import { ShieldGlyph } from '../../ui';
 import { paths } from '../../app/paths';
+import { useTexts } from '../../i18n/LanguageProvider';
+import { LanguageChoice } from '../shared/LanguageChoice';
 import './signin.css';
 
 type Mode = 'phone' | 'email';
@@ -12,14 +14,15 @@ type Step = 'request' | 'verify';
 
 const PURPOSE = 'login';
 
-const MODE_TEXTS: Record<Mode, { label: string; placeholder: string }> = {
-  phone: { label: 'Phone number', placeholder: '+254…' },
-  email: { label: 'Email address', placeholder: 'name@example.org' },
-};
+const MODE_TEXTS = {
+  phone: { label: 'signIn.phoneLabel', placeholder: 'signIn.phonePlaceholder', name: 'signIn.phone' },
+  email: { label: 'signIn.emailLabel', placeholder: 'signIn.emailPlaceholder', name: 'signIn.email' },
+} as const;
 
 // Two steps: ask for a one-time code, then type it. The identifier and the code go out exactly as
 // typed. The fields are not a form, so Enter does nothing; only the buttons act.
 export function SignInScreen() {
+  const t = useTexts();
   const { loginWithOtp, loginWithEmailOtp } = useAuth();
   const navigate = useNavigate();
   const [mode, setMode] = useState<Mode>('phone');
@@ -44,7 +47,7 @@ export function SignInScreen() {
       setDevCode(challenge?.devCode ?? null);
       setStep('verify');
     } catch (failure) {
-      setError(failureMessage(failure, 'Request failed'));
+      setError(failureMessage(failure, t('signIn.requestFailed')));
     } finally {
       setBusy(false);
     }
@@ -58,7 +61,7 @@ export function SignInScreen() {
       else await loginWithEmailOtp(identifier, code, PURPOSE);
       navigate(paths.dashboard, { replace: true });
     } catch (failure) {
-      setError(failureMessage(failure, 'Verification failed'));
+      setError(failureMessage(failure, t('signIn.verificationFailed')));
     } finally {
       setBusy(false);
     }
@@ -66,7 +69,7 @@ export function SignInScreen() {
 
   const verifying = step === 'verify';
   const disabled = busy || identifier === '' || (verifying && code === '');
-  const caption = busy ? 'Please wait…' : verifying ? 'Verify & sign in' : 'Send code';
+  const caption = busy ? t('signIn.wait') : verifying ? t('signIn.verify') : t('signIn.sendCode');
 
   return (
     <main class="signin">
@@ -77,11 +80,11 @@ export function SignInScreen() {
           </span>
           <div>
             <h1 class="signin-title">VELMORA</h1>
-            <p class="signin-tagline">One Nation. One Network. Every Second Matters.</p>
+            <p class="signin-tagline">{t('signIn.tagline')}</p>
           </div>
         </div>
 
-        <div class="signin-modes" role="group" aria-label="Sign in with">
+        <div class="signin-modes" role="group" aria-label={t('signIn.with')}>
           {(['phone', 'email'] as const).map((choice) => (
             <button
               key={choice}
@@ -90,13 +93,13 @@ export function SignInScreen() {
               aria-pressed={mode === choice}
               onClick={() => chooseMode(choice)}
             >
-              {choice === 'phone' ? 'Phone' : 'Email'}
+              {t(MODE_TEXTS[choice].name)}
             </button>
           ))}
         </div>
 
         <label class="field-label" for="signin-identifier">
-          {MODE_TEXTS[mode].label}
+          {t(MODE_TEXTS[mode].label)}
         </label>
         <input
           id="signin-identifier"
@@ -104,7 +107,7 @@ export function SignInScreen() {
           // Not type="email": the engine would trim that value, and the identifier goes out as typed.
           type={mode === 'phone' ? 'tel' : 'text'}
           inputMode={mode === 'phone' ? 'tel' : 'email'}
-          placeholder={MODE_TEXTS[mode].placeholder}
+          placeholder={t(MODE_TEXTS[mode].placeholder)}
           value={identifier}
           disabled={verifying}
           onInput={(event) => setIdentifier(event.currentTarget.value)}
@@ -113,7 +116,7 @@ export function SignInScreen() {
         {verifying && (
           <>
             <label class="field-label" for="signin-code">
-              One-time code
+              {t('signIn.code')}
             </label>
             <input
               id="signin-code"
@@ -124,7 +127,7 @@ export function SignInScreen() {
               value={code}
               onInput={(event) => setCode(event.currentTarget.value)}
             />
-            {devCode && <p class="signin-devcode">Sandbox code: {devCode}</p>}
+            {devCode && <p class="signin-devcode">{t('signIn.sandboxCode', { code: devCode })}</p>}
           </>
         )}
 
@@ -140,9 +143,13 @@ export function SignInScreen() {
 
         {verifying && (
           <button type="button" class="signin-back" onClick={() => setStep('request')}>
-            Back
+            {t('common.back')}
           </button>
         )}
+
+        <div class="signin-language">
+          <LanguageChoice id="signin-language" />
+        </div>
       </div>
     </main>
   );

@@ -1,0 +1,32 @@
+#include "desktop_language.hpp"
+
+namespace velmora {
+
+namespace {
+
+// From LANGUAGE, LC_ALL, LC_MESSAGES and LANG; only the names are read, so a locale that is not
+// generated on this machine still gives its language.
+std::vector<std::string> desktop_language_tags() {
+  std::vector<std::string_view> names;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
+  return language_tags(names);
+}
+
+}  // namespace
+
+void apply_desktop_languages(WebKitWebContext* context) {
+  // Set always: the engine keeps the list for the whole process, and an earlier window's languages
+  // must not stay. A desktop without a language of its own (the "C" locale) gets the engine's
+  // default, American English.
+  std::vector<std::string> tags = desktop_language_tags();
+  if (tags.empty()) tags.emplace_back("en-US");
+  std::vector<const gchar*> list;
+  for (const std::string& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+// Read each time a text is needed (a dialog, the crash panel): cheap, and never stale.
+const HostTexts& host_texts() { return host_texts_for(desktop_language_tags()); }
+
+}  // namespace velmora

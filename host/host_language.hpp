@@ -1,0 +1,28 @@
+// The desktop's languages, as the web engine and the host's own texts use them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// POSIX locale names, most preferred first, as g_get_language_names() gives them from LANGUAGE,
+// LC_ALL, LC_MESSAGES and LANG ("sw_KE.UTF-8", "sw_KE", "sw", "C"), turned into the language tags
+// the engine takes ("sw-KE", "sw"): encoding and modifier dropped, "C" and "POSIX" left out, each
+// tag once. Names that are not a plain language[_TERRITORY] are left out too.
+std::vector<std::string> language_tags(const std::vector<std::string_view>& locale_names);
+
+// The host's texts in one language.
+struct HostTexts {
+  const char* ok;
+  const char* cancel;
+  const char* crash_title;
+  const char* crash_text;
+  const char* try_again;
+};
+
+// English, or Kiswahili when it comes before English among `tags`.
+const HostTexts& host_texts_for(const std::vector<std::string>& tags);
+
+}  // namespace velmora
