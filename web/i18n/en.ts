@@ -283,4 +283,13 @@ export const en = {
   'failure.upload': 'Upload failed ({status})',
   'failure.uploadCancelled': 'The upload was cancelled.',
   'failure.uploadUnreachable': 'The upload could not reach the server.',
+  'offline.banner': 'Offline — showing what was known at {time}. Reports you make are sent when the connection is back.',
+  'offline.needsConnection': 'This needs a connection.',
+  'refresh.failed': 'Could not refresh — showing what was loaded at {time}.',
+  'refresh.retry': 'Retry',
+  'live.live': 'Live',
+  'live.reconnecting': 'Reconnecting…',
+  'live.offline': 'Offline',
+  'live.paused': 'Live updates are paused — lists may be out of date.',
+  'notifications.showOlder': 'Show older',
 };

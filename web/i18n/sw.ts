@@ -281,4 +281,13 @@ export const sw: Catalogue = {
   'failure.upload': 'Kupakia kumeshindwa ({status})',
   'failure.uploadCancelled': 'Kupakia kumeghairiwa.',
   'failure.uploadUnreachable': 'Faili halikuweza kufika kwenye seva.',
+  'offline.banner': 'Nje ya mtandao — inaonyesha yaliyojulikana saa {time}. Ripoti utakazotuma zitatumwa mtandao ukirudi.',
+  'offline.needsConnection': 'Hili linahitaji mtandao.',
+  'refresh.failed': 'Imeshindwa kusasisha — inaonyesha yaliyopakiwa saa {time}.',
+  'refresh.retry': 'Jaribu tena',
+  'live.live': 'Moja kwa moja',
+  'live.reconnecting': 'Inaunganisha upya…',
+  'live.offline': 'Nje ya mtandao',
+  'live.paused': 'Taarifa za moja kwa moja zimesimama — orodha huenda si za sasa.',
+  'notifications.showOlder': 'Onyesha za zamani',
 };

@@ -3,12 +3,6 @@ import type { Socket } from 'socket.io-client';
 /** Whether live updates flow: connected, retrying, or not trying (no network, or refused for good). */
 export type LiveStatus = 'live' | 'reconnecting' | 'offline';
 
-export const LIVE_STATUS_TEXT: Record<LiveStatus, string> = {
-  live: 'Live',
-  reconnecting: 'Reconnecting…',
-  offline: 'Offline',
-};
-
 function statusOf(socket: Socket): LiveStatus {
   if (socket.connected) return 'live';
   // The engine knows when there is no network at all; retries then cannot succeed.

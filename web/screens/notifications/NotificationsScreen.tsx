@@ -1,6 +1,5 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
-import { NEEDS_CONNECTION } from '../../core/session/offlineApi';
 import type { NotificationItem } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, EmptyState, ErrorState, LoadedView, PageHeader } from '../../ui';
@@ -21,7 +20,7 @@ export function NotificationsScreen() {
   // never be, so it is not done then.
   const [actionError, setActionError] = useState<string | null>(null);
   const needsConnection = () => {
-    setActionError(status === 'offline' ? NEEDS_CONNECTION : null);
+    setActionError(status === 'offline' ? t('offline.needsConnection') : null);
     return status === 'offline';
   };
   const { data, loading, error, ...refresh } = useLoad({
@@ -96,7 +95,7 @@ export function NotificationsScreen() {
         {!older.ended && (
           <div class="notification-more">
             <Button variant="secondary" disabled={older.loading} onClick={() => void older.showOlder()}>
-              Show older
+              {t('notifications.showOlder')}
             </Button>
           </div>
         )}

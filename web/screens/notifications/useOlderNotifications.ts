@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { NotificationItem } from '../../core/api/records';
 import { failureMessage } from '../../core/load/failure';
 import { useAuth } from '../../core/session/auth';
+import { t } from '../../i18n/language';
 
 interface OlderState {
   items: NotificationItem[];
@@ -46,7 +47,7 @@ export function useOlderNotifications() {
       }));
     } catch (failure) {
       if (!mounted.current) return;
-      setOlder((previous) => ({ ...previous, loading: false, error: failureMessage(failure, 'Failed to load notifications') }));
+      setOlder((previous) => ({ ...previous, loading: false, error: failureMessage(failure, t('notifications.loadFailed')) }));
     }
   };
 

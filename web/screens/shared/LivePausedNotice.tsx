@@ -1,11 +1,13 @@
 import { useLivePaused } from '../../core/live/useLivePaused';
+import { useTexts } from '../../i18n/LanguageProvider';
 
 /** The dispatcher's warning that the list may be behind, while live updates have been down a while. */
 export function LivePausedNotice() {
+  const t = useTexts();
   if (!useLivePaused()) return null;
   return (
     <p class="notice-line" role="status">
-      Live updates are paused — lists may be out of date.
+      {t('live.paused')}
     </p>
   );
 }
