@@ -4,8 +4,6 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
 
-const REVOKED_MESSAGE = 'The access token is not valid or has been revoked.';
-
 const sessionRows = (page) => page.locator('.account-card', { hasText: 'Sessions' }).locator('.account-row');
 const deviceRows = (page) => page.locator('.account-card', { hasText: 'Devices' }).locator('.account-row');
 
@@ -111,8 +109,10 @@ describe('account page', { timeout: 180_000 }, () => {
       assert.equal(current.userAgent, userAgent);
 
       await sessionRows(page).filter({ hasText: userAgent }).getByRole('button', { name: 'Revoke' }).click();
-      // The reload that follows is refused: its message shows, and the screen keeps the user signed in.
-      await page.getByRole('alert').filter({ hasText: REVOKED_MESSAGE }).waitFor();
+      // The reload that follows is refused: the rows stay under the refresh line, the session banner
+      // says why, and the screen keeps the user signed in.
+      await page.getByText(/^Could not refresh — showing what was loaded at /).waitFor();
+      await page.getByRole('alert').filter({ hasText: 'The server no longer accepts this session.' }).waitFor();
       assert.equal(await page.locator('.app-frame').count(), 1);
       assert.equal(await sessionRows(page).count(), 4, 'the rows stay as they were');
       assert.equal(await profileStatus(sandbox.url, accessToken), 401);
