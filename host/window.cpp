@@ -8,6 +8,7 @@
 #include "config.hpp"
 #include "crash_panel.hpp"
 #include "embedded.hpp"
+#include "engine_limits.hpp"
 #include "scheme.hpp"
 #include "web_sandbox.hpp"
 
@@ -28,6 +29,7 @@ WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const Content
       webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   apply_web_sandbox(context);
+  refuse_downloads(context);
   // One document that never navigates away: no page cache or large memory cache needed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_bundle_scheme(context, bundle, policy);
@@ -125,6 +127,7 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
                                        "settings", settings, nullptr));
   messages_ = content;  // held by the view from here on
 
+  limit_context_menu(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
@@ -290,8 +293,14 @@ gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermission
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // What the view cannot show, the engine would save to disk instead: never.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+    g_message("refused a response the view cannot show: %s",
+              webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
