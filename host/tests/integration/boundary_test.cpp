@@ -199,27 +199,47 @@ TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   EXPECT_EQ(seen.value[1], R"({"err":"invoke refused"})");
 }
 
-// A test build of the page with a frame of its own origin: the policy lets it
-// load, so only the bridge's binding stands between it and the host.
+// A test build of the page with frames of its own origin: one in its markup, as
+// injected HTML would put it, and two its script adds (one by address, one written
+// in place). Each frame that runs tries every way to the host it can reach.
 class FramedDocument : public HostFixture {
  protected:
   const std::string html =
       "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>T</title>"
       "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
       "<body><iframe src=\"/frame.html\"></iframe></body></html>";
-  const std::string module = "window.__app = 'ran';";
+  const std::string module =
+      "window.__violations = [];"
+      "document.addEventListener('securitypolicyviolation', e => window.__violations.push(e.effectiveDirective));"
+      "const byAddress = document.createElement('iframe'); byAddress.src = '/frame.html?added';"
+      "const inPlace = document.createElement('iframe');"
+      "inPlace.srcdoc = '<script type=\"module\" src=\"/assets/frame.js\"></' + 'script>';"
+      "document.body.append(byAddress, inPlace);"
+      "window.__app = 'ran';";
   const std::string frame_html =
       "<!DOCTYPE html><html><head><script type=\"module\" src=\"/assets/frame.js\"></script></head></html>";
-  // Posts straight to the channel, as a framed document of an attacker's would:
-  // once bare, once with a guessed secret.
+  // Straight to the channel, bare and with a guessed secret; through the parent's and the top's
+  // bridge; and by putting a bridge of its own in the parent's place.
   const std::string frame_module =
       "const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora;"
-      "const notify = JSON.stringify({ cmd: 'plugin:notification|notify',"
-      "  args: { options: { title: 'from the frame', body: '' } } });"
-      "const post = (m) => channel.postMessage(m).then(r => r, e => 'rejected: ' + e);"
-      "parent.__frame = { origin: location.origin, hasChannel: typeof channel, hasBridge: typeof window.__VELMORA_HOST__ };"
-      "if (channel) Promise.all([post(notify), post('0'.repeat(64) + notify)])"
-      "  .then(replies => { parent.__frame.replies = replies; });";
+      "const notify = (title) => JSON.stringify({ cmd: 'plugin:notification|notify',"
+      "  args: { options: { title, body: '' } } });"
+      "const settle = (p) => Promise.resolve(p).then(r => r, e => 'rejected: ' + e);"
+      "const tries = {"
+      "  bare: () => channel.postMessage(notify('bare post')),"
+      "  guessed: () => channel.postMessage('0'.repeat(64) + notify('guessed secret')),"
+      "  parent: () => parent.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'parent bridge', body: '' } }),"
+      "  top: () => top.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'top bridge', body: '' } }),"
+      "  replace: () => { parent.__VELMORA_HOST__ = { invoke: () => 'replaced' }; return parent.__VELMORA_HOST__.invoke(); },"
+      "  redefine: () => { Object.defineProperty(parent, '__VELMORA_HOST__', { value: { invoke: () => 'redefined' } });"
+      "    return parent.__VELMORA_HOST__.invoke(); },"
+      "};"
+      "const ran = { origin: location.origin, replies: {} };"
+      "(parent.__frames = parent.__frames || []).push(ran);"
+      "for (const [name, attempt] of Object.entries(tries)) {"
+      "  settle((() => { try { return attempt(); } catch (e) { return Promise.reject(e); } })())"
+      "    .then(r => { ran.replies[name] = r; });"
+      "}";
   std::vector<std::uint8_t> html_data = brotli(html), module_data = brotli(module),
                             frame_html_data = brotli(frame_html), frame_module_data = brotli(frame_module);
   std::vector<BundleEntry> entries{{"/index.html", html_data, html.size()},
@@ -235,16 +255,38 @@ class FramedDocument : public HostFixture {
 
 TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
   RecordingNotificationServer server;
+  // No frame of any origin runs: the policy stops those it loads, the navigation rule the rest.
   ScriptResult framed = run(
-      "for (let i = 0; i < 300 && !(window.__frame && window.__frame.replies); i++)"
+      "for (let i = 0; i < 100 && !(window.__app && window.__violations.length); i++)"
       "  await new Promise(r => setTimeout(r, 10));"
-      "return window.__frame;");
+      "await new Promise(r => setTimeout(r, 1500));"
+      "return { app: window.__app, violations: window.__violations, frames: window.__frames ?? [],"
+      "  elements: document.querySelectorAll('iframe').length };");
   ASSERT_TRUE(framed.ok) << framed.error;
-  // The premise: the frame is of the app's origin and can post to the channel.
-  EXPECT_EQ(framed.value["origin"], "velmora://localhost") << framed.value.dump();
-  EXPECT_EQ(framed.value["hasChannel"], "object") << framed.value.dump();
-  EXPECT_EQ(framed.value["hasBridge"], "undefined");
-  EXPECT_EQ(framed.value["replies"], json({R"({"err":"invoke refused"})", R"({"err":"invoke refused"})"}));
+  ASSERT_EQ(framed.value["app"], "ran");
+  ASSERT_EQ(framed.value["elements"], 3);
+  EXPECT_EQ(framed.value["frames"], json::array()) << framed.value.dump();
+  EXPECT_NE(framed.value["violations"].dump().find("frame-src"), std::string::npos) << framed.value.dump();
+
+  // The bridge object can be neither replaced, redefined, removed nor listed, nor its invoke swapped:
+  // a frame that did run could not put its own in the page's way.
+  ScriptResult bridge = run(
+      "const bridge = window.__VELMORA_HOST__, invoke = bridge.invoke, fake = { invoke: () => 'fake' };"
+      "const attempt = (f) => { try { f(); } catch (e) {} };"
+      "attempt(() => { window.__VELMORA_HOST__ = fake; });"
+      "const assigned = window.__VELMORA_HOST__ !== bridge;"
+      "attempt(() => Object.defineProperty(window, '__VELMORA_HOST__', { value: fake }));"
+      "const redefined = window.__VELMORA_HOST__ !== bridge;"
+      "attempt(() => { delete window.__VELMORA_HOST__; });"
+      "const removed = window.__VELMORA_HOST__ !== bridge;"
+      "let listed = Object.keys(window).includes('__VELMORA_HOST__');"
+      "for (const key in window) listed = listed || key === '__VELMORA_HOST__';"
+      "attempt(() => { bridge.invoke = fake.invoke; });"
+      "const swapped = bridge.invoke !== invoke;"
+      "return { assigned, redefined, removed, listed, swapped };");
+  ASSERT_TRUE(bridge.ok) << bridge.error;
+  EXPECT_EQ(bridge.value, json({{"assigned", false}, {"redefined", false}, {"removed", false}, {"listed", false},
+                                {"swapped", false}}));
 
   // A script of the top document that posts to the channel itself is refused as well.
   ScriptResult direct = run(
@@ -257,8 +299,9 @@ TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
   ASSERT_TRUE(invoke("plugin:notification|notify", {{"options", {{"title", "through the bridge"}, {"body", ""}}}}).ok);
   ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }));
   spin_for(300);
-  ASSERT_EQ(server.received().size(), 1u);
-  EXPECT_EQ(server.received()[0].summary, "through the bridge");
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  EXPECT_EQ(summaries, std::vector<std::string>{"through the bridge"});
 }
 
 // The entries of each right-click menu the view would show after the host's own
