@@ -151,8 +151,14 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
 }
 
 void MainWindow::show_route(const char* fragment) {
-  // Same document, another fragment: the engine moves within the page and its router follows.
-  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
+  if (g_strcmp0(gtk_stack_get_visible_child_name(content_), "crashed") == 0) {
+    recover(fragment);
+  } else if (reload_source_ != 0) {
+    reload_route_ = fragment;
+  } else {
+    // Same document, another fragment: the engine moves within the page and its router follows.
+    webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -223,22 +229,27 @@ void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
 
 void MainWindow::reload_after(guint delay_ms) {
   g_clear_handle_id(&reload_source_, g_source_remove);
+  reload_route_.clear();
   reload_source_ = g_timeout_add(delay_ms, on_reload, this);
 }
 
 gboolean MainWindow::on_reload(gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   self->reload_source_ = 0;
-  webkit_web_view_load_uri(self->view_, document_uri().c_str());
+  webkit_web_view_load_uri(self->view_, (document_uri() + self->reload_route_).c_str());
+  self->reload_route_.clear();
   return G_SOURCE_REMOVE;
 }
 
-void MainWindow::on_try_again(GtkButton*, gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  self->crashes_.forget();
-  gtk_stack_set_visible_child_name(self->content_, "page");
-  webkit_web_view_load_uri(self->view_, document_uri().c_str());
+void MainWindow::recover(const std::string& fragment) {
+  g_clear_handle_id(&reload_source_, g_source_remove);
+  reload_route_.clear();
+  crashes_.forget();
+  gtk_stack_set_visible_child_name(content_, "page");
+  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
 }
+
+void MainWindow::on_try_again(GtkButton*, gpointer data) { static_cast<MainWindow*>(data)->recover(""); }
 
 gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer data) {
