@@ -176,27 +176,44 @@ TEST_F(ForeignPage, TheServedModuleHashesToThePolicysSource) {
 }
 
 TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
+  // The run's secret, read off a message of the app's own bridge: a document of another
+  // origin is refused for what it is, even one that came by the secret.
+  std::string secret;
+  const guint message_signal = g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  const gulong hook = g_signal_add_emission_hook(message_signal, 0, +[](GSignalInvocationHint*, guint, const GValue* values, gpointer out) -> gboolean {
+    g_autofree gchar* text = jsc_value_to_string(JSC_VALUE(g_value_get_object(&values[1])));
+    auto* found = static_cast<std::string*>(out);
+    const std::string message = text;
+    if (found->empty() && message.find('{') != std::string::npos) *found = message.substr(0, message.find('{'));
+    return TRUE;
+  }, &secret, nullptr);
+  ASSERT_TRUE(invoke("plugin:notification|is_permission_granted", json::object()).ok);
+  g_signal_remove_emission_hook(message_signal, hook);
+  ASSERT_GE(secret.size(), 32u) << "no secret on the bridge's message";
+
   // As if a navigation had got through: with the navigation rule switched off,
   // the view shows a document of another origin.
   const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
   ASSERT_EQ(g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                             decide_policy, 0, nullptr, nullptr, app_->main_window()),
             1u);
+  const std::string message = R"({"cmd":"plugin:notification|is_permission_granted","args":{}})";
   webkit_web_view_load_html(view(),
-                            "<html><body><script>"
-                            "window.__hasBridge = typeof window.__VELMORA_HOST__;"
-                            "window.webkit.messageHandlers.velmora.postMessage("
-                            "JSON.stringify({cmd: 'plugin:notification|is_permission_granted', args: {}}))"
-                            ".then(r => { window.__reply = r; }, e => { window.__reply = 'rejected: ' + e; });"
-                            "</script></body></html>",
+                            ("<html><body><script>"
+                             "window.__hasBridge = typeof window.__VELMORA_HOST__;"
+                             "const post = (m) => window.webkit.messageHandlers.velmora.postMessage(m)"
+                             "  .then(r => r, e => 'rejected: ' + e);"
+                             "Promise.all([post(" + json(message).dump() + "), post(" + json(secret + message).dump() + ")])"
+                             "  .then(replies => { window.__replies = replies; });"
+                             "</script></body></html>").c_str(),
                             "https://evil.example/");
   ASSERT_TRUE(spin_until([&] { return run("return location.href;").value == "https://evil.example/"; }));
   ScriptResult seen = run(
-      "for (let i = 0; i < 100 && window.__reply === undefined; i++) await new Promise(r => setTimeout(r, 10));"
-      "return [window.__hasBridge, window.__reply];");
+      "for (let i = 0; i < 100 && window.__replies === undefined; i++) await new Promise(r => setTimeout(r, 10));"
+      "return [window.__hasBridge, window.__replies];");
   ASSERT_TRUE(seen.ok) << seen.error;
   EXPECT_EQ(seen.value[0], "undefined") << seen.value.dump();
-  EXPECT_EQ(seen.value[1], R"({"err":"invoke refused"})");
+  EXPECT_EQ(seen.value[1], json({R"({"err":"invoke refused"})", R"({"err":"invoke refused"})"})) << seen.value.dump();
 }
 
 // A test build of the page with frames of its own origin: one in its markup, as

@@ -393,23 +393,70 @@ TEST(HostProcess, ASecondLaunchEndsWithZeroAndTheFirstRunsOnUntilItsQuitAction) 
   EXPECT_EQ(wait_for_exit(first, 10000), 0) << "quit did not end the first instance with 0";
 }
 
+// The toplevel (a child of the root) that holds `window`.
+Window toplevel_of(Display* display, Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  while (window != 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return window;
+}
+
+// Whether `window` has the keyboard focus and sits above `other` in the stacking order.
+bool in_front(Display* display, Window window, Window other) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == 0 || focus == PointerRoot || toplevel_of(display, focus) != window) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+  int mine = -1, theirs = -1;  // bottom first
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == window) mine = static_cast<int>(i);
+    if (children[i] == other) theirs = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return mine > theirs && theirs >= 0;
+}
+
 TEST(HostProcess, ASecondLaunchPresentsTheRunningWindowAndEndsWithZero) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   Launched first = launch(display);
   ASSERT_NE(first.window, 0u) << "the window did not appear";
+  const Window app = toplevel_of(display, first.window);
+
+  // Another window comes forward and takes the keyboard, as when the user works elsewhere.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Window elsewhere = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1920, 1080, 0, 0, 0);
+  XMapRaised(display, elsewhere);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XSetInputFocus(display, elsewhere, RevertToParent, CurrentTime);
+  XSync(display, False);
+  ASSERT_TRUE(in_front(display, elsewhere, app)) << "the test's own window did not come forward";
 
   GPid second = 0;
   gchar* argv[] = {const_cast<gchar*>(VELMORA_EXECUTABLE), nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &second, nullptr));
   EXPECT_EQ(wait_for_exit(second, 5000), 0) << "the second launch did not end with 0 within 5 s";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  bool forward = false;
+  for (int i = 0; i < 40 && !forward; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    forward = in_front(display, app, elsewhere);
+  }
+  EXPECT_TRUE(forward) << "the running window was not brought forward";
   std::vector<Window> windows;
   windows_named(display, DefaultRootWindow(display), "VELMORA", windows);
   EXPECT_EQ(windows.size(), 1u);
   int status = 0;
   EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0) << "the first instance ended";
 
+  XDestroyWindow(display, elsewhere);
   request_close(display, first.window);
   XCloseDisplay(display);
   EXPECT_EQ(wait_for_exit(first.pid, 10000), 0);
