@@ -5,6 +5,7 @@
 #include "color_scheme.hpp"
 #include "config.hpp"
 #include "startup_log.hpp"
+#include "web_sandbox.hpp"
 
 namespace velmora {
 namespace {
@@ -70,9 +71,19 @@ void Application::present(const char* route) {
     watch_startup(main->window(), main->view());
     // Closing the window ends the process: the application holds no other window.
     gtk_application_add_window(application_, main->window());
+    watch_web_sandbox(main->view(), [this](const std::string& line) { refuse_unsandboxed(line); });
   }
   if (route != nullptr) main->show_route(route);
   gtk_window_present(main->window());
+}
+
+void Application::refuse_unsandboxed(const std::string& line) {
+  // As when bubblewrap is missing: one line, status 101, and the page is never shown.
+  std::fprintf(stderr, "%s\n", line.c_str());
+  status_ = kStartupFailure;
+  MainWindow* main = host_ ? host_->main_window() : nullptr;
+  if (main != nullptr && main->window() != nullptr) gtk_widget_destroy(GTK_WIDGET(main->window()));
+  g_application_quit(application());
 }
 
 void Application::on_quit(GSimpleAction*, GVariant*, gpointer data) {

@@ -15,6 +15,9 @@
 
 namespace velmora {
 
+// The exit status of a start that cannot go on: no display, no sandbox for the web process.
+inline constexpr int kStartupFailure = 101;
+
 class Application {
  public:
   Application();
@@ -39,6 +42,8 @@ class Application {
 
   // Presents the window, creating it the first time; `route` (a fragment) or the page as it is.
   void present(const char* route);
+  // Ends the process because its web process runs outside the sandbox.
+  void refuse_unsandboxed(const std::string& line);
 
   static void on_startup(GApplication*, gpointer self);
   static void on_activate(GApplication*, gpointer self);

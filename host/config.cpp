@@ -57,6 +57,11 @@ ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api) {
       {"base-uri", {"'none'"}},
       {"form-action", {"'none'"}},
       {"object-src", {"'none'"}},
+      // The page needs no frame and no worker: none of any origin may load, so no
+      // document but the top one (which alone gets the bridge) ever runs here.
+      {"frame-src", {"'none'"}},
+      {"child-src", {"'none'"}},
+      {"worker-src", {"'none'"}},
   };
 }
 

@@ -9,17 +9,11 @@
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
-namespace {
-
-constexpr int kStartupFailure = 101;
-
-}  // namespace
-
 int main(int, char** argv) {
   // Never a silently unsandboxed web process: where the sandbox cannot be made, stop here.
   if (std::optional<std::string> refusal = velmora::prepare_web_sandbox()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
-    return kStartupFailure;
+    return velmora::kStartupFailure;
   }
   velmora::startup_mark("sandbox-checked");
   // The host takes no arguments: the toolkit sees only the program name.
@@ -29,7 +23,7 @@ int main(int, char** argv) {
   g_autoptr(GError) error = nullptr;
   if (!gtk_init_with_args(&toolkit_argc, &toolkit_argv, nullptr, nullptr, nullptr, &error)) {
     std::fprintf(stderr, "Failed to initialize gtk backend!: %s\n", error ? error->message : "no display");
-    return kStartupFailure;
+    return velmora::kStartupFailure;
   }
   velmora::startup_mark("gtk-ready");
 
@@ -37,7 +31,7 @@ int main(int, char** argv) {
   // Registering on the session bus decides whether this is the first instance.
   if (!g_application_register(application.application(), nullptr, &error)) {
     std::fprintf(stderr, "Failed to run the application: %s\n", error->message);
-    return kStartupFailure;
+    return velmora::kStartupFailure;
   }
   return application.run(argv[0]);
 }

@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,14 +15,26 @@ namespace velmora {
 bool web_sandbox_wanted();
 
 // Readies the process for the sandbox before any thread starts: drops the
-// engine's variable that would silently run it unsandboxed, and runs bubblewrap
-// once with the namespaces the engine asks for. Returns why the sandbox cannot
-// be created here, as one line for standard error, or nothing when it can (or
+// engine's variables that would run it unsandboxed without a word, and runs the
+// bubblewrap probe the engine itself runs. Returns why the sandbox cannot be
+// created here, as one line for standard error, or nothing when it can (or
 // when this build does not want it).
 std::optional<std::string> prepare_web_sandbox();
 
 // Turns the sandbox on for `context` when this build wants it. Must come before
 // the context starts its first web process.
 void apply_web_sandbox(WebKitWebContext* context);
+
+// Checks the result rather than trusting the request: the engine still runs the
+// web process unsandboxed on its own in some places (a Flatpak, a container where
+// its probe fails). Returns one line for standard error when a web process of
+// this process shares its mount or network namespace (or, when not root, its
+// user namespace), or when none can be found; nothing when all are confined.
+std::optional<std::string> confirm_web_process_sandboxed();
+
+// Calls `refused` with that line whenever `view` starts a load in a web process
+// that is not confined (the check runs once the process exists, before the
+// document is parsed). Nothing when this build does not want the sandbox.
+void watch_web_sandbox(WebKitWebView* view, std::function<void(const std::string&)> refused);
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "crash_panel.hpp"
 #include "desktop_language.hpp"
 #include "embedded.hpp"
+#include "engine_limits.hpp"
 #include "scheme.hpp"
 #include "web_sandbox.hpp"
 
@@ -30,6 +31,7 @@ WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const Content
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   apply_web_sandbox(context);
   apply_desktop_languages(context);
+  refuse_downloads(context);
   // One document that never navigates away: no page cache or large memory cache needed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_bundle_scheme(context, bundle, policy);
@@ -127,6 +129,7 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
                                        "settings", settings, nullptr));
   messages_ = content;  // held by the view from here on
 
+  limit_context_menu(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
@@ -150,8 +153,14 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
 }
 
 void MainWindow::show_route(const char* fragment) {
-  // Same document, another fragment: the engine moves within the page and its router follows.
-  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
+  if (g_strcmp0(gtk_stack_get_visible_child_name(content_), "crashed") == 0) {
+    recover(fragment);
+  } else if (reload_source_ != 0) {
+    reload_route_ = fragment;
+  } else {
+    // Same document, another fragment: the engine moves within the page and its router follows.
+    webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -222,22 +231,27 @@ void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
 
 void MainWindow::reload_after(guint delay_ms) {
   g_clear_handle_id(&reload_source_, g_source_remove);
+  reload_route_.clear();
   reload_source_ = g_timeout_add(delay_ms, on_reload, this);
 }
 
 gboolean MainWindow::on_reload(gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   self->reload_source_ = 0;
-  webkit_web_view_load_uri(self->view_, document_uri().c_str());
+  webkit_web_view_load_uri(self->view_, (document_uri() + self->reload_route_).c_str());
+  self->reload_route_.clear();
   return G_SOURCE_REMOVE;
 }
 
-void MainWindow::on_try_again(GtkButton*, gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  self->crashes_.forget();
-  gtk_stack_set_visible_child_name(self->content_, "page");
-  webkit_web_view_load_uri(self->view_, document_uri().c_str());
+void MainWindow::recover(const std::string& fragment) {
+  g_clear_handle_id(&reload_source_, g_source_remove);
+  reload_route_.clear();
+  crashes_.forget();
+  gtk_stack_set_visible_child_name(content_, "page");
+  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
 }
+
+void MainWindow::on_try_again(GtkButton*, gpointer data) { static_cast<MainWindow*>(data)->recover(""); }
 
 gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer data) {
@@ -292,8 +306,14 @@ gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermission
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // What the view cannot show, the engine would save to disk instead: never.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+    g_message("refused a response the view cannot show: %s",
+              webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));

@@ -34,6 +34,8 @@ class MainWindow {
   WebKitWebView* view() const { return view_; }
 
   // Moves the page to `fragment` (its router's route, "#/..."), without reloading it when it is loaded.
+  // After a crash it is where the page comes back: the message after repeated crashes gives way to
+  // it at once, and a reload still waiting for its delay loads it.
   void show_route(const char* fragment);
 
   // The URL of the document the view opens.
@@ -51,6 +53,7 @@ class MainWindow {
   WebKitUserContentManager* messages_ = nullptr;
   CrashPolicy crashes_;
   guint reload_source_ = 0;
+  std::string reload_route_;    // the fragment the waiting reload loads, the newest asked for
   WindowState state_;           // as it will be saved when the window closes
   bool fullscreen_ = false;     // a fullscreen size is not the size to restore
 
@@ -59,6 +62,8 @@ class MainWindow {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
 
   void reload_after(guint delay_ms);
+  // Shows the page again, forgetting earlier crashes, and loads the document at `fragment`.
+  void recover(const std::string& fragment);
   static gboolean on_reload(gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);

@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string policy = format_policy(build_content_security_policy(*result.origin));
   size_t directives = 1;
   for (char c : policy) directives += c == ';';
-  if (directives != 9) std::abort();
+  if (directives != 12) std::abort();
   return 0;
 }

@@ -55,7 +55,10 @@ TEST(ContentSecurityPolicy, ListsEveryDirectiveInOrder) {
             "font-src 'self' data:; "
             "base-uri 'none'; "
             "form-action 'none'; "
-            "object-src 'none'");
+            "object-src 'none'; "
+            "frame-src 'none'; "
+            "child-src 'none'; "
+            "worker-src 'none'");
 }
 
 TEST(Permissions, GrantsExactlyTheNotificationAndDialogCommands) {

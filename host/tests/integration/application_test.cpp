@@ -1,6 +1,8 @@
 // The application in this process, as the session bus and the keyboard reach it:
 // its exported `report` action, and Ctrl+Q.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "application.hpp"
 #include "host_fixture.hpp"
+#include "process_tree.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -92,6 +95,65 @@ TEST_F(RunningApplication, TheReportActionOpensTheAppOnTheReportFormAndLaterBrin
   EXPECT_EQ(seen[0], MainWindow::document_uri() + "#/report");
   EXPECT_EQ(main()->window(), window) << "a second window";
   EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_->application()))), 1u);
+}
+
+// The window's web process killed as a crash would, and what the window shows.
+class CrashedApplication : public RunningApplication {
+ protected:
+  void SetUp() override {
+    RunningApplication::SetUp();
+    g_application_activate(app_->application());
+    ASSERT_TRUE(spin_until([&] { return main() != nullptr && page_answers(); }, 20000)) << "the page did not load";
+  }
+
+  void crash() {
+    std::vector<pid_t> web = descendants_named(getpid(), "WebKitWebProces");
+    ASSERT_EQ(web.size(), 1u);
+    for (pid_t pid : web) kill(pid, SIGKILL);
+  }
+
+  bool page_answers() { return run_in_view(main()->view(), "return location.origin;", 2000).value == "velmora://localhost"; }
+
+  std::string shown() {
+    const char* name = gtk_stack_get_visible_child_name(GTK_STACK(gtk_bin_get_child(GTK_BIN(main()->window()))));
+    return name != nullptr ? name : "";
+  }
+
+  // The address the view shows once its page answers again, fragment included.
+  std::string address_when_loaded() {
+    if (!spin_until([&] { return page_answers(); }, 15000)) return "(no page)";
+    return webkit_web_view_get_uri(main()->view());
+  }
+};
+
+TEST_F(CrashedApplication, TheReportActionEndsOnTheReportFormAfterTheThirdCrash) {
+  // Three crashes within a minute: the message, and no reload of its own.
+  crash();
+  ASSERT_TRUE(spin_until([&] { return page_answers(); }, 10000));
+  crash();
+  ASSERT_TRUE(spin_until([&] { return page_answers(); }, 10000));
+  crash();
+  ASSERT_TRUE(spin_until([&] { return shown() == "crashed"; }, 5000));
+
+  activate_action_over_dbus("report");
+  ASSERT_TRUE(spin_until([&] { return shown() == "page"; }, 5000)) << "the crash message stayed";
+  EXPECT_EQ(address_when_loaded(), MainWindow::document_uri() + "#/report");
+  EXPECT_EQ(shown(), "page");
+}
+
+TEST_F(CrashedApplication, AReloadWaitingForItsDelayLoadsTheNewestRouteAskedFor) {
+  std::vector<std::string> seen;
+  record_addresses(main()->view(), &seen);
+  crash();
+  // Within the first reload's delay of 1 s: the report form, then the alerts, asked for.
+  spin_for(200);
+  activate_action_over_dbus("report");
+  main()->show_route("#/alerts");
+  spin_for(1500);  // past the delay, so no reload still waits
+  EXPECT_EQ(address_when_loaded(), MainWindow::document_uri() + "#/alerts");
+  EXPECT_EQ(shown(), "page");
+  // The document was loaded at the newest route, never at the start page on the way.
+  for (const std::string& address : seen) EXPECT_NE(address, MainWindow::document_uri());
 }
 
 // A key as the keyboard sends it, to the toplevel, which dispatches it like any other.

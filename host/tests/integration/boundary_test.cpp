@@ -2,14 +2,19 @@
 #include <brotli/encode.h>
 #include <libsoup/soup.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host_fixture.hpp"
 #include "process_tree.hpp"
+#include "web_sandbox.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -171,50 +176,87 @@ TEST_F(ForeignPage, TheServedModuleHashesToThePolicysSource) {
 }
 
 TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
+  // The run's secret, read off a message of the app's own bridge: a document of another
+  // origin is refused for what it is, even one that came by the secret.
+  std::string secret;
+  const guint message_signal = g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER);
+  const gulong hook = g_signal_add_emission_hook(message_signal, 0, +[](GSignalInvocationHint*, guint, const GValue* values, gpointer out) -> gboolean {
+    g_autofree gchar* text = jsc_value_to_string(JSC_VALUE(g_value_get_object(&values[1])));
+    auto* found = static_cast<std::string*>(out);
+    const std::string message = text;
+    if (found->empty() && message.find('{') != std::string::npos) *found = message.substr(0, message.find('{'));
+    return TRUE;
+  }, &secret, nullptr);
+  ASSERT_TRUE(invoke("plugin:notification|is_permission_granted", json::object()).ok);
+  g_signal_remove_emission_hook(message_signal, hook);
+  ASSERT_GE(secret.size(), 32u) << "no secret on the bridge's message";
+
   // As if a navigation had got through: with the navigation rule switched off,
   // the view shows a document of another origin.
   const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
   ASSERT_EQ(g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                             decide_policy, 0, nullptr, nullptr, app_->main_window()),
             1u);
+  const std::string message = R"({"cmd":"plugin:notification|is_permission_granted","args":{}})";
   webkit_web_view_load_html(view(),
-                            "<html><body><script>"
-                            "window.__hasBridge = typeof window.__VELMORA_HOST__;"
-                            "window.webkit.messageHandlers.velmora.postMessage("
-                            "JSON.stringify({cmd: 'plugin:notification|is_permission_granted', args: {}}))"
-                            ".then(r => { window.__reply = r; }, e => { window.__reply = 'rejected: ' + e; });"
-                            "</script></body></html>",
+                            ("<html><body><script>"
+                             "window.__hasBridge = typeof window.__VELMORA_HOST__;"
+                             "const post = (m) => window.webkit.messageHandlers.velmora.postMessage(m)"
+                             "  .then(r => r, e => 'rejected: ' + e);"
+                             "Promise.all([post(" + json(message).dump() + "), post(" + json(secret + message).dump() + ")])"
+                             "  .then(replies => { window.__replies = replies; });"
+                             "</script></body></html>").c_str(),
                             "https://evil.example/");
   ASSERT_TRUE(spin_until([&] { return run("return location.href;").value == "https://evil.example/"; }));
   ScriptResult seen = run(
-      "for (let i = 0; i < 100 && window.__reply === undefined; i++) await new Promise(r => setTimeout(r, 10));"
-      "return [window.__hasBridge, window.__reply];");
+      "for (let i = 0; i < 100 && window.__replies === undefined; i++) await new Promise(r => setTimeout(r, 10));"
+      "return [window.__hasBridge, window.__replies];");
   ASSERT_TRUE(seen.ok) << seen.error;
   EXPECT_EQ(seen.value[0], "undefined") << seen.value.dump();
-  EXPECT_EQ(seen.value[1], R"({"err":"invoke refused"})");
+  EXPECT_EQ(seen.value[1], json({R"({"err":"invoke refused"})", R"({"err":"invoke refused"})"})) << seen.value.dump();
 }
 
-// A test build of the page with a frame of its own origin: the policy lets it
-// load, so only the bridge's binding stands between it and the host.
+// A test build of the page with frames of its own origin: one in its markup, as
+// injected HTML would put it, and two its script adds (one by address, one written
+// in place). Each frame that runs tries every way to the host it can reach.
 class FramedDocument : public HostFixture {
  protected:
   const std::string html =
       "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>T</title>"
       "<script type=\"module\" src=\"/assets/app.js\"></script></head>"
       "<body><iframe src=\"/frame.html\"></iframe></body></html>";
-  const std::string module = "window.__app = 'ran';";
+  const std::string module =
+      "window.__violations = [];"
+      "document.addEventListener('securitypolicyviolation', e => window.__violations.push(e.effectiveDirective));"
+      "const byAddress = document.createElement('iframe'); byAddress.src = '/frame.html?added';"
+      "const inPlace = document.createElement('iframe');"
+      "inPlace.srcdoc = '<script type=\"module\" src=\"/assets/frame.js\"></' + 'script>';"
+      "document.body.append(byAddress, inPlace);"
+      "window.__app = 'ran';";
   const std::string frame_html =
       "<!DOCTYPE html><html><head><script type=\"module\" src=\"/assets/frame.js\"></script></head></html>";
-  // Posts straight to the channel, as a framed document of an attacker's would:
-  // once bare, once with a guessed secret.
+  // Straight to the channel, bare and with a guessed secret; through the parent's and the top's
+  // bridge; and by putting a bridge of its own in the parent's place.
   const std::string frame_module =
       "const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora;"
-      "const notify = JSON.stringify({ cmd: 'plugin:notification|notify',"
-      "  args: { options: { title: 'from the frame', body: '' } } });"
-      "const post = (m) => channel.postMessage(m).then(r => r, e => 'rejected: ' + e);"
-      "parent.__frame = { origin: location.origin, hasChannel: typeof channel, hasBridge: typeof window.__VELMORA_HOST__ };"
-      "if (channel) Promise.all([post(notify), post('0'.repeat(64) + notify)])"
-      "  .then(replies => { parent.__frame.replies = replies; });";
+      "const notify = (title) => JSON.stringify({ cmd: 'plugin:notification|notify',"
+      "  args: { options: { title, body: '' } } });"
+      "const settle = (p) => Promise.resolve(p).then(r => r, e => 'rejected: ' + e);"
+      "const tries = {"
+      "  bare: () => channel.postMessage(notify('bare post')),"
+      "  guessed: () => channel.postMessage('0'.repeat(64) + notify('guessed secret')),"
+      "  parent: () => parent.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'parent bridge', body: '' } }),"
+      "  top: () => top.__VELMORA_HOST__.invoke('plugin:notification|notify', { options: { title: 'top bridge', body: '' } }),"
+      "  replace: () => { parent.__VELMORA_HOST__ = { invoke: () => 'replaced' }; return parent.__VELMORA_HOST__.invoke(); },"
+      "  redefine: () => { Object.defineProperty(parent, '__VELMORA_HOST__', { value: { invoke: () => 'redefined' } });"
+      "    return parent.__VELMORA_HOST__.invoke(); },"
+      "};"
+      "const ran = { origin: location.origin, replies: {} };"
+      "(parent.__frames = parent.__frames || []).push(ran);"
+      "for (const [name, attempt] of Object.entries(tries)) {"
+      "  settle((() => { try { return attempt(); } catch (e) { return Promise.reject(e); } })())"
+      "    .then(r => { ran.replies[name] = r; });"
+      "}";
   std::vector<std::uint8_t> html_data = brotli(html), module_data = brotli(module),
                             frame_html_data = brotli(frame_html), frame_module_data = brotli(frame_module);
   std::vector<BundleEntry> entries{{"/index.html", html_data, html.size()},
@@ -231,16 +273,38 @@ class FramedDocument : public HostFixture {
 TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
   RecordingNotificationServer server;
   ASSERT_TRUE(server.holds_name());
+  // No frame of any origin runs: the policy stops those it loads, the navigation rule the rest.
   ScriptResult framed = run(
-      "for (let i = 0; i < 300 && !(window.__frame && window.__frame.replies); i++)"
+      "for (let i = 0; i < 100 && !(window.__app && window.__violations.length); i++)"
       "  await new Promise(r => setTimeout(r, 10));"
-      "return window.__frame;");
+      "await new Promise(r => setTimeout(r, 1500));"
+      "return { app: window.__app, violations: window.__violations, frames: window.__frames ?? [],"
+      "  elements: document.querySelectorAll('iframe').length };");
   ASSERT_TRUE(framed.ok) << framed.error;
-  // The premise: the frame is of the app's origin and can post to the channel.
-  EXPECT_EQ(framed.value["origin"], "velmora://localhost") << framed.value.dump();
-  EXPECT_EQ(framed.value["hasChannel"], "object") << framed.value.dump();
-  EXPECT_EQ(framed.value["hasBridge"], "undefined");
-  EXPECT_EQ(framed.value["replies"], json({R"({"err":"invoke refused"})", R"({"err":"invoke refused"})"}));
+  ASSERT_EQ(framed.value["app"], "ran");
+  ASSERT_EQ(framed.value["elements"], 3);
+  EXPECT_EQ(framed.value["frames"], json::array()) << framed.value.dump();
+  EXPECT_NE(framed.value["violations"].dump().find("frame-src"), std::string::npos) << framed.value.dump();
+
+  // The bridge object can be neither replaced, redefined, removed nor listed, nor its invoke swapped:
+  // a frame that did run could not put its own in the page's way.
+  ScriptResult bridge = run(
+      "const bridge = window.__VELMORA_HOST__, invoke = bridge.invoke, fake = { invoke: () => 'fake' };"
+      "const attempt = (f) => { try { f(); } catch (e) {} };"
+      "attempt(() => { window.__VELMORA_HOST__ = fake; });"
+      "const assigned = window.__VELMORA_HOST__ !== bridge;"
+      "attempt(() => Object.defineProperty(window, '__VELMORA_HOST__', { value: fake }));"
+      "const redefined = window.__VELMORA_HOST__ !== bridge;"
+      "attempt(() => { delete window.__VELMORA_HOST__; });"
+      "const removed = window.__VELMORA_HOST__ !== bridge;"
+      "let listed = Object.keys(window).includes('__VELMORA_HOST__');"
+      "for (const key in window) listed = listed || key === '__VELMORA_HOST__';"
+      "attempt(() => { bridge.invoke = fake.invoke; });"
+      "const swapped = bridge.invoke !== invoke;"
+      "return { assigned, redefined, removed, listed, swapped };");
+  ASSERT_TRUE(bridge.ok) << bridge.error;
+  EXPECT_EQ(bridge.value, json({{"assigned", false}, {"redefined", false}, {"removed", false}, {"listed", false},
+                                {"swapped", false}}));
 
   // A script of the top document that posts to the channel itself is refused as well.
   ScriptResult direct = run(
@@ -253,8 +317,189 @@ TEST_F(FramedDocument, OnlyTheTopFramesBridgeReachesTheHost) {
   ASSERT_TRUE(invoke("plugin:notification|notify", {{"options", {{"title", "through the bridge"}, {"body", ""}}}}).ok);
   ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }));
   spin_for(300);
-  ASSERT_EQ(server.received().size(), 1u);
-  EXPECT_EQ(server.received()[0].summary, "through the bridge");
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  EXPECT_EQ(summaries, std::vector<std::string>{"through the bridge"});
+}
+
+// The entries of each right-click menu the view would show after the host's own
+// handler; a right-click whose menu the host left empty records nothing.
+class ContextMenu : public HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    g_signal_connect(view(), "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer self) -> gboolean {
+                       std::vector<WebKitContextMenuAction> actions;
+                       for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+                         actions.push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+                       }
+                       static_cast<ContextMenu*>(self)->shown_.push_back(actions);
+                       return TRUE;  // the test's own: no menu pops up
+                     }),
+                     this);
+    const guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+    hook_ = g_signal_add_emission_hook(signal, 0, +[](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+      ++*static_cast<int*>(count);
+      return TRUE;
+    }, &asked_, nullptr);
+  }
+  void TearDown() override {
+    g_signal_remove_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), hook_);
+    HostFixture::TearDown();
+  }
+
+  // Right-clicks at (x, y) and returns the menu shown, or nothing when none was.
+  std::optional<std::vector<WebKitContextMenuAction>> right_click(double x, double y) {
+    const int asked = asked_;
+    const std::size_t shown = shown_.size();
+    click_at(GTK_WIDGET(view()), x, y, 3);
+    EXPECT_TRUE(spin_until([&] { return asked_ > asked; }, 5000)) << "the engine built no menu";
+    spin_for(100);
+    if (shown_.size() == shown) return std::nullopt;
+    return shown_.back();
+  }
+
+  std::vector<std::vector<WebKitContextMenuAction>> shown_;
+  int asked_ = 0;
+  gulong hook_ = 0;
+};
+
+TEST_F(ContextMenu, OffersOnlyTextEditingAndCopyLinkAddress) {
+  ASSERT_TRUE(run("document.body.replaceChildren();"
+                  "const a = document.createElement('a'); a.href = 'https://example.org/evidence.zip'; a.textContent = 'a link';"
+                  "a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:60px;display:block;font-size:40px';"
+                  "const field = document.createElement('input'); field.value = 'some text';"
+                  "field.style.cssText = 'position:fixed;left:0;top:100px;width:300px;height:40px';"
+                  "document.body.append(a, field); field.focus(); field.select(); return null;")
+                  .ok);
+  spin_for(200);
+  const std::vector<WebKitContextMenuAction> editing{WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_PASTE, WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+                                                     WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING};
+  // A link: its address to copy, nothing that opens or downloads it.
+  auto link = right_click(50, 30);
+  ASSERT_TRUE(link.has_value()) << "no menu on a link";
+  EXPECT_EQ(*link, std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD});
+
+  // A text field with a selection: the editing entries, and only those.
+  auto field = right_click(50, 120);
+  ASSERT_TRUE(field.has_value()) << "no menu on a text field";
+  for (WebKitContextMenuAction action : {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                         WEBKIT_CONTEXT_MENU_ACTION_PASTE, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}) {
+    EXPECT_TRUE(std::find(field->begin(), field->end(), action) != field->end()) << "missing action " << action;
+  }
+  for (WebKitContextMenuAction action : *field) {
+    EXPECT_TRUE(std::find(editing.begin(), editing.end(), action) != editing.end()) << "offered action " << action;
+  }
+
+  // The page itself (where the engine offers back, forward and reload): no menu at all.
+  EXPECT_EQ(right_click(600, 400), std::nullopt);
+}
+
+// A test build of the page with a file the view cannot show, and the downloads folder watched.
+class Downloads : public HostFixture {
+ protected:
+  const std::string html =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\"><title>T</title>"
+      "<script type=\"module\" src=\"/assets/app.js\"></script></head><body></body></html>";
+  const std::string module = "window.__app = 'ran';";
+  const std::string file = "evidence the view cannot show";
+  std::vector<std::uint8_t> html_data = brotli(html), module_data = brotli(module), file_data = brotli(file);
+  std::vector<BundleEntry> entries{{"/index.html", html_data, html.size()},
+                                   {"/assets/app.js", module_data, module.size()},
+                                   {"/evidence.bin", file_data, file.size()}};
+  std::string hash = sha256_source(module);
+  std::vector<HashSource> hashes{{"/index.html", HashSourceKind::Script, hash}};
+  EmbeddedBundle bundle{entries, hashes};
+
+  void SetUp() override { load(bundle); }
+
+  // Files named like the evidence anywhere the engine saves downloads.
+  static int saved_copies() {
+    int count = 0;
+    for (const char* folder : {g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir()}) {
+      GDir* dir = folder != nullptr ? g_dir_open(folder, 0, nullptr) : nullptr;
+      for (const gchar* name = dir ? g_dir_read_name(dir) : nullptr; name != nullptr; name = g_dir_read_name(dir)) {
+        if (g_str_has_prefix(name, "evidence")) ++count;
+      }
+      if (dir != nullptr) g_dir_close(dir);
+    }
+    return count;
+  }
+};
+
+TEST_F(Downloads, AreRefusedHoweverTheyStartAndNothingIsSaved) {
+  struct Seen {
+    int started = 0, cancelled = 0, completed = 0, responses = 0;
+  } seen;
+  WebKitWebContext* context = webkit_web_view_get_context(view());
+  g_signal_connect(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+                     ++static_cast<Seen*>(data)->started;
+                     // "finished" follows "failed" too: only one without a failure completed.
+                     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer data) {
+                                        g_object_set_data(G_OBJECT(d), "failed", d);
+                                        if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+                                          ++static_cast<Seen*>(data)->cancelled;
+                                        }
+                                      }),
+                                      data);
+                     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
+                                        if (g_object_get_data(G_OBJECT(d), "failed") == nullptr) ++static_cast<Seen*>(data)->completed;
+                                      }),
+                                      data);
+                   }),
+                   &seen);
+  // The answer the view could not show, seen before any handler of the host's decides on it.
+  const guint decide = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  const gulong hook = g_signal_add_emission_hook(decide, 0, +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+    if (g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(g_value_get_object(&values[1]));
+      if (g_str_has_suffix(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)), "/evidence.bin")) {
+        ++static_cast<Seen*>(data)->responses;
+      }
+    }
+    return TRUE;
+  }, &seen, nullptr);
+  ASSERT_EQ(saved_copies(), 0);
+  const std::string document = webkit_web_view_get_uri(view());
+
+  // The engine's own download, as its menu's "Download Linked File" starts one.
+  g_autoptr(WebKitDownload) direct = webkit_web_view_download_uri(view(), "velmora://localhost/evidence.bin");
+  ASSERT_TRUE(spin_until([&] { return seen.started == 1; }, 5000)) << "the download did not start";
+
+  // The user clicks a link that asks to be downloaded, then one to a file the view cannot show.
+  ASSERT_TRUE(run("for (const [top, download] of [[0, true], [100, false]]) {"
+                  "  const a = document.createElement('a'); a.href = '/evidence.bin'; a.download = download ? 'evidence.bin' : '';"
+                  "  if (!download) a.removeAttribute('download');"
+                  "  a.style.cssText = `position:fixed;left:0;top:${top}px;width:200px;height:60px;display:block;background:red`;"
+                  "  document.body.appendChild(a); } return null;")
+                  .ok);
+  spin_for(200);
+  click_at(GTK_WIDGET(view()), 50, 30);
+  ASSERT_TRUE(spin_until([&] { return seen.started == 2; }, 5000)) << "the link's download did not start";
+  click_at(GTK_WIDGET(view()), 50, 130);
+  ASSERT_TRUE(spin_until([&] { return seen.responses == 1; }, 5000)) << "the file's answer never reached the view";
+  spin_for(1000);
+  g_signal_remove_emission_hook(decide, hook);
+
+  EXPECT_EQ(seen.completed, 0) << "a download completed";
+  EXPECT_EQ(seen.cancelled, 2);
+  EXPECT_EQ(seen.started, 2) << "the file the view cannot show became a download";
+  EXPECT_EQ(saved_copies(), 0) << "a download was saved";
+  EXPECT_EQ(webkit_web_view_get_uri(view()), document);
+  // No window but the app's own came of any of it.
+  GList* windows = gtk_window_list_toplevels();
+  int shown = 0;
+  for (GList* item = windows; item != nullptr; item = item->next) shown += gtk_widget_get_visible(GTK_WIDGET(item->data));
+  g_list_free(windows);
+  EXPECT_EQ(shown, 1);
 }
 
 class BridgeLimit : public HostFixture {
@@ -337,8 +582,35 @@ TEST_F(WebSandbox, TheWebProcessRunsInItsOwnNamespaces) {
       EXPECT_NE(theirs, namespace_of(self, kind));
     }
   }
-  // The page still works inside it.
+  // The page still works inside it, and the host's own check finds it confined.
   EXPECT_EQ(run("return location.origin;").value, "velmora://localhost");
+  EXPECT_EQ(confirm_web_process_sandboxed(), std::nullopt);
+}
+
+// Run on its own (ctest web_sandbox_unconfined), with the Snap variables set before the engine
+// reads them, which this harness, unlike the executable, does not clear: the engine then starts
+// its web process as a plain child, as it does on its own wherever its sandbox cannot be had.
+class UnconfinedWebProcess : public HostFixture {};
+
+TEST_F(UnconfinedWebProcess, IsRefusedOnceItRunsAndAgainAfterEachNewStart) {
+  const std::vector<pid_t> web = descendants_named(getpid(), "WebKitWebProces");
+  ASSERT_EQ(web.size(), 1u);
+  ASSERT_EQ(namespace_of(web[0], "mnt"), namespace_of(getpid(), "mnt"))
+      << "the engine kept its sandbox: run with SNAP, SNAP_NAME and SNAP_REVISION set";
+  const std::optional<std::string> refusal = confirm_web_process_sandboxed();
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(*refusal,
+            "VELMORA cannot start: the web content sandbox cannot be created (the engine started its web process "
+            "outside it, in this process's mnt namespace). Allow unprivileged user namespaces (sysctl "
+            "kernel.unprivileged_userns_clone=1 and user.max_user_namespaces > 0), or build VELMORA with "
+            "VELMORA_WEB_SANDBOX=off.");
+
+  // A web process that starts later, as after a crash, is checked as it starts its load.
+  auto refused = std::make_shared<std::vector<std::string>>();
+  watch_web_sandbox(view(), [refused](const std::string& line) { refused->push_back(line); });
+  for (pid_t pid : web) kill(pid, SIGKILL);
+  ASSERT_TRUE(spin_until([&] { return !refused->empty(); }, 15000)) << "the new web process was not checked";
+  EXPECT_EQ(refused->at(0), *refusal);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ bool is_wayland_display() {
   return name != nullptr && std::string(name) == "GdkWaylandDisplay";
 }
 
-void click_at(GtkWidget* widget, double x, double y) {
+void click_at(GtkWidget* widget, double x, double y, guint button) {
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
@@ -33,7 +33,7 @@ void click_at(GtkWidget* widget, double x, double y) {
     event->button.time = GDK_CURRENT_TIME;
     event->button.x = x;
     event->button.y = y;
-    event->button.button = 1;
+    event->button.button = button;
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(event);
     gdk_event_free(event);

@@ -22,8 +22,9 @@ void spin_for(int ms);
 // True when the toolkit talks to a Wayland compositor rather than an X server.
 bool is_wayland_display();
 
-// A real pointer click at widget coordinates, so the engine sees a user's gesture.
-void click_at(GtkWidget* widget, double x, double y);
+// A real pointer click at widget coordinates, so the engine sees a user's gesture
+// (button 3: the right-click that opens the engine's menu).
+void click_at(GtkWidget* widget, double x, double y, guint button = 1);
 
 struct ScriptResult {
   bool ok = false;

@@ -5,13 +5,19 @@
 #include <X11/Xlib.h>
 #include <gio/gio.h>
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 #include <thread>
+
+#include "process_tree.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -21,15 +27,21 @@ struct Finished {
   std::string error_output;
 };
 
-// Runs the executable to its end, optionally inside `wrapper` (a command that takes the program to run last).
-Finished run_to_end(const std::vector<std::string>& environment_changes, int timeout_s,
-                    const std::vector<std::string>& wrapper = {}) {
+// This process's environment with `changes` made: "NAME=value" sets, a bare "NAME" removes.
+gchar** environment_with(const std::vector<std::string>& changes) {
   gchar** env = g_get_environ();
-  for (const std::string& change : environment_changes) {
+  for (const std::string& change : changes) {
     auto eq = change.find('=');
     env = eq == std::string::npos ? g_environ_unsetenv(env, change.c_str())
                                   : g_environ_setenv(env, change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), TRUE);
   }
+  return env;
+}
+
+// Runs the executable to its end, optionally inside `wrapper` (a command that takes the program to run last).
+Finished run_to_end(const std::vector<std::string>& environment_changes, int timeout_s,
+                    const std::vector<std::string>& wrapper = {}) {
+  gchar** env = environment_with(environment_changes);
   gchar* err = nullptr;
   gint status = 0;
   GError* error = nullptr;
@@ -46,6 +58,13 @@ Finished run_to_end(const std::vector<std::string>& environment_changes, int tim
   g_free(err);
   if (error) g_error_free(error);
   return finished;
+}
+
+void expect_one_line_refusal(const Finished& finished) {
+  EXPECT_EQ(finished.status, 101);
+  EXPECT_EQ(std::count(finished.error_output.begin(), finished.error_output.end(), '\n'), 1) << finished.error_output;
+  EXPECT_EQ(finished.error_output.rfind("VELMORA cannot start: the web content sandbox cannot be created (", 0), 0u)
+      << finished.error_output;
 }
 
 TEST(HostProcess, WithoutADisplayReportsTheToolkitFailureAndExits101) {
@@ -68,12 +87,196 @@ TEST(HostProcess, WhereTheWebSandboxCannotBeCreatedItFailsClosedWithOneLine) {
   ASSERT_EQ(probe_status, 0) << "this machine cannot make the test's own namespace";
 
   Finished finished = run_to_end({}, 30, no_namespaces);
-  EXPECT_NE(finished.status, 0);
-  EXPECT_EQ(finished.status, 101);
-  EXPECT_EQ(std::count(finished.error_output.begin(), finished.error_output.end(), '\n'), 1) << finished.error_output;
-  EXPECT_EQ(finished.error_output.rfind("VELMORA cannot start: the web content sandbox cannot be created (", 0), 0u)
-      << finished.error_output;
+  expect_one_line_refusal(finished);
   EXPECT_NE(finished.error_output.find("VELMORA_WEB_SANDBOX=off"), std::string::npos) << finished.error_output;
+}
+
+// Where the host's web process ran: the host ended on its own (its status and
+// standard error), or a web process of it came up and these are the namespaces
+// it shares with the host.
+struct WebProcessOutcome {
+  bool ended = false;
+  Finished finished;
+  bool web_process_seen = false;
+  std::vector<std::string> shared;
+};
+
+// The exit status of `pid` once it ends within `timeout_ms`, or nothing.
+std::optional<int> exit_within(GPid pid, int timeout_ms) {
+  int status = 0;
+  for (int waited = 0; waited <= timeout_ms; waited += 50) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+// Starts the executable (inside `wrapper`, if given) and watches where its web process runs.
+WebProcessOutcome watch_web_process(const std::vector<std::string>& environment_changes,
+                                    const std::vector<std::string>& wrapper = {}) {
+  WebProcessOutcome outcome;
+  gchar** env = environment_with(environment_changes);
+  std::vector<std::string> command = wrapper;
+  command.push_back(VELMORA_EXECUTABLE);
+  std::vector<gchar*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  gchar* error_path = nullptr;
+  const int error_fd = g_file_open_tmp("velmora-stderr-XXXXXX", &error_path, nullptr);
+  GPid pid = 0;
+  const bool started = g_spawn_async_with_fds(nullptr, argv.data(), env,
+                                              static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH),
+                                              nullptr, nullptr, &pid, -1, -1, error_fd, nullptr);
+  g_strfreev(env);
+  close(error_fd);
+  EXPECT_TRUE(started);
+  pid_t host = wrapper.empty() ? pid : 0;
+  std::vector<const char*> kinds{"mnt", "net"};
+  if (geteuid() != 0) kinds.push_back("user");
+  int shared_since = -1;
+  for (int waited = 0; started && waited < 30000 && !outcome.ended; waited += 100) {
+    if (std::optional<int> status = exit_within(pid, 0)) {
+      outcome.ended = true;
+      outcome.finished.status = *status;
+      break;
+    }
+    if (host == 0) {
+      std::vector<pid_t> hosts = descendants_named(pid, "velmora-desktop");
+      if (!hosts.empty()) host = hosts[0];
+    }
+    for (pid_t web : host != 0 ? descendants_named(host, "WebKitWebProces") : std::vector<pid_t>{}) {
+      std::vector<std::string> shared;
+      bool readable = true;
+      for (const char* kind : kinds) {
+        const std::string theirs = namespace_of(web, kind);
+        readable = readable && !theirs.empty();
+        if (theirs == namespace_of(host, kind)) shared.push_back(kind);
+      }
+      if (readable) {
+        outcome.web_process_seen = true;
+        outcome.shared = shared;
+      }
+    }
+    // Confined: that is the answer. Shared: the host may yet end on its own, as it should.
+    if (outcome.web_process_seen && outcome.shared.empty()) break;
+    if (outcome.web_process_seen && shared_since < 0) shared_since = waited;
+    if (shared_since >= 0 && waited - shared_since > 5000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (started && !outcome.ended) {
+    if (std::optional<int> status = exit_within(pid, 3000)) {
+      outcome.ended = true;
+      outcome.finished.status = *status;
+    } else {
+      if (host != 0) kill(host, SIGTERM);
+      kill(pid, SIGTERM);
+      exit_within(pid, 10000);
+    }
+  }
+  gchar* text = nullptr;
+  if (error_path != nullptr && g_file_get_contents(error_path, &text, nullptr, nullptr)) outcome.finished.error_output = text;
+  g_free(text);
+  if (error_path != nullptr) g_unlink(error_path);
+  g_free(error_path);
+  return outcome;
+}
+
+// The exit status of `command` run inside `wrapper`.
+int status_inside(const std::vector<std::string>& wrapper, const std::vector<std::string>& command) {
+  std::vector<std::string> words = wrapper;
+  words.insert(words.end(), command.begin(), command.end());
+  std::vector<gchar*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  gint status = -1;
+  g_spawn_sync(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+               nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+  return status;
+}
+
+// The engine's own probe, and a lighter one that needs no /proc or /dev of its own.
+const std::vector<std::string> kEngineProbe{"/usr/bin/bwrap", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
+                                            "--unshare-all", "true"};
+const std::vector<std::string> kLighterProbe{"/usr/bin/bwrap", "--ro-bind", "/", "/", "--unshare-pid", "--unshare-ipc",
+                                             "--unshare-uts", "--unshare-net", "--", "/bin/true"};
+
+// A mount namespace of the test's own whose root holds everything of the machine's,
+// and the file `source` at `path` besides: the machine's own root stays as it is.
+std::vector<std::string> root_with_file(const std::string& source, const std::string& path) {
+  std::vector<std::string> wrapper{"bwrap"};
+  GDir* root = g_dir_open("/", 0, nullptr);
+  for (const gchar* name = root ? g_dir_read_name(root) : nullptr; name != nullptr; name = g_dir_read_name(root)) {
+    const std::string entry = std::string("/") + name;
+    g_autofree gchar* target = g_file_read_link(entry.c_str(), nullptr);
+    if (target != nullptr) {
+      wrapper.insert(wrapper.end(), {"--symlink", target, entry});
+    } else {
+      wrapper.insert(wrapper.end(), {"--dev-bind", entry, entry});
+    }
+  }
+  if (root != nullptr) g_dir_close(root);
+  wrapper.insert(wrapper.end(), {"--ro-bind", source, path, "--"});
+  return wrapper;
+}
+
+std::string new_empty_file() {
+  g_autofree gchar* path = nullptr;
+  const int fd = g_file_open_tmp("velmora-marker-XXXXXX", &path, nullptr);
+  if (fd >= 0) close(fd);
+  return path != nullptr ? path : "";
+}
+
+TEST(HostProcess, SnapsVariablesDoNotTakeTheWebProcessOutOfItsSandbox) {
+  // What a snap-packaged terminal or editor passes to every program it starts.
+  WebProcessOutcome outcome =
+      watch_web_process({"SNAP=/snap/code/187", "SNAP_NAME=code", "SNAP_REVISION=187"});
+  ASSERT_FALSE(outcome.ended) << "status " << outcome.finished.status << ": " << outcome.finished.error_output;
+  ASSERT_TRUE(outcome.web_process_seen) << "no web process came up";
+  EXPECT_TRUE(outcome.shared.empty()) << "the web process shares the host's " << outcome.shared[0] << " namespace";
+}
+
+TEST(HostProcess, WhereTheEnginesOwnProbeFailsInAContainerItEndsWithOneLine) {
+  // A container (marked by /run/.containerenv, in a mount namespace of the test's own, so the
+  // machine's /run stays as it is) whose /dev lacks /dev/full: the engine's probe, which builds a
+  // /dev of its own, fails there and the engine turns its sandbox off, while a probe without /dev passes.
+  const std::string marker = new_empty_file();
+  ASSERT_FALSE(marker.empty());
+  const std::vector<std::string> container{"bwrap", "--dev-bind", "/", "/", "--tmpfs", "/dev",
+                                           "--dev-bind", "/dev/null", "/dev/null", "--dev-bind", "/dev/zero", "/dev/zero",
+                                           "--dev-bind", "/dev/random", "/dev/random", "--dev-bind", "/dev/urandom",
+                                           "/dev/urandom", "--dev-bind", "/dev/shm", "/dev/shm", "--tmpfs", "/run",
+                                           "--ro-bind", marker, "/run/.containerenv", "--"};
+  ASSERT_EQ(status_inside(container, {"test", "-e", "/run/.containerenv"}), 0) << "no container marker inside";
+  ASSERT_NE(status_inside(container, kEngineProbe), 0) << "the engine's probe passes here";
+  ASSERT_EQ(status_inside(container, kLighterProbe), 0) << "bubblewrap does not work at all here";
+
+  WebProcessOutcome outcome = watch_web_process({}, container);
+  g_unlink(marker.c_str());
+  ASSERT_TRUE(outcome.ended) << (outcome.web_process_seen && !outcome.shared.empty()
+                                     ? "the web process runs in the host's " + outcome.shared[0] + " namespace"
+                                     : std::string("the host runs on"));
+  expect_one_line_refusal(outcome.finished);
+}
+
+TEST(HostProcess, WhereTheEngineLeavesItsSandboxOnItsOwnTheHostSeesItAndEndsWithOneLine) {
+  // Inside a Flatpak (marked by /.flatpak-info) the engine hands its web process to flatpak-spawn,
+  // and where that cannot run it starts the process as a plain child, while bubblewrap itself works:
+  // no probe before the start can tell, only a look at the web process once it runs.
+  const std::string marker = new_empty_file();
+  ASSERT_FALSE(marker.empty());
+  const std::vector<std::string> flatpak = root_with_file(marker, "/.flatpak-info");
+  ASSERT_EQ(status_inside(flatpak, {"test", "-e", "/.flatpak-info"}), 0) << "no Flatpak marker inside";
+  ASSERT_NE(status_inside(flatpak, {"sh", "-c", "command -v flatpak-spawn"}), 0) << "flatpak-spawn is installed";
+  ASSERT_EQ(status_inside(flatpak, kEngineProbe), 0) << "bubblewrap does not work here";
+
+  WebProcessOutcome outcome = watch_web_process({}, flatpak);
+  g_unlink(marker.c_str());
+  ASSERT_TRUE(outcome.ended) << (outcome.web_process_seen && !outcome.shared.empty()
+                                     ? "the web process runs in the host's " + outcome.shared[0] + " namespace"
+                                     : std::string("the host runs on"));
+  expect_one_line_refusal(outcome.finished);
+  EXPECT_NE(outcome.finished.error_output.find("the engine started its web process outside it"), std::string::npos)
+      << outcome.finished.error_output;
 }
 
 // Every mapped window under `parent` with this title.
@@ -190,23 +393,70 @@ TEST(HostProcess, ASecondLaunchEndsWithZeroAndTheFirstRunsOnUntilItsQuitAction) 
   EXPECT_EQ(wait_for_exit(first, 10000), 0) << "quit did not end the first instance with 0";
 }
 
+// The toplevel (a child of the root) that holds `window`.
+Window toplevel_of(Display* display, Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  while (window != 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return window;
+}
+
+// Whether `window` has the keyboard focus and sits above `other` in the stacking order.
+bool in_front(Display* display, Window window, Window other) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == 0 || focus == PointerRoot || toplevel_of(display, focus) != window) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+  int mine = -1, theirs = -1;  // bottom first
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == window) mine = static_cast<int>(i);
+    if (children[i] == other) theirs = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return mine > theirs && theirs >= 0;
+}
+
 TEST(HostProcess, ASecondLaunchPresentsTheRunningWindowAndEndsWithZero) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   Launched first = launch(display);
   ASSERT_NE(first.window, 0u) << "the window did not appear";
+  const Window app = toplevel_of(display, first.window);
+
+  // Another window comes forward and takes the keyboard, as when the user works elsewhere.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Window elsewhere = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1920, 1080, 0, 0, 0);
+  XMapRaised(display, elsewhere);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XSetInputFocus(display, elsewhere, RevertToParent, CurrentTime);
+  XSync(display, False);
+  ASSERT_TRUE(in_front(display, elsewhere, app)) << "the test's own window did not come forward";
 
   GPid second = 0;
   gchar* argv[] = {const_cast<gchar*>(VELMORA_EXECUTABLE), nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &second, nullptr));
   EXPECT_EQ(wait_for_exit(second, 5000), 0) << "the second launch did not end with 0 within 5 s";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  bool forward = false;
+  for (int i = 0; i < 40 && !forward; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    forward = in_front(display, app, elsewhere);
+  }
+  EXPECT_TRUE(forward) << "the running window was not brought forward";
   std::vector<Window> windows;
   windows_named(display, DefaultRootWindow(display), "VELMORA", windows);
   EXPECT_EQ(windows.size(), 1u);
   int status = 0;
   EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0) << "the first instance ended";
 
+  XDestroyWindow(display, elsewhere);
   request_close(display, first.window);
   XCloseDisplay(display);
   EXPECT_EQ(wait_for_exit(first.pid, 10000), 0);

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-namespace velmora::testing {
+namespace velmora {
 namespace {
 
 struct ProcessEntry {
@@ -63,4 +63,4 @@ std::string namespace_of(pid_t pid, const char* kind) {
   return size > 0 ? std::string(target, static_cast<size_t>(size)) : std::string();
 }
 
-}  // namespace velmora::testing
+}  // namespace velmora

@@ -1,4 +1,4 @@
-// The processes the engine starts for the test process, read from /proc.
+// The processes the engine starts for this process, read from /proc.
 #pragma once
 
 #include <sys/types.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::testing {
+namespace velmora {
 
 // Descendants of `ancestor` whose command name begins with `name` (the kernel
 // keeps 15 characters of it: "WebKitWebProces").
@@ -16,4 +16,4 @@ std::vector<pid_t> descendants_named(pid_t ancestor, const std::string& name);
 // as the kernel names it, or empty when it cannot be read.
 std::string namespace_of(pid_t pid, const char* kind);
 
-}  // namespace velmora::testing
+}  // namespace velmora
