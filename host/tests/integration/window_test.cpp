@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <glib/gstdio.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "browser_stub.hpp"
 #include "host_fixture.hpp"
@@ -144,6 +151,61 @@ TEST_F(RememberingWindow, ReopensAtTheSizeItWasClosedAtNeverBelowTheMinimum) {
     SCOPED_TRACE(c.file);
     reopen(c.file);
     EXPECT_EQ(size_when_settled(), c.size);
+  }
+}
+
+// Opens a new window as a new run would, while a watchdog thread stands by: a start-up that
+// still waits after 5 s is let go by a writer on the FIFO at `path` (and reported), and one that
+// grows its memory by more than 512 MiB ends the test before it takes the machine's.
+bool start_waited(const std::function<void()>& load, const std::string& path) {
+  std::atomic<bool> started{false}, waited{false};
+  std::thread watchdog([&] {
+    auto resident_mib = [] {
+      long pages = 0, resident = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+      }
+      return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
+    };
+    const long before = resident_mib();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+      if (resident_mib() - before > 512) {
+        std::fprintf(stderr, "start-up read the state path without bound\n");
+        std::abort();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (started) return;
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds only with a reader waiting
+    if (writer >= 0) {
+      waited = true;
+      close(writer);
+    }
+  });
+  load();
+  started = true;
+  watchdog.join();
+  return waited;
+}
+
+TEST_F(RememberingWindow, IgnoresAFifoOrALinkToADeviceAtItsPathWithoutWaiting) {
+  const std::string path = MainWindow::state_file();
+  g_autofree gchar* folder = g_path_get_dirname(path.c_str());
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+  };
+  for (const Case& c : {Case{"a FIFO", [&] { return mkfifo(path.c_str(), 0600); }},
+                        Case{"a link to /dev/zero", [&] { return symlink("/dev/zero", path.c_str()); }}}) {
+    SCOPED_TRACE(c.what);
+    HostFixture::TearDown();
+    ASSERT_EQ(g_mkdir_with_parents(folder, 0700), 0);
+    g_remove(path.c_str());
+    ASSERT_EQ(c.make(), 0) << g_strerror(errno);
+    EXPECT_FALSE(start_waited([&] { load(embedded_bundle()); }, path)) << "start-up waited on the state path";
+    EXPECT_EQ(size_when_settled(), std::make_pair(1280, 800));
   }
 }
 
