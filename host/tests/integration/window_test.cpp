@@ -339,6 +339,80 @@ TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   EXPECT_EQ(summaries, expected);
 }
 
+TEST_F(HostWindow, AFullQueueDropsTheOldestThatMayGoAndTellsItsObject) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
+  // The first is held in flight; then one that must stay until the user acts, and more than fit after it.
+  ASSERT_TRUE(run("new Notification('ready', { body: '' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  const int extra = 5;
+  const int plain = static_cast<int>(kMaxWaitingNotifications) + extra;
+  ASSERT_TRUE(run("window.__errors = [];"
+                  "const urgent = new Notification('urgent', { body: '', requireInteraction: true });"
+                  "urgent.onerror = () => window.__errors.push('urgent');"
+                  "for (let i = 0; i < " + std::to_string(plain) + "; i++) {"
+                  "  const n = new Notification('n' + i, { body: '' });"
+                  "  n.onerror = (e) => window.__errors.push(e.type + ' ' + n.title);"
+                  "  n.title = 'n' + i;"
+                  "}"
+                  "return null;")
+                  .ok);
+  spin_until([&] {
+    server.answer_held();
+    return server.received().size() == 1 + kMaxWaitingNotifications;
+  });
+  spin_for(200);
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  std::vector<std::string> expected{"ready", "urgent"};
+  std::vector<std::string> errors;
+  for (int i = 0; i < plain; ++i) (i < extra + 1 ? errors : expected).push_back("n" + std::to_string(i));
+  EXPECT_EQ(summaries, expected);
+  for (std::string& error : errors) error = "error " + error;
+  EXPECT_EQ(run("return window.__errors;").value, json(errors)) << "the dropped objects heard nothing";
+}
+
+TEST_F(HostWindow, ARestartedNotificationServersIdsClickNothing) {
+  auto first = std::make_unique<RecordingNotificationServer>();
+  ASSERT_TRUE(first->holds_name());
+  ASSERT_TRUE(run("window.__clicks = 0;"
+                  "new Notification('First', { body: 'a' }).onclick = () => window.__clicks++;"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return first->received().size() == 1; }));
+  const guint32 id = first->received()[0].id;
+  // The premise: the id clicks while its server runs.
+  first->invoke_action(id, "default");
+  ASSERT_TRUE(spin_until([&] { return run("return window.__clicks;").value == 1; }, 3000));
+  // Another server numbers from 1 again: the same id is now another application's notification.
+  first.reset();
+  RecordingNotificationServer second;
+  ASSERT_TRUE(second.holds_name());
+  spin_for(100);
+  second.invoke_action(id, "default");
+  spin_for(300);
+  EXPECT_EQ(run("return window.__clicks;").value, 1) << "a click on another server's notification reached the page";
+}
+
+TEST_F(HostWindow, BodiesAreEscapedForAServerThatReadsMarkup) {
+  const std::string typed = "Fire & smoke <b>near</b> the 2 > 1 road";
+  struct Case {
+    std::vector<std::string> capabilities;
+    std::string body;
+  };
+  for (const Case& c : {Case{{"actions", "body"}, typed},
+                        Case{{"actions", "body", "body-markup"},
+                             "Fire &amp; smoke &lt;b&gt;near&lt;/b&gt; the 2 &gt; 1 road"}}) {
+    SCOPED_TRACE(c.body);
+    RecordingNotificationServer server(RecordingNotificationServer::Answers::Always, c.capabilities);
+    ASSERT_TRUE(server.holds_name());
+    ASSERT_TRUE(run("new Notification('A & <b>', { body: " + json(typed).dump() + " }); return null;").ok);
+    ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }));
+    EXPECT_EQ(server.received()[0].body, c.body);
+    EXPECT_EQ(server.received()[0].summary, "A & <b>") << "the summary is plain text";
+  }
+}
+
 TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
   struct Case {
     GtkResponseType response;
