@@ -37,6 +37,21 @@ foreach(_name IN ITEMS "${VELMORA_APP_ID}" "${VELMORA_PACKAGE_NAME}")
           DESTINATION "${_velmora_hicolor}/scalable/apps" RENAME "${_name}.svg")
 endforeach()
 
+# The manual page and Debian's changelog, compressed as Debian's policy asks (-n: no name or
+# time inside, so each build gives the same bytes), and the copyright file.
+find_program(VELMORA_GZIP gzip REQUIRED)
+set(_velmora_docs "${CMAKE_BINARY_DIR}/packaging")
+foreach(_doc IN ITEMS "${VELMORA_PACKAGE_NAME}.1" "changelog")
+  add_custom_command(OUTPUT "${_velmora_docs}/${_doc}.gz"
+                     COMMAND ${CMAKE_COMMAND} -E make_directory "${_velmora_docs}"
+                     COMMAND sh -c "'${VELMORA_GZIP}' -9nc '${_velmora_root}/packaging/${_doc}' > '${_velmora_docs}/${_doc}.gz'"
+                     DEPENDS "${_velmora_root}/packaging/${_doc}" VERBATIM)
+endforeach()
+add_custom_target(velmora_docs ALL DEPENDS "${_velmora_docs}/${VELMORA_PACKAGE_NAME}.1.gz" "${_velmora_docs}/changelog.gz")
+install(FILES "${_velmora_docs}/${VELMORA_PACKAGE_NAME}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${_velmora_docs}/changelog.gz" "${_velmora_root}/packaging/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${VELMORA_PACKAGE_NAME}")
+
 # Debian package. Depends lists the runtime libraries by name so the package states what it
 # needs even where dpkg-shlibdeps is missing; shlibdeps adds the exact versions it finds.
 set(CPACK_GENERATOR "DEB")
@@ -47,8 +62,9 @@ endif()
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "VELMORA")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VELMORA desktop application")
+# The extended description's lines stay within 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Desktop client for the public-safety network: incidents, map, alerts, dispatch and responders.")
+    "Desktop client for the public-safety network: incidents, map, alerts,\ndispatch and responders.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VELMORA developers <packaging@velmora.invalid>")

@@ -21,9 +21,14 @@ HostApp::HostApp() : router_(granted_service_commands()) {
   // The bridge script comes first: the other two use the bridge object.
   scripts_.bridge_secret = new_bridge_secret().value_or(std::string());
   scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
-  register_notification_service(router_, [this](PageNotificationRef ref) {
-    if (window_) deliver_notification_click(window_->window(), window_->view(), ref);
-  });
+  register_notification_service(
+      router_,
+      [this](PageNotificationRef ref) {
+        if (window_) deliver_notification_click(window_->window(), window_->view(), ref);
+      },
+      [this](PageNotificationRef ref) {
+        if (window_) deliver_notification_error(window_->view(), ref);
+      });
   scripts_.sources.push_back(page_script("/notification.js"));
   register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? window_->window() : nullptr; });
   scripts_.sources.push_back(page_script("/dialog.js"));

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "wipe_on_free.hpp"
+
 namespace velmora {
 namespace {
 
@@ -87,6 +89,9 @@ void CommandRouter::handle_message(std::string_view message, const Reply& reply)
     reply(CommandOutcome::failure("invoke message is nested too deeply"));
     return;
   }
+  // A message may carry a secret (a credential to store): every block the parser
+  // and the handlers free on the way is wiped, the parsed message included.
+  WipeOnFree wipe_freed_blocks;
   nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     reply(CommandOutcome::failure("invoke message is not a JSON object"));
@@ -100,8 +105,6 @@ void CommandRouter::handle_message(std::string_view message, const Reply& reply)
   static const nlohmann::json kNoArguments = nlohmann::json::object();
   auto args = parsed.find("args");
   invoke(cmd->get_ref<const std::string&>(), args == parsed.end() ? kNoArguments : *args, reply);
-  // Handlers copy what they keep; the decoded arguments go now.
-  wipe(parsed);
 }
 
 void wipe(std::string& text) {

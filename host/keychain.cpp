@@ -113,10 +113,11 @@ std::string describe(GError* error) {
   return text;
 }
 
-// The service vanished, the connection closed, or the daemon no longer knows
-// the session libsecret opened with its predecessor (it restarted). Only these
-// are worth one more try on a fresh connection; a refusal or a dismissed
-// prompt would just be asked again.
+// The connection was lost, the service went away, or the daemon no longer
+// knows the session libsecret opened with its predecessor (it restarted).
+// Only these are worth one more try on a fresh connection. A refusal, a
+// dismissed prompt or a service that does not know a method or an object
+// would answer the same again.
 bool is_connection_failure(const GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) return true;
   if (error->domain == G_DBUS_ERROR) {
@@ -124,8 +125,6 @@ bool is_connection_failure(const GError* error) {
       case G_DBUS_ERROR_SERVICE_UNKNOWN:
       case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
       case G_DBUS_ERROR_DISCONNECTED:
-      case G_DBUS_ERROR_UNKNOWN_OBJECT:
-      case G_DBUS_ERROR_UNKNOWN_METHOD:
         return true;
       default:
         break;

@@ -2,11 +2,13 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "config.hpp"
@@ -19,6 +21,8 @@ constexpr int kNotifyTimeoutMs = 5000;
 constexpr std::size_t kRememberedNotifications = 256;
 // Defined by the notification script: fires `click` on the page's object.
 constexpr const char* kClickFunction = "__VELMORA_NOTIFICATION_CLICK__";
+// Fires `error` on the page's object of a notification that was dropped.
+constexpr const char* kErrorFunction = "__VELMORA_NOTIFICATION_ERROR__";
 
 constexpr const char* kBusName = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
@@ -45,7 +49,22 @@ const std::string& executable_name() {
   return name;
 }
 
-GVariant* notify_parameters(const DesktopNotification& notification, guint32 replaces) {
+// A server that reads bodies as markup shows the text as the page gave it only with these three escaped.
+std::string escape_markup(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+GVariant* notify_parameters(const DesktopNotification& notification, guint32 replaces, bool body_markup) {
   const std::string& app = executable_name();
   const std::string desktop_entry(kHostConfig.identifier);
   // A click on the notification itself is the "default" action.
@@ -59,8 +78,9 @@ GVariant* notify_parameters(const DesktopNotification& notification, guint32 rep
   }
   // 0: the notification stays until the user acts; -1: the server decides.
   const gint32 expire = notification.require_interaction ? 0 : -1;
+  const std::string body = body_markup ? escape_markup(notification.body) : notification.body;
   return g_variant_new("(susss^as@a{sv}i)", app.c_str(), replaces, app.c_str(), notification.summary.c_str(),
-                       notification.body.c_str(), actions, g_variant_builder_end(&hints), expire);
+                       body.c_str(), actions, g_variant_builder_end(&hints), expire);
 }
 
 // Sends the page's notifications to org.freedesktop.Notifications, one call
@@ -68,18 +88,17 @@ GVariant* notify_parameters(const DesktopNotification& notification, guint32 rep
 // id is known before the next notification with that tag replaces it).
 class NotificationSender : public std::enable_shared_from_this<NotificationSender> {
  public:
-  explicit NotificationSender(std::function<void(PageNotificationRef)> on_click) : on_click_(std::move(on_click)) {}
+  NotificationSender(std::function<void(PageNotificationRef)> on_click, std::function<void(PageNotificationRef)> on_drop)
+      : on_click_(std::move(on_click)), on_drop_(std::move(on_drop)) {}
   ~NotificationSender() {
     if (bus_ != nullptr && subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+    if (bus_ != nullptr && owner_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, owner_subscription_);
     g_clear_object(&bus_);
   }
 
   void send(DesktopNotification notification) {
-    if (waiting_.size() == kMaxWaitingNotifications) {
-      waiting_.pop_front();
-      if (dropped_++ == 0) g_message("the notification server is slow; dropping the oldest waiting notifications");
-    }
     waiting_.push_back(std::move(notification));
+    if (waiting_.size() > kMaxWaitingNotifications) drop_one();
     pump();
   }
 
@@ -98,15 +117,42 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
       g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Hold(shared_from_this()));
       return;
     }
+    if (!capabilities_known_) {
+      g_dbus_connection_call(bus_, kBusName, kObjectPath, kBusName, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                             G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, on_capabilities,
+                             new Hold(shared_from_this()));
+      return;
+    }
     auto call = std::make_unique<InFlight>(InFlight{shared_from_this(), std::move(waiting_.front())});
     waiting_.pop_front();
     guint32 replaces = 0;
     if (auto same_tag = tag_ids_.find(call->notification.tag); !call->notification.tag.empty() && same_tag != tag_ids_.end()) {
       replaces = same_tag->second;
     }
-    GVariant* parameters = notify_parameters(call->notification, replaces);
+    GVariant* parameters = notify_parameters(call->notification, replaces, body_markup_);
     g_dbus_connection_call(bus_, kBusName, kObjectPath, kBusName, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs, nullptr, on_sent, call.release());
+  }
+
+  // The oldest waiting notification that did not ask to stay until the user acts goes; only when
+  // every one asked, the oldest. The page's object hears of it through its `error` event.
+  void drop_one() {
+    auto dropped = std::find_if(waiting_.begin(), waiting_.end(),
+                                [](const DesktopNotification& waiting) { return !waiting.require_interaction; });
+    if (dropped == waiting_.end()) dropped = waiting_.begin();
+    std::optional<PageNotificationRef> ref = dropped->ref;
+    waiting_.erase(dropped);
+    if (dropped_++ == 0) g_message("the notification server is slow; dropping the oldest waiting notifications");
+    if (ref && on_drop_) on_drop_(*ref);
+  }
+
+  // Another server (or the same one started again) numbers its notifications anew: the ids of
+  // the last one would match other applications' notifications, and its abilities may differ.
+  void forget_server() {
+    page_refs_.clear();
+    tag_ids_.clear();
+    capabilities_known_ = false;
+    body_markup_ = false;
   }
 
   void remember(guint32 id, const DesktopNotification& notification) {
@@ -137,6 +183,32 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
         self.bus_, kBusName, kBusName, nullptr, kObjectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal,
         new std::weak_ptr<NotificationSender>(self.weak_from_this()),
         [](gpointer weak) { delete static_cast<std::weak_ptr<NotificationSender>*>(weak); });
+    self.owner_subscription_ = g_dbus_connection_signal_subscribe(
+        self.bus_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+        kBusName, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+          if (Hold self = static_cast<std::weak_ptr<NotificationSender>*>(data)->lock()) self->forget_server();
+        },
+        new std::weak_ptr<NotificationSender>(self.weak_from_this()),
+        [](gpointer weak) { delete static_cast<std::weak_ptr<NotificationSender>*>(weak); });
+    self.pump();
+  }
+
+  static void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
+    NotificationSender& self = **hold;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    self.body_markup_ = false;
+    if (reply != nullptr) {
+      g_autofree const gchar** capabilities = nullptr;
+      g_variant_get(reply, "(^a&s)", &capabilities);
+      for (const gchar** capability = capabilities; capability != nullptr && *capability != nullptr; ++capability) {
+        if (g_strcmp0(*capability, "body-markup") == 0) self.body_markup_ = true;
+      }
+    }
+    // Without an answer the server is taken to show plain text; Notify will say whether it is there.
+    self.capabilities_known_ = true;
+    self.busy_ = false;
     self.pump();
   }
 
@@ -178,12 +250,16 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
   }
 
   std::function<void(PageNotificationRef)> on_click_;
+  std::function<void(PageNotificationRef)> on_drop_;
   std::deque<DesktopNotification> waiting_;
   std::map<guint32, PageNotificationRef> page_refs_;  // server id -> the page's object
   std::map<std::string, guint32> tag_ids_;            // tag -> server id of its latest notification
   GDBusConnection* bus_ = nullptr;
   guint subscription_ = 0;
-  bool busy_ = false;  // the bus lookup or one Notify call is in flight
+  guint owner_subscription_ = 0;
+  bool capabilities_known_ = false;
+  bool body_markup_ = false;  // the server reads bodies as markup
+  bool busy_ = false;  // the bus lookup, the capabilities or one Notify call is in flight
   std::size_t dropped_ = 0;
 };
 
@@ -194,8 +270,9 @@ std::string text_member(const nlohmann::json& object, const char* name) {
 
 }  // namespace
 
-void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click) {
-  auto sender = std::make_shared<NotificationSender>(std::move(on_click));
+void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click,
+                                   std::function<void(PageNotificationRef)> on_drop) {
+  auto sender = std::make_shared<NotificationSender>(std::move(on_click), std::move(on_drop));
   router.add_service_command("notification", "is_permission_granted",
                              [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
   router.add_service_command("notification", "request_permission", [](const nlohmann::json&, const Reply& reply) {
@@ -217,6 +294,12 @@ void register_notification_service(CommandRouter& router, std::function<void(Pag
     sender->send(std::move(notification));
     reply(CommandOutcome::success());
   });
+}
+
+void deliver_notification_error(WebKitWebView* view, PageNotificationRef ref) {
+  const std::string script = std::string("window.") + kErrorFunction + " && window." + kErrorFunction + "(" +
+                             std::to_string(ref) + ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref) {

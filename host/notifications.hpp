@@ -20,14 +20,19 @@ using PageNotificationRef = std::uint64_t;
 // and "|notify" on the router. `notify` answers at once; the notifications
 // then go out one call at a time, in order, without blocking the main loop.
 // `on_click` is called when the user clicks (the server's default action) a
-// notification that the page made.
-void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click);
+// notification that the page made; `on_drop` when one is dropped unshown.
+void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click,
+                                   std::function<void(PageNotificationRef)> on_drop);
 
 // Brings the window to the front and fires `click` on the page's Notification object.
 void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref);
 
+// Fires `error` on the page's Notification object.
+void deliver_notification_error(WebKitWebView* view, PageNotificationRef ref);
+
 // Notifications waiting for the server beyond this many drop the oldest
-// waiting one: a burst against a slow server costs bounded memory.
+// waiting one that did not ask to stay until the user acts (requireInteraction):
+// a burst against a slow server costs bounded memory.
 inline constexpr std::size_t kMaxWaitingNotifications = 32;
 
 }  // namespace velmora

@@ -94,8 +94,7 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   gtk_window_set_title(window_, std::string(config.title).c_str());
   gtk_window_set_role(window_, std::string(config.label).c_str());
   // The size and maximised state of the last run; an unreadable file counts as none.
-  g_autofree gchar* saved = nullptr;
-  if (g_file_get_contents(state_file().c_str(), &saved, nullptr, nullptr)) state_ = parse_window_state(saved);
+  if (std::optional<std::string> saved = read_window_state_file(state_file())) state_ = parse_window_state(*saved);
   gtk_window_set_default_size(window_, state_.width, state_.height);
   if (state_.maximized) gtk_window_maximize(window_);
   GdkGeometry hints{};

@@ -1,6 +1,11 @@
 #include "window_state.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +31,30 @@ WindowState parse_window_state(std::string_view text) {
   const WindowConfig& window = kHostConfig.window;
   return {std::max(width->get<int>(), window.min_width), std::max(height->get<int>(), window.min_height),
           maximized->get<bool>()};
+}
+
+std::optional<std::string> read_window_state_file(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat status {};
+  if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::size_t>(status.st_size) <= kMaxWindowStateBytes) {
+    // One byte more than allowed, to notice a file that grew since fstat.
+    std::string read_so_far(kMaxWindowStateBytes + 1, '\0');
+    std::size_t length = 0;
+    ssize_t got = 0;
+    do {
+      got = read(file, read_so_far.data() + length, read_so_far.size() - length);
+      if (got > 0) length += static_cast<std::size_t>(got);
+    } while ((got > 0 && length < read_so_far.size()) || (got < 0 && errno == EINTR));
+    if (got >= 0 && length <= kMaxWindowStateBytes) {
+      read_so_far.resize(length);
+      text = std::move(read_so_far);
+    }
+  }
+  close(file);
+  return text;
 }
 
 std::string format_window_state(const WindowState& state) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the application icons against their SVG source, then the Debian package end to
-# end: builds it with cpack from a configured build directory, unpacks it into a throwaway
-# root, checks its metadata and files, validates the desktop entry and the AppStream
+# end: builds it with cpack from a configured build directory, has lintian check it, unpacks it
+# into a throwaway root, checks its metadata and files, validates the desktop entry and the AppStream
 # metainfo, then starts the unpacked executable in a private desktop session, closes its
 # window and expects exit status 0.
 #   packaging/test-package.sh [BUILD_DIR]      (default: build)
@@ -55,12 +55,24 @@ for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libsecret-1-0 libbrotli1 bubblewrap xd
   check "Depends names $lib" grep -qE "(^|, )$lib( |,|$)" <<<"$depends"
 done
 
+# Debian's own package check: no error and no warning.
+lintian_clean() {
+  local report
+  if report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1); then return 0; fi
+  grep -E '^[EW]: ' <<<"$report" || echo "$report"
+  return 1
+}
+check "lintian reports no error or warning" lintian_clean
+
 dpkg-deb -x "$deb" "$root"
 expected=(
   "usr/bin/$name"
   "usr/share/applications/$app_id.desktop"
   "usr/share/metainfo/$app_id.metainfo.xml"
   "usr/share/dbus-1/services/$app_id.service"
+  "usr/share/man/man1/$name.1.gz"
+  "usr/share/doc/$name/copyright"
+  "usr/share/doc/$name/changelog.gz"
 )
 for size in 32x32 128x128 256x256; do
   expected+=("usr/share/icons/hicolor/$size/apps/$app_id.png" "usr/share/icons/hicolor/$size/apps/$name.png")

@@ -12,7 +12,7 @@ APT_PACKAGES=(
   xvfb xauth weston dbus dbus-x11 libglib2.0-bin gnome-keyring libsecret-tools at-spi2-core
   chromium fonts-dejavu-core
   brotli xdotool imagemagick
-  desktop-file-utils appstream dpkg-dev file librsvg2-bin icnsutils icoutils
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin icnsutils icoutils lintian
 )
 
 missing=()

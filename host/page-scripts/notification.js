@@ -13,10 +13,13 @@
   class Notification extends EventTarget {
     constructor(title, options) {
       super();
-      this.onclick = null;
-      this.addEventListener('click', (event) => {
-        if (typeof this.onclick === 'function') this.onclick.call(this, event);
-      });
+      for (const type of ['click', 'error']) {
+        this['on' + type] = null;
+        this.addEventListener(type, (event) => {
+          const handler = this['on' + type];
+          if (typeof handler === 'function') handler.call(this, event);
+        });
+      }
       // A frozen options object cannot take the title: copy it then.
       const given = options === undefined || options === null ? {} : options;
       const fields = Object.isFrozen(given) ? Object.assign({}, given) : given;
@@ -50,6 +53,18 @@
     value: (ref) => {
       const notification = shown.get(ref);
       if (notification) notification.dispatchEvent(new Event('click'));
+    },
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+
+  // Called by the host when it dropped a notification unshown (its queue was full).
+  Object.defineProperty(window, '__VELMORA_NOTIFICATION_ERROR__', {
+    value: (ref) => {
+      const notification = shown.get(ref);
+      shown.delete(ref);
+      if (notification) notification.dispatchEvent(new Event('error'));
     },
     enumerable: false,
     configurable: false,

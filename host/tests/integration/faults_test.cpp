@@ -2,12 +2,14 @@
 // start a Secret Service: the test runs the keyring daemon itself, kills it
 // while the app runs, and brings it back. Also: nothing secret reaches the log.
 #include <fcntl.h>
+#include <libsecret/secret.h>
 #include <sys/prctl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -255,6 +257,81 @@ TEST_F(SecretServiceFaults, ADismissedUnlockPromptIsAskedOnceAndRejectsWithItsTe
   keyring_.stop();
   ASSERT_TRUE(keyring_.start());
   EXPECT_EQ(invoke("keychain_get", {{"user", "default"}}).value, "kept");
+}
+
+// A Secret Service that is there but answers every call with one error, counting the sessions
+// libsecret asks it to open (one per attempt of a credential command).
+class RefusingSecretService {
+ public:
+  explicit RefusingSecretService(const char* error) : error_(error) {
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    filter_ = g_dbus_connection_add_filter(bus_, on_message, this, nullptr);
+    owner_ = g_bus_own_name_on_connection(
+        bus_, "org.freedesktop.secrets", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+        [](GDBusConnection*, const gchar*, gpointer self) { static_cast<RefusingSecretService*>(self)->owned_ = true; },
+        nullptr, this, nullptr);
+    spin_until([this] { return owned_; }, 5000);
+  }
+  ~RefusingSecretService() {
+    g_bus_unown_name(owner_);
+    g_dbus_connection_remove_filter(bus_, filter_);
+    g_object_unref(bus_);
+  }
+  bool owned() const { return owned_; }
+  int sessions_asked() const { return sessions_asked_; }
+
+ private:
+  // Answers the calls addressed to the name from the connection's worker thread, before GDBus
+  // dispatches them (the name shares its connection with the host's own client side).
+  static GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message, gboolean incoming, gpointer data) {
+    auto* self = static_cast<RefusingSecretService*>(data);
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+    const gchar* destination = g_dbus_message_get_destination(message);
+    const gchar* own = g_dbus_connection_get_unique_name(bus);
+    if (g_strcmp0(destination, "org.freedesktop.secrets") != 0 && g_strcmp0(destination, own) != 0) return message;
+    if (g_strcmp0(g_dbus_message_get_path(message), "/org/freedesktop/secrets") != 0 &&
+        !g_str_has_prefix(g_dbus_message_get_path(message), "/org/freedesktop/secrets/")) {
+      return message;
+    }
+    if (g_strcmp0(g_dbus_message_get_member(message), "OpenSession") == 0) ++self->sessions_asked_;
+    g_autoptr(GDBusMessage) reply =
+        g_dbus_message_new_method_error(message, self->error_, "%s", "refused by the test's service");
+    g_dbus_connection_send_message(bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(message);
+    return nullptr;
+  }
+
+  const char* error_;
+  GDBusConnection* bus_ = nullptr;
+  guint filter_ = 0;
+  guint owner_ = 0;
+  bool owned_ = false;
+  std::atomic<int> sessions_asked_{0};
+};
+
+// On a bus where the test's own service owns the Secret Service's name.
+class MisbehavingSecretService : public HostFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(secret_service_on_bus()) << "run on a bus without a Secret Service";
+    HostFixture::SetUp();
+  }
+};
+
+TEST_F(MisbehavingSecretService, AnUnknownMethodOrObjectIsNotTriedAgain) {
+  for (const char* error : {"org.freedesktop.DBus.Error.UnknownMethod", "org.freedesktop.DBus.Error.UnknownObject"}) {
+    SCOPED_TRACE(error);
+    // A fresh connection, as a new run would have: one attempt then opens one session.
+    secret_service_disconnect();
+    RefusingSecretService service(error);
+    ASSERT_TRUE(service.owned()) << "the test's service does not own org.freedesktop.secrets";
+    spin_for(300);  // the page's own start-up read, if any, has met the service by now
+    const int before = service.sessions_asked();
+    ScriptResult result = invoke("keychain_get", {{"user", "default"}});
+    EXPECT_FALSE(result.ok) << result.value;
+    EXPECT_NE(result.error.find("refused by the test's service"), std::string::npos) << result.error;
+    EXPECT_EQ(service.sessions_asked() - before, 1) << "the command was tried again";
+  }
 }
 
 // Collects what the process writes to standard error while it lives.

@@ -47,6 +47,7 @@ constexpr const char* kNotificationsXml = R"(
 <node>
   <interface name="org.freedesktop.Notifications">
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
     <method name="Notify">
       <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
       <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
@@ -57,7 +58,8 @@ constexpr const char* kNotificationsXml = R"(
 
 }  // namespace
 
-RecordingNotificationServer::RecordingNotificationServer(Answers answers) : answers_(answers) {
+RecordingNotificationServer::RecordingNotificationServer(Answers answers, std::vector<std::string> capabilities)
+    : answers_(answers), capabilities_(std::move(capabilities)) {
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus_ == nullptr) return;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kNotificationsXml, nullptr);
@@ -158,6 +160,13 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
       return;
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", notification.id));
+    return;
+  }
+  if (g_strcmp0(method, "GetCapabilities") == 0) {
+    GVariantBuilder names;
+    g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+    for (const std::string& capability : server->capabilities_) g_variant_builder_add(&names, "s", capability.c_str());
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &names));
     return;
   }
   g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);

@@ -50,7 +50,9 @@ class RecordingNotificationServer {
     int expire_timeout = -1;
   };
   enum class Answers { Always, Never };
-  explicit RecordingNotificationServer(Answers answers = Answers::Always);
+  // `capabilities` is what GetCapabilities answers (always at once).
+  explicit RecordingNotificationServer(Answers answers = Answers::Always,
+                                       std::vector<std::string> capabilities = {"actions", "body"});
   ~RecordingNotificationServer();
   // Whether this server is the name's owner; otherwise says who is.
   ::testing::AssertionResult holds_name() const;
@@ -65,6 +67,7 @@ class RecordingNotificationServer {
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   std::vector<Notification> received_;
   Answers answers_;
+  std::vector<std::string> capabilities_;
   std::vector<GDBusMethodInvocation*> unanswered_;
   guint32 last_id_ = 0;
   GDBusConnection* bus_ = nullptr;

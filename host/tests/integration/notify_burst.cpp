@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_fixture.hpp"
+#include "notifications.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -42,6 +43,17 @@ TEST_F(NotifyBurst, PrintsThreadsAndMemoryBeforeAndAfter) {
   std::printf("  host resident memory: %ld kB before, %ld kB after (%+ld kB)\n", rss_before, rss_after,
               rss_after - rss_before);
   std::printf("  Notify calls the server received so far: %zu\n", server.received().size());
+  // Answering every held call lets the queue drain: what comes out is what the bound kept.
+  const std::size_t received_before = server.received().size();
+  spin_until([&] {
+    server.answer_held();
+    return server.received().size() >= received_before + kMaxWaitingNotifications;
+  });
+  spin_for(500);
+  server.answer_held();
+  const std::size_t drained = server.received().size() - received_before;
+  std::printf("  queue bound: %zu waiting; sent once the server answered: %zu\n", kMaxWaitingNotifications, drained);
+  EXPECT_EQ(drained, kMaxWaitingNotifications) << "the waiting queue held more or fewer than its bound";
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <glib/gstdio.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "browser_stub.hpp"
 #include "host_fixture.hpp"
@@ -147,6 +154,61 @@ TEST_F(RememberingWindow, ReopensAtTheSizeItWasClosedAtNeverBelowTheMinimum) {
   }
 }
 
+// Opens a new window as a new run would, while a watchdog thread stands by: a start-up that
+// still waits after 5 s is let go by a writer on the FIFO at `path` (and reported), and one that
+// grows its memory by more than 512 MiB ends the test before it takes the machine's.
+bool start_waited(const std::function<void()>& load, const std::string& path) {
+  std::atomic<bool> started{false}, waited{false};
+  std::thread watchdog([&] {
+    auto resident_mib = [] {
+      long pages = 0, resident = 0;
+      if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+      }
+      return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
+    };
+    const long before = resident_mib();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+      if (resident_mib() - before > 512) {
+        std::fprintf(stderr, "start-up read the state path without bound\n");
+        std::abort();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (started) return;
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds only with a reader waiting
+    if (writer >= 0) {
+      waited = true;
+      close(writer);
+    }
+  });
+  load();
+  started = true;
+  watchdog.join();
+  return waited;
+}
+
+TEST_F(RememberingWindow, IgnoresAFifoOrALinkToADeviceAtItsPathWithoutWaiting) {
+  const std::string path = MainWindow::state_file();
+  g_autofree gchar* folder = g_path_get_dirname(path.c_str());
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+  };
+  for (const Case& c : {Case{"a FIFO", [&] { return mkfifo(path.c_str(), 0600); }},
+                        Case{"a link to /dev/zero", [&] { return symlink("/dev/zero", path.c_str()); }}}) {
+    SCOPED_TRACE(c.what);
+    HostFixture::TearDown();
+    ASSERT_EQ(g_mkdir_with_parents(folder, 0700), 0);
+    g_remove(path.c_str());
+    ASSERT_EQ(c.make(), 0) << g_strerror(errno);
+    EXPECT_FALSE(start_waited([&] { load(embedded_bundle()); }, path)) << "start-up waited on the state path";
+    EXPECT_EQ(size_when_settled(), std::make_pair(1280, 800));
+  }
+}
+
 GtkDialog* open_message_dialog() {
   GtkDialog* found = nullptr;
   spin_until([&] {
@@ -275,6 +337,80 @@ TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   std::vector<std::string> expected{"ready", "n0"};
   for (int i = 100 - static_cast<int>(kMaxWaitingNotifications); i < 100; ++i) expected.push_back("n" + std::to_string(i));
   EXPECT_EQ(summaries, expected);
+}
+
+TEST_F(HostWindow, AFullQueueDropsTheOldestThatMayGoAndTellsItsObject) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
+  // The first is held in flight; then one that must stay until the user acts, and more than fit after it.
+  ASSERT_TRUE(run("new Notification('ready', { body: '' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  const int extra = 5;
+  const int plain = static_cast<int>(kMaxWaitingNotifications) + extra;
+  ASSERT_TRUE(run("window.__errors = [];"
+                  "const urgent = new Notification('urgent', { body: '', requireInteraction: true });"
+                  "urgent.onerror = () => window.__errors.push('urgent');"
+                  "for (let i = 0; i < " + std::to_string(plain) + "; i++) {"
+                  "  const n = new Notification('n' + i, { body: '' });"
+                  "  n.onerror = (e) => window.__errors.push(e.type + ' ' + n.title);"
+                  "  n.title = 'n' + i;"
+                  "}"
+                  "return null;")
+                  .ok);
+  spin_until([&] {
+    server.answer_held();
+    return server.received().size() == 1 + kMaxWaitingNotifications;
+  });
+  spin_for(200);
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  std::vector<std::string> expected{"ready", "urgent"};
+  std::vector<std::string> errors;
+  for (int i = 0; i < plain; ++i) (i < extra + 1 ? errors : expected).push_back("n" + std::to_string(i));
+  EXPECT_EQ(summaries, expected);
+  for (std::string& error : errors) error = "error " + error;
+  EXPECT_EQ(run("return window.__errors;").value, json(errors)) << "the dropped objects heard nothing";
+}
+
+TEST_F(HostWindow, ARestartedNotificationServersIdsClickNothing) {
+  auto first = std::make_unique<RecordingNotificationServer>();
+  ASSERT_TRUE(first->holds_name());
+  ASSERT_TRUE(run("window.__clicks = 0;"
+                  "new Notification('First', { body: 'a' }).onclick = () => window.__clicks++;"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return first->received().size() == 1; }));
+  const guint32 id = first->received()[0].id;
+  // The premise: the id clicks while its server runs.
+  first->invoke_action(id, "default");
+  ASSERT_TRUE(spin_until([&] { return run("return window.__clicks;").value == 1; }, 3000));
+  // Another server numbers from 1 again: the same id is now another application's notification.
+  first.reset();
+  RecordingNotificationServer second;
+  ASSERT_TRUE(second.holds_name());
+  spin_for(100);
+  second.invoke_action(id, "default");
+  spin_for(300);
+  EXPECT_EQ(run("return window.__clicks;").value, 1) << "a click on another server's notification reached the page";
+}
+
+TEST_F(HostWindow, BodiesAreEscapedForAServerThatReadsMarkup) {
+  const std::string typed = "Fire & smoke <b>near</b> the 2 > 1 road";
+  struct Case {
+    std::vector<std::string> capabilities;
+    std::string body;
+  };
+  for (const Case& c : {Case{{"actions", "body"}, typed},
+                        Case{{"actions", "body", "body-markup"},
+                             "Fire &amp; smoke &lt;b&gt;near&lt;/b&gt; the 2 &gt; 1 road"}}) {
+    SCOPED_TRACE(c.body);
+    RecordingNotificationServer server(RecordingNotificationServer::Answers::Always, c.capabilities);
+    ASSERT_TRUE(server.holds_name());
+    ASSERT_TRUE(run("new Notification('A & <b>', { body: " + json(typed).dump() + " }); return null;").ok);
+    ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }));
+    EXPECT_EQ(server.received()[0].body, c.body);
+    EXPECT_EQ(server.received()[0].summary, "A & <b>") << "the summary is plain text";
+  }
 }
 
 TEST_F(HostWindow, ConfirmAnswersAfterTheUserClosesTheDialog) {
