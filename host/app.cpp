@@ -23,8 +23,8 @@ HostApp::HostApp() : router_(granted_service_commands()) {
   scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
   register_notification_service(
       router_,
-      [this](PageNotificationRef ref) {
-        if (window_) deliver_notification_click(window_->window(), window_->view(), ref);
+      [this](PageNotificationRef ref, const std::string& activation_token) {
+        if (window_) deliver_notification_click(window_->window(), window_->view(), ref, activation_token);
       },
       [this](PageNotificationRef ref) {
         if (window_) deliver_notification_error(window_->view(), ref);

@@ -88,7 +88,8 @@ GVariant* notify_parameters(const DesktopNotification& notification, guint32 rep
 // id is known before the next notification with that tag replaces it).
 class NotificationSender : public std::enable_shared_from_this<NotificationSender> {
  public:
-  NotificationSender(std::function<void(PageNotificationRef)> on_click, std::function<void(PageNotificationRef)> on_drop)
+  NotificationSender(std::function<void(PageNotificationRef, const std::string&)> on_click,
+                     std::function<void(PageNotificationRef)> on_drop)
       : on_click_(std::move(on_click)), on_drop_(std::move(on_drop)) {}
   ~NotificationSender() {
     if (bus_ != nullptr && subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
@@ -235,12 +236,19 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
     Hold self = static_cast<std::weak_ptr<NotificationSender>*>(data)->lock();
     if (!self) return;
     guint32 id = 0;
-    if (g_strcmp0(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    if (g_strcmp0(signal, "ActivationToken") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      // Sent just before ActionInvoked: the compositor's leave to bring the window forward.
+      const gchar* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &token);
+      if (self->page_refs_.contains(id)) self->activation_token_ = {id, token};
+    } else if (g_strcmp0(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
       auto clicked = self->page_refs_.find(id);
+      std::string token = self->activation_token_.first == id ? std::move(self->activation_token_.second) : "";
+      self->activation_token_ = {};
       if (g_strcmp0(action, "default") == 0 && clicked != self->page_refs_.end() && self->on_click_) {
-        self->on_click_(clicked->second);
+        self->on_click_(clicked->second, token);
       }
     } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
@@ -249,8 +257,9 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
     }
   }
 
-  std::function<void(PageNotificationRef)> on_click_;
+  std::function<void(PageNotificationRef, const std::string&)> on_click_;
   std::function<void(PageNotificationRef)> on_drop_;
+  std::pair<guint32, std::string> activation_token_;  // the server id it came with, and the token
   std::deque<DesktopNotification> waiting_;
   std::map<guint32, PageNotificationRef> page_refs_;  // server id -> the page's object
   std::map<std::string, guint32> tag_ids_;            // tag -> server id of its latest notification
@@ -270,7 +279,8 @@ std::string text_member(const nlohmann::json& object, const char* name) {
 
 }  // namespace
 
-void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click,
+void register_notification_service(CommandRouter& router,
+                                   std::function<void(PageNotificationRef, const std::string&)> on_click,
                                    std::function<void(PageNotificationRef)> on_drop) {
   auto sender = std::make_shared<NotificationSender>(std::move(on_click), std::move(on_drop));
   router.add_service_command("notification", "is_permission_granted",
@@ -302,7 +312,11 @@ void deliver_notification_error(WebKitWebView* view, PageNotificationRef ref) {
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref) {
+void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref,
+                                const std::string& activation_token) {
+  // On Wayland the compositor raises a window only with a token (GTK hands it to xdg-activation);
+  // on X11 the same call carries the click's time.
+  if (!activation_token.empty()) gtk_window_set_startup_id(window, activation_token.c_str());
   gtk_window_present(window);
   const std::string script = std::string("window.") + kClickFunction + " && window." + kClickFunction + "(" +
                              std::to_string(ref) + ");";

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "bridge.hpp"
 
@@ -20,12 +21,16 @@ using PageNotificationRef = std::uint64_t;
 // and "|notify" on the router. `notify` answers at once; the notifications
 // then go out one call at a time, in order, without blocking the main loop.
 // `on_click` is called when the user clicks (the server's default action) a
-// notification that the page made; `on_drop` when one is dropped unshown.
-void register_notification_service(CommandRouter& router, std::function<void(PageNotificationRef)> on_click,
+// notification that the page made, with the activation token the server sent
+// for it (empty without one); `on_drop` when one is dropped unshown.
+void register_notification_service(CommandRouter& router,
+                                   std::function<void(PageNotificationRef, const std::string&)> on_click,
                                    std::function<void(PageNotificationRef)> on_drop);
 
-// Brings the window to the front and fires `click` on the page's Notification object.
-void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref);
+// Brings the window to the front, with the activation token when there is one,
+// and fires `click` on the page's Notification object.
+void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref,
+                                const std::string& activation_token);
 
 // Fires `error` on the page's Notification object.
 void deliver_notification_error(WebKitWebView* view, PageNotificationRef ref);

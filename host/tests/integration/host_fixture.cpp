@@ -47,6 +47,7 @@ constexpr const char* kNotificationsXml = R"(
 <node>
   <interface name="org.freedesktop.Notifications">
     <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="ActivationToken"><arg type="u"/><arg type="s"/></signal>
     <method name="GetCapabilities"><arg type="as" direction="out"/></method>
     <method name="Notify">
       <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
@@ -126,7 +127,12 @@ void RecordingNotificationServer::answer_held() {
   unanswered_.clear();
 }
 
-void RecordingNotificationServer::invoke_action(guint32 id, const std::string& action) {
+void RecordingNotificationServer::invoke_action(guint32 id, const std::string& action,
+                                                const std::string& activation_token) {
+  if (!activation_token.empty()) {
+    g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                  "ActivationToken", g_variant_new("(us)", id, activation_token.c_str()), nullptr);
+  }
   g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                 "ActionInvoked", g_variant_new("(us)", id, action.c_str()), nullptr);
 }

@@ -59,8 +59,9 @@ class RecordingNotificationServer {
   const std::vector<Notification>& received() const { return received_; }
   // Answers the calls a silent server holds so far.
   void answer_held();
-  // As when the user clicks the notification (`action` "default") or one of its buttons.
-  void invoke_action(guint32 id, const std::string& action);
+  // As when the user clicks the notification (`action` "default") or one of its buttons; a server of
+  // the notification spec 1.2 sends the compositor's activation token first.
+  void invoke_action(guint32 id, const std::string& action, const std::string& activation_token = "");
 
  private:
   static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

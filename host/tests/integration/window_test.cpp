@@ -15,6 +15,7 @@
 #include "host_fixture.hpp"
 #include "notifications.hpp"
 #include "process_tree.hpp"
+#include "startup_ids.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -290,6 +291,25 @@ TEST_F(HostWindow, ClickingANotificationBringsTheWindowForwardAndFiresItsClickEv
   spin_for(200);
   EXPECT_EQ(run("return window.__clicks.length;").value, 2);
   gtk_widget_destroy(elsewhere);
+}
+
+TEST_F(HostWindow, AClickPresentsTheWindowWithTheServersActivationToken) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
+  ASSERT_TRUE(run("window.__clicks = 0;"
+                  "new Notification('Alert', { body: '' }).onclick = () => window.__clicks++;"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }));
+  startup_ids_given().clear();
+  server.invoke_action(server.received()[0].id, "default", "velmora-activation-token-7");
+  ASSERT_TRUE(spin_until([&] { return run("return window.__clicks;").value == 1; }, 3000));
+  using Given = std::vector<std::pair<GtkWindow*, std::string>>;
+  EXPECT_EQ(startup_ids_given(), Given({{window(), "velmora-activation-token-7"}}));
+  // A click without a token presents the window as before, and a token is used once.
+  server.invoke_action(server.received()[0].id, "default");
+  ASSERT_TRUE(spin_until([&] { return run("return window.__clicks;").value == 2; }, 3000));
+  EXPECT_EQ(startup_ids_given().size(), 1u);
 }
 
 TEST_F(HostWindow, ANotificationServerThatNeverAnswersHoldsUpNothing) {
