@@ -104,6 +104,14 @@ class CrashedApplication : public RunningApplication {
     RunningApplication::SetUp();
     g_application_activate(app_->application());
     ASSERT_TRUE(spin_until([&] { return main() != nullptr && page_answers(); }, 20000)) << "the page did not load";
+    // The address each document is loaded at, before the page's own router may move on from it
+    // (a page without a session goes on to the sign-in screen).
+    g_signal_connect(main()->view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer last) {
+                       if (event != WEBKIT_LOAD_COMMITTED) return;
+                       const char* uri = webkit_web_view_get_uri(view);
+                       *static_cast<std::string*>(last) = uri ? uri : "";
+                     }),
+                     &last_loaded_);
   }
 
   void crash() {
@@ -119,11 +127,13 @@ class CrashedApplication : public RunningApplication {
     return name != nullptr ? name : "";
   }
 
-  // The address the view shows once its page answers again, fragment included.
+  // The address the document was last loaded at, fragment included, once its page answers again.
   std::string address_when_loaded() {
     if (!spin_until([&] { return page_answers(); }, 15000)) return "(no page)";
-    return webkit_web_view_get_uri(main()->view());
+    return last_loaded_;
   }
+
+  std::string last_loaded_;
 };
 
 TEST_F(CrashedApplication, TheReportActionEndsOnTheReportFormAfterTheThirdCrash) {
