@@ -1,9 +1,9 @@
 #include "app.hpp"
 
-#include "bridge_secret.hpp"
-#include "config.hpp"
+#include "core/bridge_secret.hpp"
+#include "core/config.hpp"
 #include "dialogs.hpp"
-#include "embedded.hpp"
+#include "core/embedded.hpp"
 #include "keychain.hpp"
 #include "notifications.hpp"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 #include "window.hpp"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "color_scheme.hpp"
-#include "config.hpp"
+#include "core/config.hpp"
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
