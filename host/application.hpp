@@ -3,7 +3,9 @@
 // window `main` at `activate`; a later launch only asks the running one, over
 // D-Bus, to present its window, and ends with status 0. Closing the window ends
 // the process. Exported actions: `quit` (Ctrl+Q) and `report` (the launcher's
-// "Report an emergency", which opens the report form).
+// "Report an emergency", which opens the report form). HostApp is what the
+// first instance builds: services, command table and the window `main`, in the
+// start-up order the process follows; the tests build it without the lifecycle.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,12 +13,36 @@
 #include <memory>
 #include <string>
 
-#include "app.hpp"
+#include "core/bridge.hpp"
+#include "window.hpp"
 
 namespace velmora {
 
 // The exit status of a start that cannot go on: no display, no sandbox for the web process.
 inline constexpr int kStartupFailure = 101;
+
+class HostApp {
+ public:
+  // Registers the services and commands and builds the host context. The
+  // toolkit must be initialised first.
+  HostApp();
+
+  // Creates the window `main` and starts loading the document of `bundle`
+  // (the embedded page unless a test gives another). Returns false with a
+  // description in `error` when it cannot be created.
+  bool create_main_window(std::string& error);
+  bool create_main_window(std::string& error, const EmbeddedBundle& bundle);
+
+  MainWindow* main_window() const { return window_.get(); }
+  CommandRouter& router() { return router_; }
+  const ContentSecurityPolicy& policy() const { return policy_; }
+
+ private:
+  CommandRouter router_;
+  PageScripts scripts_;
+  ContentSecurityPolicy policy_;
+  std::unique_ptr<MainWindow> window_;
+};
 
 class Application {
  public:

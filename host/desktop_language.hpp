@@ -3,7 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "host_language.hpp"
+#include "core/host_language.hpp"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "config.hpp"
+#include "core/config.hpp"
 #include "desktop_language.hpp"
 
 namespace velmora {

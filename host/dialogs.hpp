@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "config.hpp"
+#include "core/config.hpp"
 #include "startup_log.hpp"
 
 namespace velmora {

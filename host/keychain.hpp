@@ -3,7 +3,7 @@
 // application's identifier, so that a later run finds what an earlier one stored.
 #pragma once
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "config.hpp"
+#include "core/config.hpp"
 
 namespace velmora {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "bundle.hpp"
+#include "core/bundle.hpp"
 
 namespace velmora {
 

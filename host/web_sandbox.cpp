@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "process_tree.hpp"
+#include "core/process_tree.hpp"
 
 namespace velmora {
 namespace {

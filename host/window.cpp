@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "bridge_secret.hpp"
-#include "config.hpp"
+#include "core/bridge_secret.hpp"
+#include "core/config.hpp"
 #include "crash_panel.hpp"
 #include "desktop_language.hpp"
-#include "embedded.hpp"
+#include "core/embedded.hpp"
 #include "engine_limits.hpp"
 #include "scheme.hpp"
 #include "web_sandbox.hpp"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge.hpp"
-#include "bundle.hpp"
-#include "crash_policy.hpp"
-#include "window_state.hpp"
+#include "core/bridge.hpp"
+#include "core/bundle.hpp"
+#include "core/crash_policy.hpp"
+#include "core/window_state.hpp"
 
 namespace velmora {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bundle.hpp"
-#include "embedded.hpp"
+#include "core/bundle.hpp"
+#include "core/embedded.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge.hpp"
-#include "config.hpp"
+#include "core/bridge.hpp"
+#include "core/config.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "bundle.hpp"
-#include "embedded.hpp"
+#include "core/bundle.hpp"
+#include "core/embedded.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge_secret.hpp"
+#include "core/bridge_secret.hpp"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bridge.hpp"
-#include "config.hpp"
+#include "core/bridge.hpp"
+#include "core/config.hpp"
 
 namespace velmora {
 namespace {

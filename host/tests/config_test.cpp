@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config.hpp"
+#include "core/config.hpp"
 
 namespace velmora {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "crash_policy.hpp"
+#include "core/crash_policy.hpp"
 
 namespace velmora {
 namespace {

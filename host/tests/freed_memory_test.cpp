@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge.hpp"
-#include "config.hpp"
+#include "core/bridge.hpp"
+#include "core/config.hpp"
 
 namespace velmora {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host_language.hpp"
+#include "core/host_language.hpp"
 
 namespace velmora {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <future>
 
-#include "window_state.hpp"
+#include "core/window_state.hpp"
 
 namespace velmora {
 namespace {

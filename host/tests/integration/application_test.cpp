@@ -10,7 +10,7 @@
 
 #include "application.hpp"
 #include "host_fixture.hpp"
-#include "process_tree.hpp"
+#include "core/process_tree.hpp"
 
 namespace velmora::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host_fixture.hpp"
-#include "process_tree.hpp"
+#include "core/process_tree.hpp"
 #include "web_sandbox.hpp"
 
 namespace velmora::testing {

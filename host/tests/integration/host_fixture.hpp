@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app.hpp"
+#include "application.hpp"
 
 namespace velmora::testing {
 

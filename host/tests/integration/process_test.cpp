@@ -17,7 +17,7 @@
 #include <vector>
 #include <thread>
 
-#include "process_tree.hpp"
+#include "core/process_tree.hpp"
 
 namespace velmora::testing {
 namespace {

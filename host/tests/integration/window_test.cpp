@@ -14,7 +14,7 @@
 #include "browser_stub.hpp"
 #include "host_fixture.hpp"
 #include "notifications.hpp"
-#include "process_tree.hpp"
+#include "core/process_tree.hpp"
 #include "startup_ids.hpp"
 
 namespace velmora::testing {
