@@ -23,11 +23,25 @@ const baseMap: Plugin = {
   load: (id) => (id === `\0${BASE_MAP_MODULE}` ? baseMapModuleSource() : null),
 };
 
+// Leaflet defines its classes with `Base.extend({...})`, which the bundler must assume has effects;
+// the call only builds a new class, so marking it pure lets the classes the map never uses go.
+const leafletPureClasses: Plugin = {
+  name: 'velmora-leaflet-pure-classes',
+  apply: 'build',
+  transform(code, id) {
+    if (!id.endsWith('/leaflet/dist/leaflet-src.esm.js')) return null;
+    return { code: code.replace(/^(var \w+ = )([A-Z][\w.]*\.extend\()/gm, '$1/*#__PURE__*/$2'), map: null };
+  },
+};
+
 // The host embeds exactly three files: the document, one stylesheet and one script module.
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact(), recordOrigins, baseMap],
+  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses],
+  // Leaflet's "main" is its UMD bundle, which keeps every class; its ES module build lets the
+  // bundler keep only the controls and layers the map uses.
+  resolve: { alias: [{ find: /^leaflet$/, replacement: 'leaflet/dist/leaflet-src.esm.js' }] },
   define: {
     __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
     __VELMORA_LIVE_ORIGIN__: JSON.stringify(liveOrigin),
