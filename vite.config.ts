@@ -34,11 +34,27 @@ const leafletPureClasses: Plugin = {
   },
 };
 
+// Leaflet's stylesheet names three pictures: the layers control's button (twice) and the default
+// marker icon. The page has no layers control and gives every marker its own icon, and inlined
+// they would cost more than the rest of Leaflet's stylesheet.
+const leafletUnusedPictures: Plugin = {
+  name: 'velmora-leaflet-unused-pictures',
+  apply: 'build',
+  enforce: 'pre',
+  transform(code, id) {
+    if (!id.endsWith('/leaflet/dist/leaflet.css')) return null;
+    const pictures = /\s*background-image: url\(images\/(?:layers|layers-2x|marker-icon)\.png\);/g;
+    const stripped = code.replace(pictures, '');
+    if (code.match(pictures)?.length !== 3) this.error('Leaflet stylesheet changed: check its pictures');
+    return { code: stripped, map: null };
+  },
+};
+
 // The host embeds exactly three files: the document, one stylesheet and one script module.
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses],
+  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses, leafletUnusedPictures],
   // Leaflet's "main" is its UMD bundle, which keeps every class; its ES module build lets the
   // bundler keep only the controls and layers the map uses.
   resolve: { alias: [{ find: /^leaflet$/, replacement: 'leaflet/dist/leaflet-src.esm.js' }] },
@@ -54,6 +70,9 @@ export default defineConfig({
     modulePreload: false,
     assetsInlineLimit: () => true,
     reportCompressedSize: false,
+    // Terser packs the page tighter than the default minifier; the page must stay within its budget.
+    minify: 'terser',
+    terserOptions: { ecma: 2020, module: true, toplevel: true, compress: { passes: 3 }, format: { comments: false } },
     rollupOptions: {
       output: {
         inlineDynamicImports: true,
