@@ -1,8 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import type { Plugin } from 'vite';
+import { fileURLToPath } from 'node:url';
 import preact from '@preact/preset-vite';
 import { parseApiOrigin, writeBuildOrigins, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
 import { baseMapModuleSource } from './scripts/base-map.mjs';
+import { translationModuleSource } from './scripts/translation-in-key-order.mjs';
 
 const { apiOrigin, liveOrigin } = parseApiOrigin(process.env.VELMORA_API_ORIGIN || DEFAULT_API_ORIGIN);
 
@@ -50,11 +52,27 @@ const leafletUnusedPictures: Plugin = {
   },
 };
 
+// The Kiswahili catalogue reaches the page as its texts alone, in the English source's key order.
+const I18N_DIR = fileURLToPath(new URL('./web/i18n/', import.meta.url));
+const translationInKeyOrder: Plugin = {
+  name: 'velmora-translation-in-key-order',
+  apply: 'build',
+  enforce: 'pre',
+  async load(id) {
+    if (id !== `${I18N_DIR}sw.ts`) return null;
+    this.addWatchFile(`${I18N_DIR}en.ts`);
+    return translationModuleSource({
+      sourceFile: `${I18N_DIR}en.ts`, sourceName: 'en', sourceImport: './en',
+      translationFile: id, name: 'sw',
+    });
+  },
+};
+
 // The host embeds exactly three files: the document, one stylesheet and one script module.
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses, leafletUnusedPictures],
+  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses, leafletUnusedPictures, translationInKeyOrder],
   // Leaflet's "main" is its UMD bundle, which keeps every class; its ES module build lets the
   // bundler keep only the controls and layers the map uses.
   resolve: { alias: [{ find: /^leaflet$/, replacement: 'leaflet/dist/leaflet-src.esm.js' }] },
