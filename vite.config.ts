@@ -4,6 +4,7 @@ import { fileURLToPath } from 'node:url';
 import preact from '@preact/preset-vite';
 import { parseApiOrigin, writeBuildOrigins, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
 import { baseMapModuleSource } from './scripts/base-map.mjs';
+import { trimLeafletStylesheet } from './scripts/leaflet-stylesheet.mjs';
 import { translationModuleSource } from './scripts/translation-in-key-order.mjs';
 
 const { apiOrigin, liveOrigin } = parseApiOrigin(process.env.VELMORA_API_ORIGIN || DEFAULT_API_ORIGIN);
@@ -36,20 +37,12 @@ const leafletPureClasses: Plugin = {
   },
 };
 
-// Leaflet's stylesheet names three pictures: the layers control's button (twice) and the default
-// marker icon. The page has no layers control and gives every marker its own icon, and inlined
-// they would cost more than the rest of Leaflet's stylesheet.
-const leafletUnusedPictures: Plugin = {
-  name: 'velmora-leaflet-unused-pictures',
+// Leaflet's stylesheet without the rules for parts the page never uses (see the script).
+const leafletStylesheet: Plugin = {
+  name: 'velmora-leaflet-stylesheet',
   apply: 'build',
   enforce: 'pre',
-  transform(code, id) {
-    if (!id.endsWith('/leaflet/dist/leaflet.css')) return null;
-    const pictures = /\s*background-image: url\(images\/(?:layers|layers-2x|marker-icon)\.png\);/g;
-    const stripped = code.replace(pictures, '');
-    if (code.match(pictures)?.length !== 3) this.error('Leaflet stylesheet changed: check its pictures');
-    return { code: stripped, map: null };
-  },
+  transform: (code, id) => (id.endsWith('/leaflet/dist/leaflet.css') ? { code: trimLeafletStylesheet(code), map: null } : null),
 };
 
 // The Kiswahili catalogue reaches the page as its texts alone, in the English source's key order.
@@ -72,7 +65,7 @@ const translationInKeyOrder: Plugin = {
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses, leafletUnusedPictures, translationInKeyOrder],
+  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses, leafletStylesheet, translationInKeyOrder],
   // Leaflet's "main" is its UMD bundle, which keeps every class; its ES module build lets the
   // bundler keep only the controls and layers the map uses.
   resolve: { alias: [{ find: /^leaflet$/, replacement: 'leaflet/dist/leaflet-src.esm.js' }] },
