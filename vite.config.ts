@@ -1,8 +1,11 @@
 import { defineConfig } from 'vitest/config';
 import type { Plugin } from 'vite';
+import { fileURLToPath } from 'node:url';
 import preact from '@preact/preset-vite';
 import { parseApiOrigin, writeBuildOrigins, DEFAULT_API_ORIGIN } from './scripts/api-origin.mjs';
 import { baseMapModuleSource } from './scripts/base-map.mjs';
+import { trimLeafletStylesheet } from './scripts/leaflet-stylesheet.mjs';
+import { translationModuleSource } from './scripts/translation-in-key-order.mjs';
 
 const { apiOrigin, liveOrigin } = parseApiOrigin(process.env.VELMORA_API_ORIGIN || DEFAULT_API_ORIGIN);
 
@@ -23,11 +26,49 @@ const baseMap: Plugin = {
   load: (id) => (id === `\0${BASE_MAP_MODULE}` ? baseMapModuleSource() : null),
 };
 
+// Leaflet defines its classes with `Base.extend({...})`, which the bundler must assume has effects;
+// the call only builds a new class, so marking it pure lets the classes the map never uses go.
+const leafletPureClasses: Plugin = {
+  name: 'velmora-leaflet-pure-classes',
+  apply: 'build',
+  transform(code, id) {
+    if (!id.endsWith('/leaflet/dist/leaflet-src.esm.js')) return null;
+    return { code: code.replace(/^(var \w+ = )([A-Z][\w.]*\.extend\()/gm, '$1/*#__PURE__*/$2'), map: null };
+  },
+};
+
+// Leaflet's stylesheet without the rules for parts the page never uses (see the script).
+const leafletStylesheet: Plugin = {
+  name: 'velmora-leaflet-stylesheet',
+  apply: 'build',
+  enforce: 'pre',
+  transform: (code, id) => (id.endsWith('/leaflet/dist/leaflet.css') ? { code: trimLeafletStylesheet(code), map: null } : null),
+};
+
+// The Kiswahili catalogue reaches the page as its texts alone, in the English source's key order.
+const I18N_DIR = fileURLToPath(new URL('./web/i18n/', import.meta.url));
+const translationInKeyOrder: Plugin = {
+  name: 'velmora-translation-in-key-order',
+  apply: 'build',
+  enforce: 'pre',
+  async load(id) {
+    if (id !== `${I18N_DIR}sw.ts`) return null;
+    this.addWatchFile(`${I18N_DIR}en.ts`);
+    return translationModuleSource({
+      sourceFile: `${I18N_DIR}en.ts`, sourceName: 'en', sourceImport: './en',
+      translationFile: id, name: 'sw',
+    });
+  },
+};
+
 // The host embeds exactly three files: the document, one stylesheet and one script module.
 export default defineConfig({
   root: 'web',
   publicDir: false,
-  plugins: [preact(), recordOrigins, baseMap],
+  plugins: [preact(), recordOrigins, baseMap, leafletPureClasses, leafletStylesheet, translationInKeyOrder],
+  // Leaflet's "main" is its UMD bundle, which keeps every class; its ES module build lets the
+  // bundler keep only the controls and layers the map uses.
+  resolve: { alias: [{ find: /^leaflet$/, replacement: 'leaflet/dist/leaflet-src.esm.js' }] },
   define: {
     __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
     __VELMORA_LIVE_ORIGIN__: JSON.stringify(liveOrigin),
@@ -40,6 +81,9 @@ export default defineConfig({
     modulePreload: false,
     assetsInlineLimit: () => true,
     reportCompressedSize: false,
+    // Terser packs the page tighter than the default minifier; the page must stay within its budget.
+    minify: 'terser',
+    terserOptions: { ecma: 2020, module: true, toplevel: true, compress: { passes: 3 }, format: { comments: false } },
     rollupOptions: {
       output: {
         inlineDynamicImports: true,
