@@ -5,6 +5,7 @@ import type { IncidentMap } from './incidentMap';
 import { buildIncidentMarkers, type IncidentMarker } from './incidentMarkers';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './map.css';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 /** Every incident of the network as a coloured circle on a street map. */
 export function MapScreen() {
@@ -37,10 +38,12 @@ export function MapScreen() {
   }, []);
 
   // A user the server refuses, or a reply that cannot be read, simply shows no circles.
-  const { data: incidents } = useLoad({
+  const loaded = useLoad({
     load: (api) => api.commandIncidents(),
     failureText: null,
   });
+
+  const incidents = loaded.data;
 
   // The severity chips narrow the circles at once, without asking the server again.
   const [severities, setSeverities] = useState<string[]>([]);
@@ -58,6 +61,7 @@ export function MapScreen() {
   return (
     <div class="map-page">
       <h1 class="visually-hidden">{t('map.title')}</h1>
+      <RefreshFailedNotice loaded={loaded} />
       <div class="map-chips">
         <SeverityChips chosen={severities} onChange={setSeverities} />
       </div>

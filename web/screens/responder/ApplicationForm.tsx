@@ -5,6 +5,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
 import { categoryLabel } from './categoryLabel';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
 
 
@@ -90,6 +91,7 @@ export function ApplicationForm() {
       </Card>
       <Card class="responder-card">
         <h2 class="section-heading">{t('responder.mine')}</h2>
+        <RefreshFailedNotice loaded={applicationList} />
         {applications.length === 0 ? (
           <p class="text-sm text-muted">{t('responder.noneYet')}</p>
         ) : (

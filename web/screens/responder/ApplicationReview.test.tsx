@@ -108,4 +108,19 @@ describe('responder application review', () => {
     expect(screen.queryByText('Loading…')).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();
   });
+
+  it('a list that fails to load again after a decision stays under the line with Retry, which loads it again', async () => {
+    const refreshFailed = /^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/;
+    await renderReview([application('app-1', 'submitted')]);
+    reviewResponderApplication.mockResolvedValueOnce(undefined);
+    listResponderApplications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Down'));
+    fireEvent.click(within(cardOf('Halima Abdi')).getByText('Approve'));
+    await screen.findByText(refreshFailed);
+    expect(within(cardOf('Halima Abdi')).getByText('submitted')).toBeTruthy();
+
+    listResponderApplications.mockResolvedValueOnce({ items: [application('app-1', 'approved')] });
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await waitFor(() => expect(screen.queryByText(refreshFailed)).toBeNull());
+    expect(within(cardOf('Halima Abdi')).getByText('approved')).toBeTruthy();
+  });
 });
