@@ -150,17 +150,20 @@ describe('outbox soak', { timeout: 300_000 }, () => {
         }, item);
         const kind = item.sos ? 'sos' : 'report';
 
-        // The page must show what the server's last answer to this send was.
+        // The page must show the outcome of this send.
         let state;
         const outcome = await until(async () => {
           state = await formState(page);
           if (state.busy) return null;
           if (state.status === SESSION_ENDED[kind]) return 'session-ended';
-          const [answer] = attemptsOf(item.key).filter((attempt) => attempt.at >= clickedAt && attempt.answeredAt).slice(-1);
-          if (!answer) return null;
-          if (answer.fault === null) return state.hash === `#/incidents/${encodeURIComponent(answer.stored)}` && 'stored';
-          if (answer.fault === 'refused') return state.alert === REFUSED && 'refused';
-          if (KEPT_AFTER.has(answer.fault)) return state.status === SAVED[kind] && state.description === '' && 'kept';
+          // The form's send may be followed at once by another try of the same report (the
+          // transport's own, or the outbox's after a sign-in or reconnect): the form shows the
+          // outcome of one of them.
+          const answers = attemptsOf(item.key).filter((attempt) => attempt.at >= clickedAt && attempt.answeredAt);
+          const stored = answers.find((answer) => answer.fault === null);
+          if (stored && state.hash === `#/incidents/${encodeURIComponent(stored.stored)}`) return 'stored';
+          if (answers.some((answer) => answer.fault === 'refused') && state.alert === REFUSED) return 'refused';
+          if (answers.some((answer) => KEPT_AFTER.has(answer.fault)) && state.status === SAVED[kind] && state.description === '') return 'kept';
           return null;
         }, () => `the form's answer to ${item.key} (${JSON.stringify({ attempts: attemptsOf(item.key), state })})`, 15_000);
         formOutcomes.set(item.key, outcome);

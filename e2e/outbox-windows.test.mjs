@@ -45,6 +45,12 @@ describe('two windows on one profile', { timeout: 180_000 }, () => {
   it("never undo each other's changes, follow each other's list, and send each report once", async () => {
     const { page: first, context, pageErrors, close } = await harness.openBrowser();
     try {
+      // The engine says there is no network until the server is back, so that no window's sender
+      // tries a waiting report while the test holds the outbox's lock: this is about the windows'
+      // own changes, not the sender's timing.
+      await context.addInitScript(() =>
+        Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => window.__online ?? false }),
+      );
       await first.goto(harness.pageUrl);
       await signIn(first, Accounts.citizen);
       // The second window restores the same session from the shared profile.
@@ -89,6 +95,7 @@ describe('two windows on one profile', { timeout: 180_000 }, () => {
       await reportWhileDown(second, 'Kept in the second window');
       await second.getByText(SAVED).waitFor();
       reportsDown = false;
+      for (const page of [first, second]) await page.evaluate(() => (window.__online = true));
       await first.evaluate(() => window.dispatchEvent(new Event('online')));
       await waitUntil(async () => (await waitingTitles(first)).length === 0, 'the outbox to empty', 30_000);
       await new Promise((done) => setTimeout(done, 3000));
