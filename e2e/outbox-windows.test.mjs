@@ -45,9 +45,8 @@ describe('two windows on one profile', { timeout: 180_000 }, () => {
   it("never undo each other's changes, follow each other's list, and send each report once", async () => {
     const { page: first, context, pageErrors, close } = await harness.openBrowser();
     try {
-      // The engine says there is no network until the server is back, so that no window's sender
-      // tries a waiting report while the test holds the outbox's lock: this is about the windows'
-      // own changes, not the sender's timing.
+      // The engine says there is no network until the server is back, so that the 'online' event
+      // that sends every waiting report comes only when the test says so.
       await context.addInitScript(() =>
         Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => window.__online ?? false }),
       );
@@ -67,15 +66,19 @@ describe('two windows on one profile', { timeout: 180_000 }, () => {
       await second.locator('.waiting-card', { hasText: 'Cancelled in the first window' }).waitFor();
 
       // The second window is in the middle of its own change to the outbox: it has read the list
-      // and holds the lock until it writes it back.
+      // and holds the lock until it writes it back. It holds the senders' turn as well: a sender's
+      // timer fires whatever the engine says of the network, and a report put in flight now could
+      // not be recorded (nor cancelled) until the lock is free.
       await second.evaluate(
         () =>
           new Promise((held) => {
-            void navigator.locks.request('velmora.outbox', () => {
-              window.__readBefore = window.localStorage.getItem('velmora.outbox');
-              held();
-              return new Promise((release) => (window.__release = release));
-            });
+            void navigator.locks.request('velmora.outbox.sending', () =>
+              navigator.locks.request('velmora.outbox', () => {
+                window.__readBefore = window.localStorage.getItem('velmora.outbox');
+                held();
+                return new Promise((release) => (window.__release = release));
+              }),
+            );
           }),
       );
       await first.locator('.waiting-card', { hasText: 'Cancelled in the first window' }).getByRole('button', { name: 'Cancel' }).click();
