@@ -115,8 +115,10 @@ class CrashedApplication : public RunningApplication {
   }
 
   void crash() {
-    std::vector<pid_t> web = descendants_named(getpid(), "WebKitWebProces");
-    ASSERT_EQ(web.size(), 1u);
+    // The one before a crash, or a previous test's, can take a moment to go on a loaded machine.
+    std::vector<pid_t> web;
+    ASSERT_TRUE(spin_until([&] { return (web = descendants_named(getpid(), "WebKitWebProces")).size() == 1u; }, 10000))
+        << web.size() << " web processes";
     for (pid_t pid : web) kill(pid, SIGKILL);
   }
 

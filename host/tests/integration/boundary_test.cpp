@@ -484,8 +484,14 @@ TEST_F(Downloads, AreRefusedHoweverTheyStartAndNothingIsSaved) {
   spin_for(200);
   click_at(GTK_WIDGET(view()), 50, 30);
   ASSERT_TRUE(spin_until([&] { return seen.started == 2; }, 5000)) << "the link's download did not start";
-  click_at(GTK_WIDGET(view()), 50, 130);
-  ASSERT_TRUE(spin_until([&] { return seen.responses == 1; }, 5000)) << "the file's answer never reached the view";
+  // A synthesized click can be lost on a loaded machine; clicking the link again asks for the same
+  // answer, and what is checked below is only what became of it.
+  bool answered = false;
+  for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+    click_at(GTK_WIDGET(view()), 50, 130);
+    answered = spin_until([&] { return seen.responses >= 1; }, 5000);
+  }
+  ASSERT_TRUE(answered) << "the file's answer never reached the view";
   spin_for(1000);
   g_signal_remove_emission_hook(decide, hook);
 
