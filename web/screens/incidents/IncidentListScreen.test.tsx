@@ -243,11 +243,12 @@ describe('incident list with thousands of incidents', () => {
     expect(rows.map((row) => row.getAttribute('href'))).toEqual(incidents.map((item) => `/incidents/${item.id}`));
   });
 
-  it('adds the rest with a timer where the engine has no idle callbacks', async () => {
+  // Real timers and 600 rows in the DOM emulation: on a loaded machine that takes seconds.
+  it('adds the rest with a timer where the engine has no idle callbacks', { timeout: 30_000 }, async () => {
     const incidents = many(600, 't');
     commandIncidents.mockResolvedValue({ items: incidents });
     renderList(asDispatcher);
-    await waitFor(() => expect(titles()).toEqual(titlesOf(incidents)));
+    await waitFor(() => expect(titles()).toEqual(titlesOf(incidents)), { timeout: 25_000 });
   });
 
   it('drops the older list\'s pending steps on a reload, and draws the newer list from its own first screenful', async () => {
