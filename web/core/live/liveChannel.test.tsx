@@ -114,7 +114,7 @@ describe('connection', () => {
 });
 
 describe('events', () => {
-  it('every event, whatever its name, raises eventCount by exactly 1 and reaches onEvent with its payload', async () => {
+  it('every event, whatever its name, counts once in eventCount and reaches onEvent with its payload', async () => {
     const view = mount('at-1');
     const socket = await connectedWith('at-1');
     const sent: [string, unknown][] = [
