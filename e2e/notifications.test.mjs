@@ -122,4 +122,52 @@ describe('notification centre', { timeout: 180_000 }, () => {
       await close();
     }
   });
+
+  it('a burst of live events keeps the cards on screen, the same elements, and asks for the list a few times', async () => {
+    const { sandbox } = harness;
+    const { page, pageErrors, close } = await harness.openBrowser();
+    const dispatcher = sandbox.state.findUser(Accounts.dispatcher.phone);
+    let listRequests = 0;
+    const countList = (req) => {
+      if (req.method === 'GET' && /^\/api\/v1\/notifications\b/.test(req.url ?? '')) listRequests += 1;
+    };
+    sandbox.io.httpServer.prependListener('request', countList);
+    try {
+      await page.goto(harness.pageUrl);
+      await signIn(page, Accounts.dispatcher);
+      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
+      await waitForHash(page, '#/notifications');
+      await cards(page).first().waitFor();
+      await waitForLiveConnection(sandbox, dispatcher.id);
+      // Every card element is marked; a placeholder shown at any moment is recorded.
+      await page.evaluate(() => {
+        window.__placeholders = 0;
+        document.querySelectorAll('.notification-card').forEach((card) => (card.dataset.drawn = 'before'));
+        new MutationObserver((records) => {
+          for (const { addedNodes } of records) {
+            for (const node of addedNodes) if (node.classList?.contains('loading-state')) window.__placeholders += 1;
+          }
+        }).observe(document.body, { subtree: true, childList: true });
+      });
+      const listedBefore = listRequests;
+      const burst = 200;
+      for (let n = 1; n <= burst; n += 1) {
+        await sandbox.push(dispatcher.id, 'incident.updated', { title: `Update ${n}`, body: `Live event ${n}` });
+        await sleep(10);
+      }
+      await sleep(1500);
+      assert.equal(await page.evaluate(() => window.__placeholders), 0, 'no "Loading…" in place of the list');
+      assert.deepEqual(
+        await page.locator('.notification-card').evaluateAll((els) => [...new Set(els.map((el) => el.dataset.drawn))]),
+        ['before'],
+        'the cards are updated in place',
+      );
+      const listed = listRequests - listedBefore;
+      assert.ok(listed >= 1 && listed <= 20, `the list was asked for ${listed} times for ${burst} events`);
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      sandbox.io.httpServer.off('request', countList);
+      await close();
+    }
+  });
 });

@@ -1,7 +1,7 @@
 // The live channel against a real Socket.IO server on loopback.
 import { act, render, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { LiveChannel, useLiveChannel } from './liveChannel';
+import { LIVE_COUNT_INTERVAL_MS, LiveChannel, useLiveChannel } from './liveChannel';
 import { startLiveServer, type LiveServer } from '../../test/liveServer';
 
 let server: LiveServer;
@@ -11,15 +11,19 @@ beforeEach(async () => {
 afterEach(() => server.close());
 beforeEach(() => {
   statuses = [];
+  drawnCounts = [];
 });
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let eventCount = -1;
+// Each value of the counter the screens were drawn with, in order.
+let drawnCounts: number[] = [];
 let statuses: string[] = [];
 function EventCountProbe() {
   const live = useLiveChannel();
   eventCount = live.eventCount;
+  if (drawnCounts.at(-1) !== live.eventCount) drawnCounts.push(live.eventCount);
   if (statuses.at(-1) !== live.status) statuses.push(live.status);
   downSince = live.downSince;
   return null;
@@ -110,7 +114,7 @@ describe('connection', () => {
 });
 
 describe('events', () => {
-  it('every event, whatever its name, raises eventCount by exactly 1 and reaches onEvent with its payload', async () => {
+  it('every event, whatever its name, counts once in eventCount and reaches onEvent with its payload', async () => {
     const view = mount('at-1');
     const socket = await connectedWith('at-1');
     const sent: [string, unknown][] = [
@@ -126,6 +130,27 @@ describe('events', () => {
     }
     await waitFor(() => expect(eventCount).toBe(sent.length));
     expect(view.onEvent.mock.calls).toEqual(sent);
+  });
+
+  it('a burst redraws the screens a few times, not once per event, and counts every event; one after a quiet spell counts at once', async () => {
+    const view = mount('at-1');
+    const socket = await connectedWith('at-1');
+    const burst = 300;
+    for (let n = 1; n <= burst; n += 1) {
+      socket.emit('incident.updated', { title: `Update ${n}` });
+      // One frame at a time, as a live server sends them over a shift.
+      if (n % 10 === 0) await sleep(5);
+    }
+    await waitFor(() => expect(eventCount).toBe(burst), { timeout: 4 * LIVE_COUNT_INTERVAL_MS });
+    expect(view.onEvent).toHaveBeenCalledTimes(burst);
+    expect(drawnCounts[0]).toBe(0);
+    expect(drawnCounts.length - 1).toBeLessThanOrEqual(4);
+
+    await sleep(LIVE_COUNT_INTERVAL_MS + 100);
+    const quietSince = drawnCounts.length;
+    socket.emit('incident.updated', { title: 'After the burst' });
+    await waitFor(() => expect(eventCount).toBe(burst + 1), { timeout: LIVE_COUNT_INTERVAL_MS / 2 });
+    expect(drawnCounts.slice(quietSince)).toEqual([burst + 1]);
   });
 
   it('never acknowledges, even when the server asks', async () => {

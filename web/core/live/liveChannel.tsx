@@ -5,7 +5,10 @@ import { openLiveSocket } from './liveSocket';
 import { watchLiveStatus, type LiveStatus } from './liveStatus';
 
 export interface LiveValue {
-  /** Events received since the channel was created; only ever grows. */
+  /**
+   * Events received since the channel was created; only ever grows. An event after a quiet spell
+   * counts at once; the events of a burst are added together, at most every 500 ms.
+   */
   eventCount: number;
   /** Whether live updates flow; "offline" without a session. */
   status: LiveStatus;
@@ -14,6 +17,10 @@ export interface LiveValue {
 }
 
 export type LiveEventHandler = (event: string, payload: unknown) => void;
+
+// A busy channel brings tens of events a second: the counter that redraws and reloads the screens
+// moves at once for an event after a quiet spell, and at most this often while events keep coming.
+export const LIVE_COUNT_INTERVAL_MS = 500;
 
 export const LiveContext = createContext<LiveValue>({ eventCount: 0, status: 'offline', downSince: null });
 
@@ -54,13 +61,24 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
     );
     // A connection back means the server is reachable again: reports waiting to be sent can go.
     socket.on('connect', () => connected.current?.());
+    // Events not yet counted, and the timer that counts them at the end of the interval.
+    let uncounted = 0;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const count = () => {
+      const events = uncounted;
+      uncounted = 0;
+      timer = events === 0 ? null : setTimeout(count, LIVE_COUNT_INTERVAL_MS);
+      if (events > 0) setEventCount((counted) => counted + events);
+    };
     socket.onAny((event: string, ...args: unknown[]) => {
       // The payload is the first argument; an acknowledgement callback is never called.
       const payload = typeof args[0] === 'function' ? undefined : args[0];
-      setEventCount((count) => count + 1);
+      uncounted += 1;
+      if (timer === null) count();
       handler.current?.(event, payload);
     });
     return () => {
+      if (timer !== null) clearTimeout(timer);
       stopWatching();
       setState({ status: 'offline', downSince: null });
       socket.offAny();

@@ -129,24 +129,28 @@ describe('notification centre', () => {
     expect(notifications).toHaveBeenCalledTimes(1);
   });
 
-  it('reloads on every live event, with the placeholder meanwhile, and the server state replaces local marks', async () => {
+  it('reloads on every live event with the list still shown, keeps its cards, and the server state replaces local marks', async () => {
     notifications.mockResolvedValueOnce(page(item('n1', 'unread')));
     markNotificationRead.mockRejectedValue(new Error('offline'));
     const view = renderNotifications();
     await screen.findByText('Title n1');
     fireEvent.click(cardOf('Title n1'));
     await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('read'));
+    const card = cardOf('Title n1');
 
     const reply = deferred<ItemsPage<NotificationItem>>();
     notifications.mockReturnValueOnce(reply.promise);
     view.setEventCount(1);
     expect(notifications).toHaveBeenCalledTimes(2);
-    expect(loading()).not.toBeNull();
-    expect(screen.queryByText('Title n1')).toBeNull();
+    // The list stays usable while the reload runs: a busy shift reloads it many times a minute.
+    expect(loading()).toBeNull();
+    expect(badgeOf('Title n1').textContent).toBe('read');
     await act(async () => reply.resolve(page(item('n0', 'unread'), item('n1', 'unread'))));
     expect(loading()).toBeNull();
     expect(badgeOf('Title n1').textContent).toBe('unread');
     expect(screen.getByText('Title n0')).toBeTruthy();
+    // The card is updated in place, not drawn anew.
+    expect(cardOf('Title n1')).toBe(card);
   });
 
   it('appends older pages on "Show older" until one comes back empty, and a live reload keeps them', async () => {
@@ -225,7 +229,9 @@ describe('notification centre', () => {
 
     await act(async () => first.resolve(page(item('n1', 'unread', 'First'))));
     expect(notifications).toHaveBeenCalledTimes(2);
-    expect(loading()).not.toBeNull();
+    // The first reply is shown while the folded load runs.
+    expect(loading()).toBeNull();
+    expect(screen.getByText('First')).toBeTruthy();
     // An event while the folded load runs is not lost: it asks for one more.
     view.setEventCount(51);
     await act(async () => second.resolve(page(item('n2', 'unread', 'Second'))));

@@ -11,8 +11,8 @@ import './notifications.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 
 // The in-app notification centre: the first page of the user's notifications, loaded again on
-// every live event, and older pages on request. Marking as read changes the local list only; the
-// next load brings the server's state.
+// live events with the list still shown, and older pages on request. Marking as read changes the
+// local list only; the next load brings the server's state.
 export function NotificationsScreen() {
   const t = useTexts();
   const { api, status } = useAuth();
@@ -81,7 +81,8 @@ export function NotificationsScreen() {
       />
       <RefreshFailedNotice loaded={refresh} />
       {actionError && <ErrorState message={actionError} />}
-      <LoadedView loading={loading} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title={t('notifications.none')} />}>
+      {/* The placeholder only until the first reply: a reload updates the cards in place. */}
+      <LoadedView loading={loading && data === null} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title={t('notifications.none')} />}>
         <div class="notification-list">
           {notifications.map((notification) => (
             <NotificationCard
