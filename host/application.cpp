@@ -24,7 +24,7 @@ std::string page_script(const char* key) {
 
 }  // namespace
 
-HostApp::HostApp() : router_(granted_service_commands()) {
+HostApp::HostApp() {
   // The bridge script comes first: the other two use the bridge object.
   scripts_.bridge_secret = new_bridge_secret().value_or(std::string());
   scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
@@ -55,6 +55,10 @@ bool HostApp::create_main_window(std::string& error, const EmbeddedBundle& bundl
       error = "a page script is missing from the executable";
       return false;
     }
+  }
+  if (std::vector<std::string_view> missing = router_.unhandled(); !missing.empty()) {
+    error = "the command " + std::string(missing.front()) + " has no handler";
+    return false;
   }
   window_ = std::make_unique<MainWindow>(router_, scripts_, bundle, policy_);
   return true;

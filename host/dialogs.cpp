@@ -93,7 +93,7 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
 
 void register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
   auto queue = std::make_shared<DialogQueue>(std::move(parent));
-  router.add_service_command("dialog", "message", [queue](const nlohmann::json& args, const Reply& reply) {
+  router.add(commands::kDialogMessage, [queue](const nlohmann::json& args, const Reply& reply) {
     StringArgument message = string_argument(args, "message", "message");
     if (!message.value) {
       reply(CommandOutcome::failure(message.error));

@@ -326,9 +326,9 @@ void register_keychain_commands(CommandRouter& router) {
     g_autoptr(SecretService) service = secret_service_get_finish(result, nullptr);
   }, nullptr);
   auto queue = std::make_shared<CredentialQueue>();
-  router.add_command("keychain_set", credential_command(queue, Action::Store, "keychain_set"));
-  router.add_command("keychain_get", credential_command(queue, Action::Read, "keychain_get"));
-  router.add_command("keychain_delete", credential_command(queue, Action::Remove, "keychain_delete"));
+  router.add(commands::kKeychainSet, credential_command(queue, Action::Store, commands::kKeychainSet.name));
+  router.add(commands::kKeychainGet, credential_command(queue, Action::Read, commands::kKeychainGet.name));
+  router.add(commands::kKeychainDelete, credential_command(queue, Action::Remove, commands::kKeychainDelete.name));
 }
 
 }  // namespace velmora

@@ -283,12 +283,11 @@ void register_notification_service(CommandRouter& router,
                                    std::function<void(PageNotificationRef, const std::string&)> on_click,
                                    std::function<void(PageNotificationRef)> on_drop) {
   auto sender = std::make_shared<NotificationSender>(std::move(on_click), std::move(on_drop));
-  router.add_service_command("notification", "is_permission_granted",
-                             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
-  router.add_service_command("notification", "request_permission", [](const nlohmann::json&, const Reply& reply) {
-    reply(CommandOutcome::success("granted"));
-  });
-  router.add_service_command("notification", "notify", [sender](const nlohmann::json& args, const Reply& reply) {
+  router.add(commands::kNotificationIsPermissionGranted,
+             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
+  router.add(commands::kNotificationRequestPermission,
+             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success("granted")); });
+  router.add(commands::kNotificationNotify, [sender](const nlohmann::json& args, const Reply& reply) {
     auto options = args.is_object() ? args.find("options") : args.end();
     if (!args.is_object() || options == args.end() || !options->is_object()) {
       reply(CommandOutcome::failure("invalid args `options` for command `notify`: expected an object with a title"));

@@ -276,7 +276,7 @@ gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKi
   }
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
-  self->router_.handle_message(*body, [reply, js](CommandOutcome outcome) {
+  self->router_.handle_message(kHostConfig.window.label, *body, [reply, js](CommandOutcome outcome) {
     std::string text = encode_reply(std::move(outcome));
     g_autoptr(JSCValue) answer = jsc_value_new_string(js, text.c_str());
     wipe(text);

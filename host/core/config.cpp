@@ -78,14 +78,4 @@ std::string format_policy(const ContentSecurityPolicy& policy) {
   return out;
 }
 
-const std::vector<std::string_view>& granted_service_commands() {
-  static const std::vector<std::string_view> granted{
-      "plugin:notification|is_permission_granted",
-      "plugin:notification|request_permission",
-      "plugin:notification|notify",
-      "plugin:dialog|message",
-  };
-  return granted;
-}
-
 }  // namespace velmora

@@ -1,5 +1,5 @@
-// The host's build-time configuration: identity, the window, the content
-// security policy and the page's permissions. Nothing here is read at run time.
+// The host's build-time configuration: identity, the window and the content
+// security policy. Nothing here is read at run time.
 #pragma once
 
 #include <optional>
@@ -66,8 +66,5 @@ using ContentSecurityPolicy = std::vector<PolicyDirective>;
 
 ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api);
 std::string format_policy(const ContentSecurityPolicy& policy);
-
-// Service commands granted to window `main`, as "plugin:service|command".
-const std::vector<std::string_view>& granted_service_commands();
 
 }  // namespace velmora

@@ -61,14 +61,5 @@ TEST(ContentSecurityPolicy, ListsEveryDirectiveInOrder) {
             "worker-src 'none'");
 }
 
-TEST(Permissions, GrantsExactlyTheNotificationAndDialogCommands) {
-  EXPECT_EQ(granted_service_commands(), std::vector<std::string_view>({
-                                            "plugin:notification|is_permission_granted",
-                                            "plugin:notification|request_permission",
-                                            "plugin:notification|notify",
-                                            "plugin:dialog|message",
-                                        }));
-}
-
 }  // namespace
 }  // namespace velmora

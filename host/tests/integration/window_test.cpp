@@ -501,7 +501,7 @@ TEST_F(HostWindow, DialogsComeOneAtATimeInTheOrderAskedFor) {
 TEST_F(HostWindow, ClosingTheWindowAnswersCancelForEveryDialogOpenOrWaiting) {
   std::vector<std::string> answers;
   for (const char* text : {"open", "waiting"}) {
-    app_->router().invoke("plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
+    app_->router().invoke("main", "plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
                           [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
   }
   ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
