@@ -1,10 +1,9 @@
 #include "window.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "core/bridge_secret.hpp"
+#include "bridge_channel.hpp"
 #include "core/config.hpp"
 #include "crash_panel.hpp"
 #include "desktop_language.hpp"
@@ -15,8 +14,6 @@
 
 namespace velmora {
 namespace {
-
-constexpr const char* kMessageChannel = "velmora";
 
 gchar* app_directory(const char* base) {
   return g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
@@ -77,18 +74,11 @@ bool is_browser_uri(const char* uri) {
 
 }  // namespace
 
-bool is_own_page_uri(const char* uri) {
-  if (uri == nullptr) return false;
-  const std::string origin(kPageOrigin);
-  return std::strncmp(uri, origin.c_str(), origin.size()) == 0 &&
-         (uri[origin.size()] == '\0' || uri[origin.size()] == '/');
-}
-
 std::string MainWindow::document_uri() { return std::string(kPageOrigin) + "/index.html"; }
 
 MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
                        const ContentSecurityPolicy& policy)
-    : router_(router), bridge_secret_(scripts.bridge_secret) {
+{
   const WindowConfig& config = kHostConfig.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(config.title).c_str());
@@ -105,16 +95,7 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
   gtk_window_set_icon(window_, icon);
 
   g_autoptr(WebKitWebContext) context = create_web_context(bundle, policy);
-  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-  for (const std::string& source : scripts.sources) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-        nullptr);
-    webkit_user_content_manager_add_script(content, script);
-  }
-  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
-                   G_CALLBACK(on_invoke), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
+  g_autoptr(WebKitUserContentManager) content = page_content_new(scripts);
 
   // No compositing: the page is flat (lists, forms, a canvas map), and drawing it in software keeps
   // the GL stack's buffers and contexts out of the web process, its largest cost in memory.
@@ -126,7 +107,7 @@ MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, 
       "enable-webgl", FALSE, "enable-webaudio", FALSE, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, nullptr));
-  messages_ = content;  // held by the view from here on
+  open_bridge_channel(view_, router, scripts.bridge_secret, config.label);
 
   limit_context_menu(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -171,13 +152,11 @@ void MainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   self->save_state();
   g_signal_handlers_disconnect_by_data(self->view_, self);
-  g_signal_handlers_disconnect_by_data(self->messages_, self);
   g_signal_handlers_disconnect_by_data(self->window_, self);
   g_clear_handle_id(&self->reload_source_, g_source_remove);
   self->window_ = nullptr;
   self->content_ = nullptr;
   self->view_ = nullptr;
-  self->messages_ = nullptr;
 }
 
 std::string MainWindow::state_file() {
@@ -251,44 +230,6 @@ void MainWindow::recover(const std::string& fragment) {
 }
 
 void MainWindow::on_try_again(GtkButton*, gpointer data) { static_cast<MainWindow*>(data)->recover(""); }
-
-gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                               gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  JSCContext* js = jsc_value_get_context(value);
-  auto refuse = [&](const char* why) {
-    const char* current = webkit_web_view_get_uri(self->view_);
-    g_message("invoke refused: %s (document %s)", why, current ? current : "(none)");
-    g_autoptr(JSCValue) answer = jsc_value_new_string(js, encode_reply(CommandOutcome::failure("invoke refused")).c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    return TRUE;
-  };
-  // Only the bridge script of the app's own top document may reach the host: the
-  // document is checked by its address, the caller by the run's secret.
-  if (!is_own_page_uri(webkit_web_view_get_uri(self->view_))) return refuse("a document of another origin");
-  if (!jsc_value_is_string(value)) return refuse("a message that is not text");
-  g_autofree gchar* message = jsc_value_to_string(value);
-  const std::size_t length = std::strlen(message);
-  std::optional<std::string_view> body = message_after_secret({message, length}, self->bridge_secret_);
-  if (!body) {
-    explicit_bzero(message, length);
-    return refuse("a message without the bridge's secret, from a frame or a script of its own");
-  }
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(js);
-  self->router_.handle_message(kHostConfig.window.label, *body, [reply, js](CommandOutcome outcome) {
-    std::string text = encode_reply(std::move(outcome));
-    g_autoptr(JSCValue) answer = jsc_value_new_string(js, text.c_str());
-    wipe(text);
-    wipe(outcome.value);
-    webkit_script_message_reply_return_value(reply, answer);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  });
-  // The message may have carried a secret: clear it before freeing.
-  explicit_bzero(message, length);
-  return TRUE;
-}
 
 gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
   // The report form's "Use my location" is the one thing the page may ask the engine for, and

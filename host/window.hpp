@@ -7,21 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/bridge.hpp"
+#include "bridge_channel.hpp"
 #include "core/bundle.hpp"
 #include "core/crash_policy.hpp"
 #include "core/window_state.hpp"
 
 namespace velmora {
 
-struct PageScripts {
-  std::vector<std::string> sources;  // installed at document start, in order
-  std::string bridge_secret;         // the one the bridge script carries; see bridge_secret.hpp
-};
-
 class MainWindow {
  public:
-  // Builds the window and its web view and starts loading the document.
+  // Builds the window and its web view, opens the bridge's channel to `router`
+  // and starts loading the document.
   MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
              const ContentSecurityPolicy& policy);
   // Destroys the window if the user has not closed it already.
@@ -45,12 +41,9 @@ class MainWindow {
   static std::string state_file();
 
  private:
-  const CommandRouter& router_;
-  const std::string bridge_secret_;
   GtkWindow* window_ = nullptr;
   GtkStack* content_ = nullptr;  // the web view, or the message after repeated crashes
   WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* messages_ = nullptr;
   CrashPolicy crashes_;
   guint reload_source_ = 0;
   std::string reload_route_;    // the fragment the waiting reload loads, the newest asked for
@@ -68,14 +61,9 @@ class MainWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_try_again(GtkButton*, gpointer self);
-  static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                            gpointer self);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
 };
-
-// True for URLs of the page's own origin, the only ones the view may show.
-bool is_own_page_uri(const char* uri);
 
 }  // namespace velmora

@@ -40,6 +40,9 @@ inline constexpr HostConfig kHostConfig{
 inline constexpr std::string_view kPageScheme = "velmora";
 inline constexpr std::string_view kPageOrigin = "velmora://localhost";
 
+// True for URLs of the page's own origin (null is none), the only ones the view may show.
+bool is_own_page_uri(const char* uri);
+
 // The map tiles come from every subdomain of this domain, over https only.
 inline constexpr std::string_view kTileDomain = "tile.openstreetmap.org";
 

@@ -104,14 +104,20 @@ TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
   auto handlers_of_window = [&](gpointer instance) {
     return g_signal_handler_find(instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, main);
   };
+  // The bridge's channel, whatever it hands its handler.
+  auto channel_handlers = [&] {
+    return g_signal_handler_find(held_messages, G_SIGNAL_MATCH_ID, g_signal_lookup("script-message-with-reply-received",
+                                                                                 WEBKIT_TYPE_USER_CONTENT_MANAGER),
+                                 0, nullptr, nullptr, nullptr);
+  };
   ASSERT_NE(handlers_of_window(held_view), 0u);
-  ASSERT_NE(handlers_of_window(held_messages), 0u);
+  ASSERT_NE(channel_handlers(), 0u);
 
   gtk_widget_destroy(GTK_WIDGET(window()));
   EXPECT_EQ(main->window(), nullptr);
   EXPECT_EQ(main->view(), nullptr);
   EXPECT_EQ(handlers_of_window(held_view), 0u);
-  EXPECT_EQ(handlers_of_window(held_messages), 0u);
+  EXPECT_EQ(channel_handlers(), 0u);
 }
 
 class RememberingWindow : public HostFixture {
