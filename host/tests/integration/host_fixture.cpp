@@ -181,7 +181,7 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
 
 void HostFixture::SetUp() {
   // Every test starts as a first run: no window size kept by an earlier test.
-  g_remove(MainWindow::state_file().c_str());
+  g_remove(window_state_file().c_str());
   load(embedded_bundle());
 }
 

@@ -96,7 +96,7 @@ TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
 }
 
 TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
-  MainWindow* main = app_->main_window();
+  VelmoraMainWindow* main = app_->main_window();
   // Held past the window's end, as the engine may hold them.
   g_autoptr(WebKitWebView) held_view = WEBKIT_WEB_VIEW(g_object_ref(view()));
   g_autoptr(WebKitUserContentManager) held_messages =
@@ -114,8 +114,7 @@ TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
   ASSERT_NE(channel_handlers(), 0u);
 
   gtk_widget_destroy(GTK_WIDGET(window()));
-  EXPECT_EQ(main->window(), nullptr);
-  EXPECT_EQ(main->view(), nullptr);
+  EXPECT_EQ(app_->main_window(), nullptr);
   EXPECT_EQ(handlers_of_window(held_view), 0u);
   EXPECT_EQ(channel_handlers(), 0u);
 }
@@ -126,7 +125,7 @@ class RememberingWindow : public HostFixture {
   void reopen(const char* file = nullptr) {
     HostFixture::TearDown();
     if (file != nullptr) {
-      ASSERT_TRUE(g_file_set_contents(MainWindow::state_file().c_str(), file, -1, nullptr));
+      ASSERT_TRUE(g_file_set_contents(window_state_file().c_str(), file, -1, nullptr));
     }
     load(embedded_bundle());
   }
@@ -145,7 +144,7 @@ TEST_F(RememberingWindow, ReopensAtTheSizeItWasClosedAtNeverBelowTheMinimum) {
   reopen();
   EXPECT_EQ(size_when_settled(), std::make_pair(1100, 700));
   g_autofree gchar* kept = nullptr;
-  ASSERT_TRUE(g_file_get_contents(MainWindow::state_file().c_str(), &kept, nullptr, nullptr));
+  ASSERT_TRUE(g_file_get_contents(window_state_file().c_str(), &kept, nullptr, nullptr));
   EXPECT_EQ(json::parse(kept), json({{"width", 1100}, {"height", 700}, {"maximized", false}}));
 
   struct Case {
@@ -198,7 +197,7 @@ bool start_waited(const std::function<void()>& load, const std::string& path) {
 }
 
 TEST_F(RememberingWindow, IgnoresAFifoOrALinkToADeviceAtItsPathWithoutWaiting) {
-  const std::string path = MainWindow::state_file();
+  const std::string path = window_state_file();
   g_autofree gchar* folder = g_path_get_dirname(path.c_str());
   struct Case {
     const char* what;
