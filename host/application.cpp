@@ -1,6 +1,7 @@
 #include "application.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "color_scheme.hpp"
 #include "core/bridge_secret.hpp"
@@ -78,11 +79,12 @@ Application::Application()
   g_signal_connect_swapped(application_, "startup", G_CALLBACK(on_startup), this);
   g_signal_connect_swapped(application_, "activate", G_CALLBACK(on_activate), this);
   g_signal_connect_swapped(application_, "shutdown", G_CALLBACK(on_shutdown), this);
-  static const GActionEntry kActions[] = {
-      {"quit", on_quit, nullptr, nullptr, nullptr, {}},
-      {"report", on_report, nullptr, nullptr, nullptr, {}},
-  };
-  g_action_map_add_action_entries(G_ACTION_MAP(application_), kActions, G_N_ELEMENTS(kActions), this);
+  // Exported over D-Bus with the application: the launcher's "Report an emergency" calls `report`.
+  for (auto [name, handler] : {std::pair{"quit", G_CALLBACK(on_quit)}, std::pair{"report", G_CALLBACK(on_report)}}) {
+    g_autoptr(GSimpleAction) action = g_simple_action_new(name, nullptr);
+    g_signal_connect_swapped(action, "activate", handler, this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+  }
 }
 
 Application::~Application() {
@@ -144,15 +146,14 @@ void Application::refuse_unsandboxed(const std::string& line) {
   g_application_quit(application());
 }
 
-void Application::on_quit(GSimpleAction*, GVariant*, gpointer data) {
-  auto* self = static_cast<Application*>(data);
+void Application::on_quit(Application* self) {
   VelmoraMainWindow* main = self->host_ ? self->host_->main_window() : nullptr;
   // As if the window were closed: nothing asks, nothing is saved.
   if (main != nullptr) gtk_widget_destroy(GTK_WIDGET(main));
 }
 
-void Application::on_report(GSimpleAction*, GVariant*, gpointer data) {
-  static_cast<Application*>(data)->present(kReportRoute);
+void Application::on_report(Application* self) {
+  self->present(kReportRoute);
 }
 
 }  // namespace velmora

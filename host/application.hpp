@@ -81,8 +81,8 @@ class Application {
   static void on_startup(Application* self);
   static void on_activate(Application* self);
   static void on_shutdown(Application* self);
-  static void on_quit(GSimpleAction*, GVariant*, gpointer self);
-  static void on_report(GSimpleAction*, GVariant*, gpointer self);
+  static void on_quit(Application* self);
+  static void on_report(Application* self);
 };
 
 }  // namespace velmora
