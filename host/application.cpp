@@ -1,6 +1,7 @@
 #include "application.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "color_scheme.hpp"
 #include "core/bridge_secret.hpp"
@@ -24,24 +25,32 @@ std::string page_script(const char* key) {
 
 }  // namespace
 
-HostApp::HostApp() : router_(granted_service_commands()) {
+HostApp::HostApp() {
   // The bridge script comes first: the other two use the bridge object.
   scripts_.bridge_secret = new_bridge_secret().value_or(std::string());
   scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
   register_notification_service(
       router_,
       [this](PageNotificationRef ref, const std::string& activation_token) {
-        if (window_) deliver_notification_click(window_->window(), window_->view(), ref, activation_token);
+        if (window_) {
+          deliver_notification_click(GTK_WINDOW(window_), velmora_main_window_get_view(window_), ref, activation_token);
+        }
       },
       [this](PageNotificationRef ref) {
-        if (window_) deliver_notification_error(window_->view(), ref);
+        if (window_) deliver_notification_error(velmora_main_window_get_view(window_), ref);
       });
   scripts_.sources.push_back(page_script("/notification.js"));
-  register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? window_->window() : nullptr; });
+  register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? GTK_WINDOW(window_) : nullptr; });
   scripts_.sources.push_back(page_script("/dialog.js"));
   register_keychain_commands(router_);
   policy_ = build_content_security_policy(build_api_origin());
 }
+
+HostApp::~HostApp() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void HostApp::on_window_destroyed(HostApp* self) { self->window_ = nullptr; }
 
 bool HostApp::create_main_window(std::string& error) { return create_main_window(error, embedded_bundle()); }
 
@@ -56,20 +65,26 @@ bool HostApp::create_main_window(std::string& error, const EmbeddedBundle& bundl
       return false;
     }
   }
-  window_ = std::make_unique<MainWindow>(router_, scripts_, bundle, policy_);
+  if (std::vector<std::string_view> missing = router_.unhandled(); !missing.empty()) {
+    error = "the command " + std::string(missing.front()) + " has no handler";
+    return false;
+  }
+  window_ = velmora_main_window_new(router_, scripts_, bundle, policy_);
+  g_signal_connect_swapped(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
   return true;
 }
 
 Application::Application()
     : application_(gtk_application_new(std::string(kHostConfig.identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS)) {
-  g_signal_connect(application_, "startup", G_CALLBACK(on_startup), this);
-  g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
-  g_signal_connect(application_, "shutdown", G_CALLBACK(on_shutdown), this);
-  static const GActionEntry kActions[] = {
-      {"quit", on_quit, nullptr, nullptr, nullptr, {}},
-      {"report", on_report, nullptr, nullptr, nullptr, {}},
-  };
-  g_action_map_add_action_entries(G_ACTION_MAP(application_), kActions, G_N_ELEMENTS(kActions), this);
+  g_signal_connect_swapped(application_, "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect_swapped(application_, "activate", G_CALLBACK(on_activate), this);
+  g_signal_connect_swapped(application_, "shutdown", G_CALLBACK(on_shutdown), this);
+  // Exported over D-Bus with the application: the launcher's "Report an emergency" calls `report`.
+  for (auto [name, handler] : {std::pair{"quit", G_CALLBACK(on_quit)}, std::pair{"report", G_CALLBACK(on_report)}}) {
+    g_autoptr(GSimpleAction) action = g_simple_action_new(name, nullptr);
+    g_signal_connect_swapped(action, "activate", handler, this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+  }
 }
 
 Application::~Application() {
@@ -85,8 +100,7 @@ int Application::run(char* program_name) {
   return status_ != 0 ? status_ : status;
 }
 
-void Application::on_startup(GApplication*, gpointer data) {
-  auto* self = static_cast<Application*>(data);
+void Application::on_startup(Application* self) {
   self->host_ = std::make_unique<HostApp>();
   follow_desktop_color_scheme();
   // An accelerator of the application: the window handles it before the focused field sees the key.
@@ -94,17 +108,17 @@ void Application::on_startup(GApplication*, gpointer data) {
   gtk_application_set_accels_for_action(self->application_, "app.quit", kQuitKeys);
 }
 
-void Application::on_activate(GApplication*, gpointer data) { static_cast<Application*>(data)->present(nullptr); }
+void Application::on_activate(Application* self) { self->present(nullptr); }
 
-void Application::on_shutdown(GApplication*, gpointer data) {
+void Application::on_shutdown(Application* self) {
   // The window and web view go while the toolkit is still up.
-  static_cast<Application*>(data)->host_.reset();
+  self->host_.reset();
 }
 
 void Application::present(const char* route) {
   if (host_ == nullptr) return;
-  MainWindow* main = host_->main_window();
-  if (main == nullptr || main->window() == nullptr) {
+  VelmoraMainWindow* main = host_->main_window();
+  if (main == nullptr) {
     startup_mark("window-asked");
     std::string error;
     if (!host_->create_main_window(error)) {
@@ -114,33 +128,32 @@ void Application::present(const char* route) {
       return;
     }
     main = host_->main_window();
-    watch_startup(main->window(), main->view());
+    watch_startup(GTK_WINDOW(main), velmora_main_window_get_view(main));
     // Closing the window ends the process: the application holds no other window.
-    gtk_application_add_window(application_, main->window());
-    watch_web_sandbox(main->view(), [this](const std::string& line) { refuse_unsandboxed(line); });
+    gtk_application_add_window(application_, GTK_WINDOW(main));
+    watch_web_sandbox(velmora_main_window_get_view(main), [this](const std::string& line) { refuse_unsandboxed(line); });
   }
-  if (route != nullptr) main->show_route(route);
-  gtk_window_present(main->window());
+  if (route != nullptr) velmora_main_window_show_route(main, route);
+  gtk_window_present(GTK_WINDOW(main));
 }
 
 void Application::refuse_unsandboxed(const std::string& line) {
   // As when bubblewrap is missing: one line, status 101, and the page is never shown.
   std::fprintf(stderr, "%s\n", line.c_str());
   status_ = kStartupFailure;
-  MainWindow* main = host_ ? host_->main_window() : nullptr;
-  if (main != nullptr && main->window() != nullptr) gtk_widget_destroy(GTK_WIDGET(main->window()));
+  VelmoraMainWindow* main = host_ ? host_->main_window() : nullptr;
+  if (main != nullptr) gtk_widget_destroy(GTK_WIDGET(main));
   g_application_quit(application());
 }
 
-void Application::on_quit(GSimpleAction*, GVariant*, gpointer data) {
-  auto* self = static_cast<Application*>(data);
-  MainWindow* main = self->host_ ? self->host_->main_window() : nullptr;
+void Application::on_quit(Application* self) {
+  VelmoraMainWindow* main = self->host_ ? self->host_->main_window() : nullptr;
   // As if the window were closed: nothing asks, nothing is saved.
-  if (main != nullptr && main->window() != nullptr) gtk_widget_destroy(GTK_WIDGET(main->window()));
+  if (main != nullptr) gtk_widget_destroy(GTK_WIDGET(main));
 }
 
-void Application::on_report(GSimpleAction*, GVariant*, gpointer data) {
-  static_cast<Application*>(data)->present(kReportRoute);
+void Application::on_report(Application* self) {
+  self->present(kReportRoute);
 }
 
 }  // namespace velmora

@@ -26,6 +26,10 @@ class HostApp {
   // Registers the services and commands and builds the host context. The
   // toolkit must be initialised first.
   HostApp();
+  // Destroys the window `main` if it is still open.
+  ~HostApp();
+  HostApp(const HostApp&) = delete;
+  HostApp& operator=(const HostApp&) = delete;
 
   // Creates the window `main` and starts loading the document of `bundle`
   // (the embedded page unless a test gives another). Returns false with a
@@ -33,7 +37,8 @@ class HostApp {
   bool create_main_window(std::string& error);
   bool create_main_window(std::string& error, const EmbeddedBundle& bundle);
 
-  MainWindow* main_window() const { return window_.get(); }
+  // Null until it is created and once it has been destroyed.
+  VelmoraMainWindow* main_window() const { return window_; }
   CommandRouter& router() { return router_; }
   const ContentSecurityPolicy& policy() const { return policy_; }
 
@@ -41,7 +46,9 @@ class HostApp {
   CommandRouter router_;
   PageScripts scripts_;
   ContentSecurityPolicy policy_;
-  std::unique_ptr<MainWindow> window_;
+  VelmoraMainWindow* window_ = nullptr;  // the toolkit's, as every toplevel
+
+  static void on_window_destroyed(HostApp* self);
 };
 
 class Application {
@@ -71,11 +78,11 @@ class Application {
   // Ends the process because its web process runs outside the sandbox.
   void refuse_unsandboxed(const std::string& line);
 
-  static void on_startup(GApplication*, gpointer self);
-  static void on_activate(GApplication*, gpointer self);
-  static void on_shutdown(GApplication*, gpointer self);
-  static void on_quit(GSimpleAction*, GVariant*, gpointer self);
-  static void on_report(GSimpleAction*, GVariant*, gpointer self);
+  static void on_startup(Application* self);
+  static void on_activate(Application* self);
+  static void on_shutdown(Application* self);
+  static void on_quit(Application* self);
+  static void on_report(Application* self);
 };
 
 }  // namespace velmora

@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-GtkWidget* crash_panel_new(void (*on_try_again)(GtkButton*, gpointer), gpointer data) {
+GtkWidget* crash_panel_new(GCallback on_try_again, gpointer instance) {
   GtkWidget* panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_widget_set_halign(panel, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(panel, GTK_ALIGN_CENTER);
@@ -23,7 +23,7 @@ GtkWidget* crash_panel_new(void (*on_try_again)(GtkButton*, gpointer), gpointer 
   GtkWidget* button = gtk_button_new_with_label(host_texts().try_again);
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
   gtk_style_context_add_class(gtk_widget_get_style_context(button), GTK_STYLE_CLASS_SUGGESTED_ACTION);
-  g_signal_connect(button, "clicked", G_CALLBACK(on_try_again), data);
+  g_signal_connect_swapped(button, "clicked", on_try_again, instance);
 
   gtk_container_add(GTK_CONTAINER(panel), title);
   gtk_container_add(GTK_CONTAINER(panel), text);

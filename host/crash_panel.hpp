@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-// A new panel; `on_try_again` is called with `data` when the button is pressed.
-GtkWidget* crash_panel_new(void (*on_try_again)(GtkButton*, gpointer), gpointer data);
+// A new panel; `on_try_again` is called with `instance` as its one argument when the button is pressed.
+GtkWidget* crash_panel_new(GCallback on_try_again, gpointer instance);
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/config.hpp"
+#include "core/ordered_queue.hpp"
 #include "desktop_language.hpp"
 
 namespace velmora {
@@ -24,37 +25,32 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
  public:
   explicit DialogQueue(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
 
-  void submit(MessageRequest request) {
-    waiting_.push_back(std::move(request));
-    show_next();
-  }
+  void submit(MessageRequest request) { requests_.push(std::move(request)); }
 
  private:
   using Hold = std::shared_ptr<DialogQueue>;
 
-  void show_next() {
-    while (dialog_ == nullptr && !waiting_.empty()) {
-      current_ = std::move(waiting_.front());
-      waiting_.pop_front();
-      GtkWindow* parent = parent_ ? parent_() : nullptr;
-      if (parent == nullptr) {
-        answer("Cancel");  // no window to show it over any more
-        continue;
-      }
-      dialog_ = gtk_message_dialog_new(parent,
-                                       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                       GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", current_->message.c_str());
-      // The toolkit's own labels are in English only; the buttons speak the desktop's language.
-      if (current_->buttons == GTK_BUTTONS_OK_CANCEL)
-        gtk_dialog_add_button(GTK_DIALOG(dialog_), host_texts().cancel, GTK_RESPONSE_CANCEL);
-      gtk_dialog_add_button(GTK_DIALOG(dialog_), host_texts().ok, GTK_RESPONSE_OK);
-      gtk_window_set_title(GTK_WINDOW(dialog_), std::string(kHostConfig.product_name).c_str());
-      // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
-      g_signal_connect(dialog_, "response", G_CALLBACK(on_response), this);
-      g_signal_connect_data(dialog_, "destroy", G_CALLBACK(on_destroy), new Hold(shared_from_this()),
-                            [](gpointer hold, GClosure*) { delete static_cast<Hold*>(hold); }, GConnectFlags(0));
-      gtk_widget_show(dialog_);
+  void turn() {
+    current_ = requests_.take();
+    GtkWindow* parent = parent_ ? parent_() : nullptr;
+    if (parent == nullptr) {
+      answer("Cancel");  // no window to show it over any more
+      requests_.done();
+      return;
     }
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_INFO,
+        GTK_BUTTONS_NONE, "%s", current_->message.c_str());
+    // The toolkit's own labels are in English only; the buttons speak the desktop's language.
+    if (current_->buttons == GTK_BUTTONS_OK_CANCEL)
+      gtk_dialog_add_button(GTK_DIALOG(dialog), host_texts().cancel, GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), host_texts().ok, GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(kHostConfig.product_name).c_str());
+    // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
+    g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), new Hold(shared_from_this()),
+                          [](gpointer hold, GClosure*) { delete static_cast<Hold*>(hold); }, GConnectFlags(0));
+    gtk_widget_show(dialog);
   }
 
   void answer(const char* choice) {
@@ -71,29 +67,26 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
 
   static void on_destroy(GtkWidget*, gpointer data) {
     DialogQueue* self = static_cast<Hold*>(data)->get();
-    self->dialog_ = nullptr;
     if (self->current_) {
       // Destroyed unanswered: its window is closing. This one and every
       // waiting one answer "Cancel"; none is shown any more.
       self->answer("Cancel");
-      std::deque<MessageRequest> waiting = std::move(self->waiting_);
+      std::deque<MessageRequest> waiting = std::exchange(self->requests_.waiting(), {});
       for (MessageRequest& request : waiting) request.reply(CommandOutcome::success("Cancel"));
-      return;
     }
-    self->show_next();
+    self->requests_.done();
   }
 
   std::function<GtkWindow*()> parent_;
-  std::deque<MessageRequest> waiting_;
   std::optional<MessageRequest> current_;  // shown, not yet answered
-  GtkWidget* dialog_ = nullptr;
+  OrderedQueue<MessageRequest> requests_{[this] { turn(); }};
 };
 
 }  // namespace
 
 void register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
   auto queue = std::make_shared<DialogQueue>(std::move(parent));
-  router.add_service_command("dialog", "message", [queue](const nlohmann::json& args, const Reply& reply) {
+  router.add(commands::kDialogMessage, [queue](const nlohmann::json& args, const Reply& reply) {
     StringArgument message = string_argument(args, "message", "message");
     if (!message.value) {
       reply(CommandOutcome::failure(message.error));

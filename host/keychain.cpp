@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "core/config.hpp"
+#include "core/ordered_queue.hpp"
 #include "startup_log.hpp"
 
 namespace velmora {
@@ -77,30 +77,23 @@ class CredentialQueue : public std::enable_shared_from_this<CredentialQueue> {
  public:
   void submit(std::unique_ptr<CredentialCommand> command) {
     command->queue = shared_from_this();
-    waiting_.push_back(std::move(command));
-    pump();
+    commands_.push(std::move(command));
   }
-  void finished() {
-    running_ = false;
-    pump();
-  }
+  void finished() { commands_.done(); }
 
  private:
-  void pump() {
-    while (!running_ && !waiting_.empty()) {
-      std::unique_ptr<CredentialCommand> command = std::move(waiting_.front());
-      waiting_.pop_front();
-      if (!command->argument_error.empty()) {
-        command->reply(CommandOutcome::failure(command->argument_error));
-        continue;
-      }
-      running_ = true;
-      begin(std::move(command));
+  void turn() {
+    std::unique_ptr<CredentialCommand> command = commands_.take();
+    if (!command->argument_error.empty()) {
+      // Answered in its turn, so the answers keep the order of the calls.
+      command->reply(CommandOutcome::failure(command->argument_error));
+      commands_.done();
+      return;
     }
+    begin(std::move(command));
   }
 
-  std::deque<std::unique_ptr<CredentialCommand>> waiting_;
-  bool running_ = false;
+  OrderedQueue<std::unique_ptr<CredentialCommand>> commands_{[this] { turn(); }};
 };
 
 // The storage's description of a failure, on one line.
@@ -326,9 +319,9 @@ void register_keychain_commands(CommandRouter& router) {
     g_autoptr(SecretService) service = secret_service_get_finish(result, nullptr);
   }, nullptr);
   auto queue = std::make_shared<CredentialQueue>();
-  router.add_command("keychain_set", credential_command(queue, Action::Store, "keychain_set"));
-  router.add_command("keychain_get", credential_command(queue, Action::Read, "keychain_get"));
-  router.add_command("keychain_delete", credential_command(queue, Action::Remove, "keychain_delete"));
+  router.add(commands::kKeychainSet, credential_command(queue, Action::Store, commands::kKeychainSet.name));
+  router.add(commands::kKeychainGet, credential_command(queue, Action::Read, commands::kKeychainGet.name));
+  router.add(commands::kKeychainDelete, credential_command(queue, Action::Remove, commands::kKeychainDelete.name));
 }
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/config.hpp"
+#include "core/ordered_queue.hpp"
 
 namespace velmora {
 namespace {
@@ -98,9 +99,8 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
   }
 
   void send(DesktopNotification notification) {
-    waiting_.push_back(std::move(notification));
-    if (waiting_.size() > kMaxWaitingNotifications) drop_one();
-    pump();
+    queue_.push(std::move(notification));
+    if (queue_.waiting().size() > kMaxWaitingNotifications) drop_one();
   }
 
  private:
@@ -111,9 +111,8 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
     DesktopNotification notification;
   };
 
-  void pump() {
-    if (busy_ || waiting_.empty()) return;
-    busy_ = true;
+  // The bus and the server's abilities are found first, each in a turn of its own.
+  void turn() {
     if (bus_ == nullptr) {
       g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Hold(shared_from_this()));
       return;
@@ -124,8 +123,7 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
                              new Hold(shared_from_this()));
       return;
     }
-    auto call = std::make_unique<InFlight>(InFlight{shared_from_this(), std::move(waiting_.front())});
-    waiting_.pop_front();
+    auto call = std::make_unique<InFlight>(InFlight{shared_from_this(), queue_.take()});
     guint32 replaces = 0;
     if (auto same_tag = tag_ids_.find(call->notification.tag); !call->notification.tag.empty() && same_tag != tag_ids_.end()) {
       replaces = same_tag->second;
@@ -138,11 +136,12 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
   // The oldest waiting notification that did not ask to stay until the user acts goes; only when
   // every one asked, the oldest. The page's object hears of it through its `error` event.
   void drop_one() {
-    auto dropped = std::find_if(waiting_.begin(), waiting_.end(),
-                                [](const DesktopNotification& waiting) { return !waiting.require_interaction; });
-    if (dropped == waiting_.end()) dropped = waiting_.begin();
+    std::deque<DesktopNotification>& waiting = queue_.waiting();
+    auto dropped = std::find_if(waiting.begin(), waiting.end(),
+                                [](const DesktopNotification& one) { return !one.require_interaction; });
+    if (dropped == waiting.end()) dropped = waiting.begin();
     std::optional<PageNotificationRef> ref = dropped->ref;
-    waiting_.erase(dropped);
+    waiting.erase(dropped);
     if (dropped_++ == 0) g_message("the notification server is slow; dropping the oldest waiting notifications");
     if (ref && on_drop_) on_drop_(*ref);
   }
@@ -173,11 +172,11 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
     NotificationSender& self = **hold;
     g_autoptr(GError) error = nullptr;
     self.bus_ = g_bus_get_finish(result, &error);
-    self.busy_ = false;
     if (self.bus_ == nullptr) {
       // No session bus: the page has its answers already and only loses the popups.
       g_message("desktop notifications not shown: %s", error->message);
-      self.waiting_.clear();
+      self.queue_.waiting().clear();
+      self.queue_.done();
       return;
     }
     self.subscription_ = g_dbus_connection_signal_subscribe(
@@ -192,7 +191,7 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
         },
         new std::weak_ptr<NotificationSender>(self.weak_from_this()),
         [](gpointer weak) { delete static_cast<std::weak_ptr<NotificationSender>*>(weak); });
-    self.pump();
+    self.queue_.done();
   }
 
   static void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
@@ -209,8 +208,7 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
     }
     // Without an answer the server is taken to show plain text; Notify will say whether it is there.
     self.capabilities_known_ = true;
-    self.busy_ = false;
-    self.pump();
+    self.queue_.done();
   }
 
   static void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
@@ -226,9 +224,8 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
       // The page has its answer already; a desktop without a notification server only loses the popup.
       g_message("desktop notification not shown: %s", error->message);
     }
-    self.busy_ = false;
-    if (self.waiting_.empty()) self.dropped_ = 0;
-    self.pump();
+    if (self.queue_.waiting().empty()) self.dropped_ = 0;
+    self.queue_.done();
   }
 
   static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
@@ -260,7 +257,6 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
   std::function<void(PageNotificationRef, const std::string&)> on_click_;
   std::function<void(PageNotificationRef)> on_drop_;
   std::pair<guint32, std::string> activation_token_;  // the server id it came with, and the token
-  std::deque<DesktopNotification> waiting_;
   std::map<guint32, PageNotificationRef> page_refs_;  // server id -> the page's object
   std::map<std::string, guint32> tag_ids_;            // tag -> server id of its latest notification
   GDBusConnection* bus_ = nullptr;
@@ -268,8 +264,9 @@ class NotificationSender : public std::enable_shared_from_this<NotificationSende
   guint owner_subscription_ = 0;
   bool capabilities_known_ = false;
   bool body_markup_ = false;  // the server reads bodies as markup
-  bool busy_ = false;  // the bus lookup, the capabilities or one Notify call is in flight
   std::size_t dropped_ = 0;
+  // One turn at a time: the bus lookup, the capabilities or one Notify call is in flight.
+  OrderedQueue<DesktopNotification> queue_{[this] { turn(); }};
 };
 
 std::string text_member(const nlohmann::json& object, const char* name) {
@@ -283,12 +280,11 @@ void register_notification_service(CommandRouter& router,
                                    std::function<void(PageNotificationRef, const std::string&)> on_click,
                                    std::function<void(PageNotificationRef)> on_drop) {
   auto sender = std::make_shared<NotificationSender>(std::move(on_click), std::move(on_drop));
-  router.add_service_command("notification", "is_permission_granted",
-                             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
-  router.add_service_command("notification", "request_permission", [](const nlohmann::json&, const Reply& reply) {
-    reply(CommandOutcome::success("granted"));
-  });
-  router.add_service_command("notification", "notify", [sender](const nlohmann::json& args, const Reply& reply) {
+  router.add(commands::kNotificationIsPermissionGranted,
+             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
+  router.add(commands::kNotificationRequestPermission,
+             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success("granted")); });
+  router.add(commands::kNotificationNotify, [sender](const nlohmann::json& args, const Reply& reply) {
     auto options = args.is_object() ? args.find("options") : args.end();
     if (!args.is_object() || options == args.end() || !options->is_object()) {
       reply(CommandOutcome::failure("invalid args `options` for command `notify`: expected an object with a title"));

@@ -1,22 +1,22 @@
 #include "window.hpp"
 
 #include <cerrno>
-#include <cstring>
+#include <new>
 #include <string>
 
-#include "core/bridge_secret.hpp"
 #include "core/config.hpp"
+#include "core/crash_policy.hpp"
+#include "core/embedded.hpp"
+#include "core/window_state.hpp"
 #include "crash_panel.hpp"
 #include "desktop_language.hpp"
-#include "core/embedded.hpp"
 #include "engine_limits.hpp"
 #include "scheme.hpp"
 #include "web_sandbox.hpp"
 
-namespace velmora {
 namespace {
 
-constexpr const char* kMessageChannel = "velmora";
+using namespace velmora;
 
 gchar* app_directory(const char* base) {
   return g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
@@ -75,222 +75,7 @@ bool is_browser_uri(const char* uri) {
   return g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:");
 }
 
-}  // namespace
-
-bool is_own_page_uri(const char* uri) {
-  if (uri == nullptr) return false;
-  const std::string origin(kPageOrigin);
-  return std::strncmp(uri, origin.c_str(), origin.size()) == 0 &&
-         (uri[origin.size()] == '\0' || uri[origin.size()] == '/');
-}
-
-std::string MainWindow::document_uri() { return std::string(kPageOrigin) + "/index.html"; }
-
-MainWindow::MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
-                       const ContentSecurityPolicy& policy)
-    : router_(router), bridge_secret_(scripts.bridge_secret) {
-  const WindowConfig& config = kHostConfig.window;
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, std::string(config.title).c_str());
-  gtk_window_set_role(window_, std::string(config.label).c_str());
-  // The size and maximised state of the last run; an unreadable file counts as none.
-  if (std::optional<std::string> saved = read_window_state_file(state_file())) state_ = parse_window_state(*saved);
-  gtk_window_set_default_size(window_, state_.width, state_.height);
-  if (state_.maximized) gtk_window_maximize(window_);
-  GdkGeometry hints{};
-  hints.min_width = config.min_width;
-  hints.min_height = config.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  g_autoptr(GdkPixbuf) icon = window_icon();
-  gtk_window_set_icon(window_, icon);
-
-  g_autoptr(WebKitWebContext) context = create_web_context(bundle, policy);
-  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-  for (const std::string& source : scripts.sources) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-        nullptr);
-    webkit_user_content_manager_add_script(content, script);
-  }
-  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
-                   G_CALLBACK(on_invoke), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
-
-  // No compositing: the page is flat (lists, forms, a canvas map), and drawing it in software keeps
-  // the GL stack's buffers and contexts out of the web process, its largest cost in memory.
-  // Nothing on the page plays media or uses WebGL or WebAudio, so those stay off.
-  g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-media", FALSE,
-      "enable-webgl", FALSE, "enable-webaudio", FALSE, nullptr);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                       "settings", settings, nullptr));
-  messages_ = content;  // held by the view from here on
-
-  limit_context_menu(view_);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
-  g_signal_connect(view_, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(window_, "size-allocate", G_CALLBACK(on_size_allocate), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
-
-  content_ = GTK_STACK(gtk_stack_new());
-  // The minimum is the content's: on Wayland the window's own size hints also count the
-  // client-side title bar and shadow, which would let the page shrink below it.
-  gtk_widget_set_size_request(GTK_WIDGET(content_), config.min_width, config.min_height);
-  gtk_stack_add_named(content_, GTK_WIDGET(view_), "page");
-  gtk_stack_add_named(content_, crash_panel_new(on_try_again, this), "crashed");
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
-  webkit_web_view_load_uri(view_, document_uri().c_str());
-  gtk_widget_show_all(GTK_WIDGET(window_));
-  gtk_stack_set_visible_child_name(content_, "page");
-  gtk_window_present(window_);
-}
-
-void MainWindow::show_route(const char* fragment) {
-  if (g_strcmp0(gtk_stack_get_visible_child_name(content_), "crashed") == 0) {
-    recover(fragment);
-  } else if (reload_source_ != 0) {
-    reload_route_ = fragment;
-  } else {
-    // Same document, another fragment: the engine moves within the page and its router follows.
-    webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
-  }
-}
-
-MainWindow::~MainWindow() {
-  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
-}
-
-void MainWindow::on_destroy(GtkWidget*, gpointer data) {
-  // Nothing the toolkit or the engine emits later may reach this object through a stale pointer.
-  auto* self = static_cast<MainWindow*>(data);
-  self->save_state();
-  g_signal_handlers_disconnect_by_data(self->view_, self);
-  g_signal_handlers_disconnect_by_data(self->messages_, self);
-  g_signal_handlers_disconnect_by_data(self->window_, self);
-  g_clear_handle_id(&self->reload_source_, g_source_remove);
-  self->window_ = nullptr;
-  self->content_ = nullptr;
-  self->view_ = nullptr;
-  self->messages_ = nullptr;
-}
-
-std::string MainWindow::state_file() {
-  g_autofree gchar* path = g_build_filename(g_get_user_state_dir(), std::string(kHostConfig.identifier).c_str(),
-                                            std::string(kWindowStateFile).c_str(), nullptr);
-  return path;
-}
-
-void MainWindow::save_state() const {
-  const std::string path = state_file();
-  g_autofree gchar* directory = g_path_get_dirname(path.c_str());
-  const std::string text = format_window_state(state_);
-  g_autoptr(GError) error = nullptr;
-  // Losing the size is no reason to keep the user from closing the window: say so and go on.
-  if (g_mkdir_with_parents(directory, 0700) != 0 ||
-      !g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
-    g_message("could not keep the window's size in %s: %s", path.c_str(), error ? error->message : g_strerror(errno));
-  }
-}
-
-void MainWindow::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  // The size to come back to is the one the user gave, not the maximised or fullscreen one.
-  if (self->state_.maximized || self->fullscreen_) return;
-  gtk_window_get_size(self->window_, &self->state_.width, &self->state_.height);
-}
-
-gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  self->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  return FALSE;
-}
-
-void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                           gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  CrashPolicy::Decision next = self->crashes_.on_crash(CrashPolicy::Clock::now());
-  if (!next.reload) {
-    // A crash loop: stop, and say so in the window rather than spin.
-    g_message("web process ended (reason %d), the third time within a minute; not reloading",
-              static_cast<int>(reason));
-    gtk_stack_set_visible_child_name(self->content_, "crashed");
-    return;
-  }
-  g_message("web process ended (reason %d); reloading the page in %lld ms", static_cast<int>(reason),
-            static_cast<long long>(next.delay.count()));
-  self->reload_after(static_cast<guint>(next.delay.count()));
-}
-
-void MainWindow::reload_after(guint delay_ms) {
-  g_clear_handle_id(&reload_source_, g_source_remove);
-  reload_route_.clear();
-  reload_source_ = g_timeout_add(delay_ms, on_reload, this);
-}
-
-gboolean MainWindow::on_reload(gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  self->reload_source_ = 0;
-  webkit_web_view_load_uri(self->view_, (document_uri() + self->reload_route_).c_str());
-  self->reload_route_.clear();
-  return G_SOURCE_REMOVE;
-}
-
-void MainWindow::recover(const std::string& fragment) {
-  g_clear_handle_id(&reload_source_, g_source_remove);
-  reload_route_.clear();
-  crashes_.forget();
-  gtk_stack_set_visible_child_name(content_, "page");
-  webkit_web_view_load_uri(view_, (document_uri() + fragment).c_str());
-}
-
-void MainWindow::on_try_again(GtkButton*, gpointer data) { static_cast<MainWindow*>(data)->recover(""); }
-
-gboolean MainWindow::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                               gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  JSCContext* js = jsc_value_get_context(value);
-  auto refuse = [&](const char* why) {
-    const char* current = webkit_web_view_get_uri(self->view_);
-    g_message("invoke refused: %s (document %s)", why, current ? current : "(none)");
-    g_autoptr(JSCValue) answer = jsc_value_new_string(js, encode_reply(CommandOutcome::failure("invoke refused")).c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    return TRUE;
-  };
-  // Only the bridge script of the app's own top document may reach the host: the
-  // document is checked by its address, the caller by the run's secret.
-  if (!is_own_page_uri(webkit_web_view_get_uri(self->view_))) return refuse("a document of another origin");
-  if (!jsc_value_is_string(value)) return refuse("a message that is not text");
-  g_autofree gchar* message = jsc_value_to_string(value);
-  const std::size_t length = std::strlen(message);
-  std::optional<std::string_view> body = message_after_secret({message, length}, self->bridge_secret_);
-  if (!body) {
-    explicit_bzero(message, length);
-    return refuse("a message without the bridge's secret, from a frame or a script of its own");
-  }
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(js);
-  self->router_.handle_message(*body, [reply, js](CommandOutcome outcome) {
-    std::string text = encode_reply(std::move(outcome));
-    g_autoptr(JSCValue) answer = jsc_value_new_string(js, text.c_str());
-    wipe(text);
-    wipe(outcome.value);
-    webkit_script_message_reply_return_value(reply, answer);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  });
-  // The message may have carried a secret: clear it before freeing.
-  explicit_bzero(message, length);
-  return TRUE;
-}
-
-gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request) {
   // The report form's "Use my location" is the one thing the page may ask the engine for, and
   // only as the app's own document; the engine then asks the desktop's location service.
   const char* document = webkit_web_view_get_uri(view);
@@ -303,8 +88,7 @@ gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermission
   return TRUE;
 }
 
-gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                      gpointer) {
+gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     // What the view cannot show, the engine would save to disk instead: never.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -327,6 +111,213 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     g_message("blocked navigation to %s", uri ? uri : "(none)");
   }
   return TRUE;
+}
+
+// What the window remembers besides its widgets: built in init, ended in finalize.
+struct WindowMemory {
+  CrashPolicy crashes;
+  std::string reload_route;  // the fragment the waiting reload loads, the newest asked for
+  WindowState state;         // as it will be saved when the window closes
+  bool fullscreen = false;   // a fullscreen size is not the size to restore
+};
+
+}  // namespace
+
+struct _VelmoraMainWindow {
+  GtkApplicationWindow parent_instance;
+  WebKitWebView* view;  // a reference of the window's own, given up in dispose
+  GtkStack* content;    // the web view, or the message after repeated crashes; a child of the window
+  guint reload_source;
+  WindowMemory memory;
+};
+
+G_DEFINE_TYPE(VelmoraMainWindow, velmora_main_window, GTK_TYPE_APPLICATION_WINDOW)
+
+namespace {
+
+void save_state(const WindowState& state) {
+  const std::string path = window_state_file();
+  g_autofree gchar* directory = g_path_get_dirname(path.c_str());
+  const std::string text = format_window_state(state);
+  g_autoptr(GError) error = nullptr;
+  // Losing the size is no reason to keep the user from closing the window: say so and go on.
+  if (g_mkdir_with_parents(directory, 0700) != 0 ||
+      !g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
+    g_message("could not keep the window's size in %s: %s", path.c_str(), error ? error->message : g_strerror(errno));
+  }
+}
+
+gboolean on_reload(VelmoraMainWindow* self) {
+  self->reload_source = 0;
+  webkit_web_view_load_uri(self->view, (page_document_uri() + self->memory.reload_route).c_str());
+  self->memory.reload_route.clear();
+  return G_SOURCE_REMOVE;
+}
+
+void reload_after(VelmoraMainWindow* self, guint delay_ms) {
+  g_clear_handle_id(&self->reload_source, g_source_remove);
+  self->memory.reload_route.clear();
+  self->reload_source = g_timeout_add(delay_ms, G_SOURCE_FUNC(on_reload), self);
+}
+
+// Shows the page again, forgetting earlier crashes, and loads the document at `fragment`.
+void recover(VelmoraMainWindow* self, const std::string& fragment) {
+  g_clear_handle_id(&self->reload_source, g_source_remove);
+  self->memory.reload_route.clear();
+  self->memory.crashes.forget();
+  gtk_stack_set_visible_child_name(self->content, "page");
+  webkit_web_view_load_uri(self->view, (page_document_uri() + fragment).c_str());
+}
+
+void on_try_again(VelmoraMainWindow* self) { recover(self, ""); }
+
+void on_web_process_terminated(VelmoraMainWindow* self, WebKitWebProcessTerminationReason reason) {
+  CrashPolicy::Decision next = self->memory.crashes.on_crash(CrashPolicy::Clock::now());
+  if (!next.reload) {
+    // A crash loop: stop, and say so in the window rather than spin.
+    g_message("web process ended (reason %d), the third time within a minute; not reloading",
+              static_cast<int>(reason));
+    gtk_stack_set_visible_child_name(self->content, "crashed");
+    return;
+  }
+  g_message("web process ended (reason %d); reloading the page in %lld ms", static_cast<int>(reason),
+            static_cast<long long>(next.delay.count()));
+  reload_after(self, static_cast<guint>(next.delay.count()));
+}
+
+// The view's handlers take the window first, so that they end with it (see dispose).
+gboolean on_view_permission_request(VelmoraMainWindow*, WebKitPermissionRequest* request, WebKitWebView* view) {
+  return on_permission_request(view, request);
+}
+
+gboolean on_view_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  return on_decide_policy(decision, type);
+}
+
+void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScripts& scripts,
+           const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
+  const WindowConfig& config = kHostConfig.window;
+  GtkWindow* window = GTK_WINDOW(self);
+  WindowState& state = self->memory.state;
+  gtk_window_set_title(window, std::string(config.title).c_str());
+  gtk_window_set_role(window, std::string(config.label).c_str());
+  // The size and maximised state of the last run; an unreadable file counts as none.
+  if (std::optional<std::string> saved = read_window_state_file(window_state_file())) state = parse_window_state(*saved);
+  gtk_window_set_default_size(window, state.width, state.height);
+  if (state.maximized) gtk_window_maximize(window);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_autoptr(GdkPixbuf) icon = window_icon();
+  gtk_window_set_icon(window, icon);
+
+  g_autoptr(WebKitWebContext) context = create_web_context(bundle, policy);
+  g_autoptr(WebKitUserContentManager) content = page_content_new(scripts);
+  // No compositing: the page is flat (lists, forms, a canvas map), and drawing it in software keeps
+  // the GL stack's buffers and contexts out of the web process, its largest cost in memory.
+  // Nothing on the page plays media or uses WebGL or WebAudio, so those stay off.
+  g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+      "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-media", FALSE,
+      "enable-webgl", FALSE, "enable-webaudio", FALSE, nullptr);
+  self->view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings", settings, nullptr)));
+  open_bridge_channel(self->view, router, scripts.bridge_secret, config.label);
+
+  limit_context_menu(self->view);
+  g_signal_connect_swapped(self->view, "decide-policy", G_CALLBACK(on_view_decide_policy), self);
+  g_signal_connect_swapped(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
+  g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_view_permission_request), self);
+  g_signal_connect(self->view, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
+  g_signal_connect(self->view, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
+
+  self->content = GTK_STACK(gtk_stack_new());
+  // The minimum is the content's: on Wayland the window's own size hints also count the
+  // client-side title bar and shadow, which would let the page shrink below it.
+  gtk_widget_set_size_request(GTK_WIDGET(self->content), config.min_width, config.min_height);
+  gtk_stack_add_named(self->content, GTK_WIDGET(self->view), "page");
+  gtk_stack_add_named(self->content, crash_panel_new(G_CALLBACK(on_try_again), self), "crashed");
+  gtk_container_add(GTK_CONTAINER(self), GTK_WIDGET(self->content));
+  webkit_web_view_load_uri(self->view, page_document_uri().c_str());
+  gtk_widget_show_all(GTK_WIDGET(self));
+  gtk_stack_set_visible_child_name(self->content, "page");
+  gtk_window_present(window);
+}
+
+}  // namespace
+
+static void velmora_main_window_init(VelmoraMainWindow* self) { new (&self->memory) WindowMemory(); }
+
+static void velmora_main_window_dispose(GObject* object) {
+  VelmoraMainWindow* self = VELMORA_MAIN_WINDOW(object);
+  if (self->view != nullptr) {
+    // Once, as the window goes: keep its size, and let nothing the engine emits later reach it.
+    save_state(self->memory.state);
+    g_signal_handlers_disconnect_by_data(self->view, self);
+  }
+  g_clear_handle_id(&self->reload_source, g_source_remove);
+  g_clear_object(&self->view);
+  self->content = nullptr;
+  G_OBJECT_CLASS(velmora_main_window_parent_class)->dispose(object);
+}
+
+static void velmora_main_window_finalize(GObject* object) {
+  VELMORA_MAIN_WINDOW(object)->memory.~WindowMemory();
+  G_OBJECT_CLASS(velmora_main_window_parent_class)->finalize(object);
+}
+
+static void velmora_main_window_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
+  GTK_WIDGET_CLASS(velmora_main_window_parent_class)->size_allocate(widget, allocation);
+  VelmoraMainWindow* self = VELMORA_MAIN_WINDOW(widget);
+  // The size to come back to is the one the user gave, not the maximised or fullscreen one.
+  if (self->memory.state.maximized || self->memory.fullscreen) return;
+  gtk_window_get_size(GTK_WINDOW(self), &self->memory.state.width, &self->memory.state.height);
+}
+
+static gboolean velmora_main_window_window_state_event(GtkWidget* widget, GdkEventWindowState* event) {
+  VelmoraMainWindow* self = VELMORA_MAIN_WINDOW(widget);
+  self->memory.state.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  self->memory.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return GTK_WIDGET_CLASS(velmora_main_window_parent_class)->window_state_event(widget, event);
+}
+
+static void velmora_main_window_class_init(VelmoraMainWindowClass* klass) {
+  G_OBJECT_CLASS(klass)->dispose = velmora_main_window_dispose;
+  G_OBJECT_CLASS(klass)->finalize = velmora_main_window_finalize;
+  GTK_WIDGET_CLASS(klass)->size_allocate = velmora_main_window_size_allocate;
+  GTK_WIDGET_CLASS(klass)->window_state_event = velmora_main_window_window_state_event;
+}
+
+VelmoraMainWindow* velmora_main_window_new(const CommandRouter& router, const PageScripts& scripts,
+                                           const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
+  auto* self = VELMORA_MAIN_WINDOW(g_object_new(VELMORA_TYPE_MAIN_WINDOW, nullptr));
+  build(self, router, scripts, bundle, policy);
+  return self;
+}
+
+WebKitWebView* velmora_main_window_get_view(VelmoraMainWindow* self) { return self->view; }
+
+void velmora_main_window_show_route(VelmoraMainWindow* self, const char* fragment) {
+  if (g_strcmp0(gtk_stack_get_visible_child_name(self->content), "crashed") == 0) {
+    recover(self, fragment);
+  } else if (self->reload_source != 0) {
+    self->memory.reload_route = fragment;
+  } else {
+    // Same document, another fragment: the engine moves within the page and its router follows.
+    webkit_web_view_load_uri(self->view, (page_document_uri() + fragment).c_str());
+  }
+}
+
+namespace velmora {
+
+std::string page_document_uri() { return std::string(kPageOrigin) + "/index.html"; }
+
+std::string window_state_file() {
+  g_autofree gchar* path = g_build_filename(g_get_user_state_dir(), std::string(kHostConfig.identifier).c_str(),
+                                            std::string(kWindowStateFile).c_str(), nullptr);
+  return path;
 }
 
 }  // namespace velmora

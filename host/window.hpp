@@ -1,81 +1,44 @@
-// The window `main`: one toplevel filled by the web view that shows the page.
+// The window `main`: one toplevel filled by the web view that shows the page,
+// which keeps its size between runs and brings the page back after a crash of
+// its web process. Like every toplevel it belongs to the toolkit until it is
+// destroyed (closed by the user, or by gtk_widget_destroy).
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
-#include <vector>
 
-#include "core/bridge.hpp"
+#include "bridge_channel.hpp"
 #include "core/bundle.hpp"
-#include "core/crash_policy.hpp"
-#include "core/window_state.hpp"
+
+G_BEGIN_DECLS
+
+#define VELMORA_TYPE_MAIN_WINDOW (velmora_main_window_get_type())
+G_DECLARE_FINAL_TYPE(VelmoraMainWindow, velmora_main_window, VELMORA, MAIN_WINDOW, GtkApplicationWindow)
+
+G_END_DECLS
+
+// Builds the window and its web view, opens the bridge's channel to `router`
+// and starts loading the document.
+VelmoraMainWindow* velmora_main_window_new(const velmora::CommandRouter& router, const velmora::PageScripts& scripts,
+                                           const velmora::EmbeddedBundle& bundle,
+                                           const velmora::ContentSecurityPolicy& policy);
+
+// The web view; null once the window is being destroyed.
+WebKitWebView* velmora_main_window_get_view(VelmoraMainWindow* self);
+
+// Moves the page to `fragment` (its router's route, "#/..."), without reloading it when it is loaded.
+// After a crash it is where the page comes back: the message after repeated crashes gives way to
+// it at once, and a reload still waiting for its delay loads it.
+void velmora_main_window_show_route(VelmoraMainWindow* self, const char* fragment);
 
 namespace velmora {
 
-struct PageScripts {
-  std::vector<std::string> sources;  // installed at document start, in order
-  std::string bridge_secret;         // the one the bridge script carries; see bridge_secret.hpp
-};
+// The URL of the document the view opens.
+std::string page_document_uri();
 
-class MainWindow {
- public:
-  // Builds the window and its web view and starts loading the document.
-  MainWindow(const CommandRouter& router, const PageScripts& scripts, const EmbeddedBundle& bundle,
-             const ContentSecurityPolicy& policy);
-  // Destroys the window if the user has not closed it already.
-  ~MainWindow();
-  MainWindow(const MainWindow&) = delete;
-  MainWindow& operator=(const MainWindow&) = delete;
-
-  // Both null once the window has been destroyed.
-  GtkWindow* window() const { return window_; }
-  WebKitWebView* view() const { return view_; }
-
-  // Moves the page to `fragment` (its router's route, "#/..."), without reloading it when it is loaded.
-  // After a crash it is where the page comes back: the message after repeated crashes gives way to
-  // it at once, and a reload still waiting for its delay loads it.
-  void show_route(const char* fragment);
-
-  // The URL of the document the view opens.
-  static std::string document_uri();
-
-  // Where the window's size and maximised state are kept between runs.
-  static std::string state_file();
-
- private:
-  const CommandRouter& router_;
-  const std::string bridge_secret_;
-  GtkWindow* window_ = nullptr;
-  GtkStack* content_ = nullptr;  // the web view, or the message after repeated crashes
-  WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* messages_ = nullptr;
-  CrashPolicy crashes_;
-  guint reload_source_ = 0;
-  std::string reload_route_;    // the fragment the waiting reload loads, the newest asked for
-  WindowState state_;           // as it will be saved when the window closes
-  bool fullscreen_ = false;     // a fullscreen size is not the size to restore
-
-  void save_state() const;
-  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-
-  void reload_after(guint delay_ms);
-  // Shows the page again, forgetting earlier crashes, and loads the document at `fragment`.
-  void recover(const std::string& fragment);
-  static gboolean on_reload(gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void on_try_again(GtkButton*, gpointer self);
-  static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                            gpointer self);
-  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self);
-};
-
-// True for URLs of the page's own origin, the only ones the view may show.
-bool is_own_page_uri(const char* uri);
+// Where the window's size and maximised state are kept between runs.
+std::string window_state_file();
 
 }  // namespace velmora

@@ -1,15 +1,13 @@
 #include "bridge.hpp"
 
-#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "wipe_on_free.hpp"
 
 namespace velmora {
 namespace {
-
-constexpr std::string_view kServicePrefix = "plugin:";
 
 std::string describe_json_type(const nlohmann::json& value) {
   using nlohmann::json;
@@ -48,39 +46,46 @@ bool nesting_within(std::string_view text, int limit) {
 
 }  // namespace
 
-CommandRouter::CommandRouter(std::vector<std::string_view> granted_service_commands) {
-  for (std::string_view name : granted_service_commands) granted_.emplace_back(name);
+CommandRouter::CommandRouter(std::span<const CommandEntry> table) {
+  if (!is_sound_command_table(table)) {
+    throw std::invalid_argument("a command table entry has no name or no grant, or a name is listed twice");
+  }
+  for (const CommandEntry& entry : table) routes_.emplace(entry.name, Route{entry.granted_to, {}});
 }
 
-void CommandRouter::add_command(std::string name, CommandHandler handler) {
-  commands_.insert_or_assign(std::move(name), std::move(handler));
+void CommandRouter::add(const CommandEntry& entry, CommandHandler handler) {
+  auto route = routes_.find(entry.name);
+  if (route == routes_.end() || route->second.granted_to != entry.granted_to) {
+    throw std::invalid_argument("command " + std::string(entry.name) + " is not in the command table as registered");
+  }
+  route->second.handler = std::move(handler);
 }
 
-void CommandRouter::add_service_command(std::string_view service, std::string_view command, CommandHandler handler) {
-  std::string name = std::string(kServicePrefix) + std::string(service) + "|" + std::string(command);
-  service_commands_.insert_or_assign(std::move(name), std::move(handler));
+std::vector<std::string_view> CommandRouter::unhandled() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, route] : routes_) {
+    if (!route.handler) names.push_back(name);
+  }
+  return names;
 }
 
-void CommandRouter::invoke(std::string_view command, const nlohmann::json& args, const Reply& reply) const {
-  if (command.starts_with(kServicePrefix)) {
-    bool granted = std::find(granted_.begin(), granted_.end(), command) != granted_.end();
-    auto handler = service_commands_.find(command);
-    if (!granted || handler == service_commands_.end()) {
-      reply(CommandOutcome::failure("Command " + std::string(command) + " not allowed by ACL"));
-      return;
-    }
-    handler->second(args, reply);
+void CommandRouter::invoke(std::string_view window, std::string_view command, const nlohmann::json& args,
+                           const Reply& reply) const {
+  auto route = routes_.find(command);
+  if (route == routes_.end() || !route->second.handler) {
+    // The page tells the two kinds of command apart by these texts.
+    const bool service = command.starts_with(kServiceCommandPrefix);
+    reply(CommandOutcome::failure("Command " + std::string(command) + (service ? " not allowed by ACL" : " not found")));
     return;
   }
-  auto handler = commands_.find(command);
-  if (handler == commands_.end()) {
-    reply(CommandOutcome::failure("Command " + std::string(command) + " not found"));
+  if (route->second.granted_to != kEveryWindow && route->second.granted_to != window) {
+    reply(CommandOutcome::failure("Command " + std::string(command) + " not allowed by ACL"));
     return;
   }
-  handler->second(args, reply);
+  route->second.handler(args, reply);
 }
 
-void CommandRouter::handle_message(std::string_view message, const Reply& reply) const {
+void CommandRouter::handle_message(std::string_view window, std::string_view message, const Reply& reply) const {
   if (message.size() > kMaxMessageBytes) {
     reply(CommandOutcome::failure("invoke message is too large"));
     return;
@@ -104,7 +109,7 @@ void CommandRouter::handle_message(std::string_view message, const Reply& reply)
   }
   static const nlohmann::json kNoArguments = nlohmann::json::object();
   auto args = parsed.find("args");
-  invoke(cmd->get_ref<const std::string&>(), args == parsed.end() ? kNoArguments : *args, reply);
+  invoke(window, cmd->get_ref<const std::string&>(), args == parsed.end() ? kNoArguments : *args, reply);
 }
 
 void wipe(std::string& text) {

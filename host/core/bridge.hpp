@@ -1,6 +1,6 @@
-// Routing of the page's `invoke` calls: application commands from the command
-// table, service commands ("plugin:service|command") only as far as window
-// `main` is granted them, and the decoding of their arguments.
+// Routing of the page's `invoke` calls through the command table: a command is
+// answered only when the table lists it, grants it to the calling window and a
+// handler is registered for it; and the decoding of the arguments.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "command_table.hpp"
 
 namespace velmora {
 
@@ -34,20 +36,31 @@ using CommandHandler = std::function<void(const nlohmann::json& args, Reply repl
 
 class CommandRouter {
  public:
-  explicit CommandRouter(std::vector<std::string_view> granted_service_commands);
+  // The host's own table unless a test gives another (whose names must outlive
+  // the router); an entry without a name or a grant, or a name listed twice,
+  // throws std::invalid_argument.
+  explicit CommandRouter(std::span<const CommandEntry> table = kCommandTable);
 
-  void add_command(std::string name, CommandHandler handler);
-  void add_service_command(std::string_view service, std::string_view command, CommandHandler handler);
+  // Registers the handler of `entry`, which must be an entry of the table as it
+  // stands there (name and grant); anything else throws std::invalid_argument.
+  void add(const CommandEntry& entry, CommandHandler handler);
 
-  void invoke(std::string_view command, const nlohmann::json& args, const Reply& reply) const;
+  // The names of the table's entries that have no handler yet.
+  std::vector<std::string_view> unhandled() const;
+
+  // `window` is the label of the window whose page called.
+  void invoke(std::string_view window, std::string_view command, const nlohmann::json& args,
+              const Reply& reply) const;
 
   // Decodes one message of the page's bridge, {"cmd": text, "args": object}, and invokes it.
-  void handle_message(std::string_view message, const Reply& reply) const;
+  void handle_message(std::string_view window, std::string_view message, const Reply& reply) const;
 
  private:
-  std::vector<std::string> granted_;
-  std::map<std::string, CommandHandler, std::less<>> commands_;
-  std::map<std::string, CommandHandler, std::less<>> service_commands_;
+  struct Route {
+    std::string_view granted_to;
+    CommandHandler handler;  // empty until registered
+  };
+  std::map<std::string_view, Route, std::less<>> routes_;
 };
 
 // A string argument, or the error text for a missing argument or a type mismatch.

@@ -65,6 +65,12 @@ ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api) {
   };
 }
 
+bool is_own_page_uri(const char* uri) {
+  if (uri == nullptr) return false;
+  const std::string_view text(uri);
+  return text.starts_with(kPageOrigin) && (text.size() == kPageOrigin.size() || text[kPageOrigin.size()] == '/');
+}
+
 std::string format_policy(const ContentSecurityPolicy& policy) {
   std::string out;
   for (const PolicyDirective& directive : policy) {
@@ -76,16 +82,6 @@ std::string format_policy(const ContentSecurityPolicy& policy) {
     }
   }
   return out;
-}
-
-const std::vector<std::string_view>& granted_service_commands() {
-  static const std::vector<std::string_view> granted{
-      "plugin:notification|is_permission_granted",
-      "plugin:notification|request_permission",
-      "plugin:notification|notify",
-      "plugin:dialog|message",
-  };
-  return granted;
 }
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
-// The host's build-time configuration: identity, the window, the content
-// security policy and the page's permissions. Nothing here is read at run time.
+// The host's build-time configuration: identity, the window and the content
+// security policy. Nothing here is read at run time.
 #pragma once
 
 #include <optional>
@@ -40,6 +40,9 @@ inline constexpr HostConfig kHostConfig{
 inline constexpr std::string_view kPageScheme = "velmora";
 inline constexpr std::string_view kPageOrigin = "velmora://localhost";
 
+// True for URLs of the page's own origin (null is none), the only ones the view may show.
+bool is_own_page_uri(const char* uri);
+
 // The map tiles come from every subdomain of this domain, over https only.
 inline constexpr std::string_view kTileDomain = "tile.openstreetmap.org";
 
@@ -66,8 +69,5 @@ using ContentSecurityPolicy = std::vector<PolicyDirective>;
 
 ContentSecurityPolicy build_content_security_policy(const ApiOrigin& api);
 std::string format_policy(const ContentSecurityPolicy& policy);
-
-// Service commands granted to window `main`, as "plugin:service|command".
-const std::vector<std::string_view>& granted_service_commands();
 
 }  // namespace velmora

@@ -27,7 +27,8 @@ class RunningApplication : public ::testing::Test {
     ASSERT_NE(app_->host(), nullptr) << "startup did not build the host";
   }
 
-  MainWindow* main() const { return app_->host()->main_window(); }
+  VelmoraMainWindow* main() const { return app_->host()->main_window(); }
+  WebKitWebView* view() const { return velmora_main_window_get_view(main()); }
 
   // What the launcher does for "Report an emergency": the action, over D-Bus, from another connection.
   void activate_action_over_dbus(const char* action) {
@@ -78,22 +79,22 @@ TEST_F(RunningApplication, TheReportActionOpensTheAppOnTheReportFormAndLaterBrin
   // Not open yet: the action opens the window on the report form.
   ASSERT_EQ(main(), nullptr);
   activate_action_over_dbus("report");
-  ASSERT_TRUE(spin_until([&] { return main() != nullptr && main()->view() != nullptr; }));
-  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(main()->window())));
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(main()->view())).substr(std::string(MainWindow::document_uri()).size()),
+  ASSERT_TRUE(spin_until([&] { return main() != nullptr && view() != nullptr; }));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(GTK_WINDOW(main()))));
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(view())).substr(std::string(page_document_uri()).size()),
             "#/report");
 
   // Open on another screen: the same window moves to the form, the document stays.
   std::vector<std::string> seen;
-  record_addresses(main()->view(), &seen);
-  webkit_web_view_load_uri(main()->view(), (MainWindow::document_uri() + "#/alerts").c_str());
+  record_addresses(view(), &seen);
+  webkit_web_view_load_uri(view(), (page_document_uri() + "#/alerts").c_str());
   ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
-  GtkWindow* window = main()->window();
+  GtkWindow* window = GTK_WINDOW(main());
   seen.clear();
   activate_action_over_dbus("report");
   ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen[0], MainWindow::document_uri() + "#/report");
-  EXPECT_EQ(main()->window(), window) << "a second window";
+  EXPECT_EQ(seen[0], page_document_uri() + "#/report");
+  EXPECT_EQ(GTK_WINDOW(main()), window) << "a second window";
   EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_->application()))), 1u);
 }
 
@@ -106,7 +107,7 @@ class CrashedApplication : public RunningApplication {
     ASSERT_TRUE(spin_until([&] { return main() != nullptr && page_answers(); }, 20000)) << "the page did not load";
     // The address each document is loaded at, before the page's own router may move on from it
     // (a page without a session goes on to the sign-in screen).
-    g_signal_connect(main()->view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer last) {
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer last) {
                        if (event != WEBKIT_LOAD_COMMITTED) return;
                        const char* uri = webkit_web_view_get_uri(view);
                        *static_cast<std::string*>(last) = uri ? uri : "";
@@ -122,10 +123,10 @@ class CrashedApplication : public RunningApplication {
     for (pid_t pid : web) kill(pid, SIGKILL);
   }
 
-  bool page_answers() { return run_in_view(main()->view(), "return location.origin;", 2000).value == "velmora://localhost"; }
+  bool page_answers() { return run_in_view(view(), "return location.origin;", 2000).value == "velmora://localhost"; }
 
   std::string shown() {
-    const char* name = gtk_stack_get_visible_child_name(GTK_STACK(gtk_bin_get_child(GTK_BIN(main()->window()))));
+    const char* name = gtk_stack_get_visible_child_name(GTK_STACK(gtk_bin_get_child(GTK_BIN(GTK_WINDOW(main())))));
     return name != nullptr ? name : "";
   }
 
@@ -149,23 +150,23 @@ TEST_F(CrashedApplication, TheReportActionEndsOnTheReportFormAfterTheThirdCrash)
 
   activate_action_over_dbus("report");
   ASSERT_TRUE(spin_until([&] { return shown() == "page"; }, 5000)) << "the crash message stayed";
-  EXPECT_EQ(address_when_loaded(), MainWindow::document_uri() + "#/report");
+  EXPECT_EQ(address_when_loaded(), page_document_uri() + "#/report");
   EXPECT_EQ(shown(), "page");
 }
 
 TEST_F(CrashedApplication, AReloadWaitingForItsDelayLoadsTheNewestRouteAskedFor) {
   std::vector<std::string> seen;
-  record_addresses(main()->view(), &seen);
+  record_addresses(view(), &seen);
   crash();
   // Within the first reload's delay of 1 s: the report form, then the alerts, asked for.
   spin_for(200);
   activate_action_over_dbus("report");
-  main()->show_route("#/alerts");
+  velmora_main_window_show_route(main(), "#/alerts");
   spin_for(1500);  // past the delay, so no reload still waits
-  EXPECT_EQ(address_when_loaded(), MainWindow::document_uri() + "#/alerts");
+  EXPECT_EQ(address_when_loaded(), page_document_uri() + "#/alerts");
   EXPECT_EQ(shown(), "page");
   // The document was loaded at the newest route, never at the start page on the way.
-  for (const std::string& address : seen) EXPECT_NE(address, MainWindow::document_uri());
+  for (const std::string& address : seen) EXPECT_NE(address, page_document_uri());
 }
 
 // A key as the keyboard sends it, to the toplevel, which dispatches it like any other.
@@ -196,15 +197,15 @@ TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
   g_application_activate(app_->application());
   ASSERT_TRUE(spin_until([&] { return main() != nullptr; }));
   bool loaded = false;
-  g_signal_connect(main()->view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+  g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
                      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
                    }),
                    &loaded);
   ASSERT_TRUE(spin_until([&] { return loaded; }, 20000));
-  gtk_window_present(main()->window());
-  gtk_widget_grab_focus(GTK_WIDGET(main()->view()));
+  gtk_window_present(GTK_WINDOW(main()));
+  gtk_widget_grab_focus(GTK_WIDGET(view()));
   auto in_page = [&](const char* script) {
-    return run_in_view(main()->view(), script);
+    return run_in_view(view(), script);
   };
   ScriptResult focused = in_page(
       "for (let i = 0; i < 300 && !document.getElementById('signin-identifier'); i++)"
@@ -215,12 +216,12 @@ TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
   ASSERT_EQ(focused.value, true);
 
   // The premise: keys sent this way reach the focused field.
-  press(main()->window(), GDK_KEY_7, static_cast<GdkModifierType>(0));
+  press(GTK_WINDOW(main()), GDK_KEY_7, static_cast<GdkModifierType>(0));
   ASSERT_TRUE(spin_until([&] { return in_page("return document.getElementById('signin-identifier').value;").value == "7"; }))
       << in_page("return document.getElementById('signin-identifier').value;").value;
 
-  press(main()->window(), GDK_KEY_q, GDK_CONTROL_MASK);
-  EXPECT_TRUE(spin_until([&] { return main()->window() == nullptr; }, 5000)) << "the window is still open";
+  press(GTK_WINDOW(main()), GDK_KEY_q, GDK_CONTROL_MASK);
+  EXPECT_TRUE(spin_until([&] { return main() == nullptr; }, 5000)) << "the window is still open";
   EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_->application())), nullptr);
 }
 

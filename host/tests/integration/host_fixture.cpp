@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <chrono>
+#include <memory>
 
 namespace velmora::testing {
 
@@ -180,7 +181,7 @@ void RecordingNotificationServer::on_method_call(GDBusConnection*, const gchar*,
 
 void HostFixture::SetUp() {
   // Every test starts as a first run: no window size kept by an earlier test.
-  g_remove(MainWindow::state_file().c_str());
+  g_remove(window_state_file().c_str());
   load(embedded_bundle());
 }
 
@@ -213,11 +214,14 @@ ScriptResult run_in_view(WebKitWebView* view, const std::string& body, int timeo
     bool done = false;
     std::string text;
     std::string error;
-  } pending;
+  };
+  // Shared with the callback: an answer that comes after the timeout must find it still there.
+  auto pending = std::make_shared<Pending>();
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* p = static_cast<Pending*>(data);
+        std::unique_ptr<std::shared_ptr<Pending>> hold(static_cast<std::shared_ptr<Pending>*>(data));
+        Pending* p = hold->get();
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value != nullptr) {
@@ -231,11 +235,11 @@ ScriptResult run_in_view(WebKitWebView* view, const std::string& body, int timeo
         }
         p->done = true;
       },
-      &pending);
-  if (!spin_until([&] { return pending.done; }, timeout_ms)) return {false, nullptr, "timed out"};
-  if (!pending.error.empty()) return {false, nullptr, pending.error};
-  nlohmann::json reply = nlohmann::json::parse(pending.text, nullptr, false);
-  if (reply.is_discarded()) return {false, nullptr, "unreadable result: " + pending.text};
+      new std::shared_ptr<Pending>(pending));
+  if (!spin_until([&] { return pending->done; }, timeout_ms)) return {false, nullptr, "timed out"};
+  if (!pending->error.empty()) return {false, nullptr, pending->error};
+  nlohmann::json reply = nlohmann::json::parse(pending->text, nullptr, false);
+  if (reply.is_discarded()) return {false, nullptr, "unreadable result: " + pending->text};
   if (reply.contains("err")) return {false, nullptr, reply["err"].get<std::string>()};
   return {true, reply["ok"], {}};
 }

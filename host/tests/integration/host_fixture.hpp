@@ -92,8 +92,8 @@ class HostFixture : public ::testing::Test {
   // Calls the host bridge object's invoke from the page.
   ScriptResult invoke(const std::string& command, const nlohmann::json& args);
 
-  WebKitWebView* view() const { return app_->main_window()->view(); }
-  GtkWindow* window() const { return app_->main_window()->window(); }
+  WebKitWebView* view() const { return velmora_main_window_get_view(app_->main_window()); }
+  GtkWindow* window() const { return GTK_WINDOW(app_->main_window()); }
 
   std::unique_ptr<HostApp> app_;
 };

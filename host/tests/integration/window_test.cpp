@@ -96,7 +96,7 @@ TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
 }
 
 TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
-  MainWindow* main = app_->main_window();
+  VelmoraMainWindow* main = app_->main_window();
   // Held past the window's end, as the engine may hold them.
   g_autoptr(WebKitWebView) held_view = WEBKIT_WEB_VIEW(g_object_ref(view()));
   g_autoptr(WebKitUserContentManager) held_messages =
@@ -104,14 +104,19 @@ TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
   auto handlers_of_window = [&](gpointer instance) {
     return g_signal_handler_find(instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, main);
   };
+  // The bridge's channel, whatever it hands its handler.
+  auto channel_handlers = [&] {
+    return g_signal_handler_find(held_messages, G_SIGNAL_MATCH_ID, g_signal_lookup("script-message-with-reply-received",
+                                                                                 WEBKIT_TYPE_USER_CONTENT_MANAGER),
+                                 0, nullptr, nullptr, nullptr);
+  };
   ASSERT_NE(handlers_of_window(held_view), 0u);
-  ASSERT_NE(handlers_of_window(held_messages), 0u);
+  ASSERT_NE(channel_handlers(), 0u);
 
   gtk_widget_destroy(GTK_WIDGET(window()));
-  EXPECT_EQ(main->window(), nullptr);
-  EXPECT_EQ(main->view(), nullptr);
+  EXPECT_EQ(app_->main_window(), nullptr);
   EXPECT_EQ(handlers_of_window(held_view), 0u);
-  EXPECT_EQ(handlers_of_window(held_messages), 0u);
+  EXPECT_EQ(channel_handlers(), 0u);
 }
 
 class RememberingWindow : public HostFixture {
@@ -120,7 +125,7 @@ class RememberingWindow : public HostFixture {
   void reopen(const char* file = nullptr) {
     HostFixture::TearDown();
     if (file != nullptr) {
-      ASSERT_TRUE(g_file_set_contents(MainWindow::state_file().c_str(), file, -1, nullptr));
+      ASSERT_TRUE(g_file_set_contents(window_state_file().c_str(), file, -1, nullptr));
     }
     load(embedded_bundle());
   }
@@ -139,7 +144,7 @@ TEST_F(RememberingWindow, ReopensAtTheSizeItWasClosedAtNeverBelowTheMinimum) {
   reopen();
   EXPECT_EQ(size_when_settled(), std::make_pair(1100, 700));
   g_autofree gchar* kept = nullptr;
-  ASSERT_TRUE(g_file_get_contents(MainWindow::state_file().c_str(), &kept, nullptr, nullptr));
+  ASSERT_TRUE(g_file_get_contents(window_state_file().c_str(), &kept, nullptr, nullptr));
   EXPECT_EQ(json::parse(kept), json({{"width", 1100}, {"height", 700}, {"maximized", false}}));
 
   struct Case {
@@ -192,7 +197,7 @@ bool start_waited(const std::function<void()>& load, const std::string& path) {
 }
 
 TEST_F(RememberingWindow, IgnoresAFifoOrALinkToADeviceAtItsPathWithoutWaiting) {
-  const std::string path = MainWindow::state_file();
+  const std::string path = window_state_file();
   g_autofree gchar* folder = g_path_get_dirname(path.c_str());
   struct Case {
     const char* what;
@@ -501,7 +506,7 @@ TEST_F(HostWindow, DialogsComeOneAtATimeInTheOrderAskedFor) {
 TEST_F(HostWindow, ClosingTheWindowAnswersCancelForEveryDialogOpenOrWaiting) {
   std::vector<std::string> answers;
   for (const char* text : {"open", "waiting"}) {
-    app_->router().invoke("plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
+    app_->router().invoke("main", "plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
                           [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
   }
   ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));

@@ -1,28 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <type_traits>
+
 #include "core/bridge.hpp"
-#include "core/config.hpp"
+#include "core/command_table.hpp"
 
 namespace velmora {
 namespace {
 
 using nlohmann::json;
 
+constexpr CommandEntry kEcho{"echo", kEveryWindow};
+constexpr CommandEntry kMainOnly{"main_only", "main"};
+// Provided by a service but granted to another window than the one that calls.
+constexpr CommandEntry kShellOpen{"plugin:shell|open", "other"};
+constexpr std::array kTable{kEcho, kMainOnly, commands::kNotificationNotify, commands::kDialogMessage, kShellOpen};
+
+std::optional<CommandOutcome> call(const CommandRouter& router, std::string_view window, std::string_view command) {
+  std::optional<CommandOutcome> outcome;
+  router.invoke(window, command, json::object(), [&](CommandOutcome o) { outcome = std::move(o); });
+  return outcome;
+}
+
 class Router : public ::testing::Test {
  protected:
-  Router() : router(granted_service_commands()) {
-    router.add_command("echo", [](const json& args, const Reply& reply) { reply(CommandOutcome::success(args)); });
-    router.add_service_command("notification", "notify",
-                               [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
-    router.add_service_command("dialog", "message",
-                               [](const json&, const Reply& reply) { reply(CommandOutcome::success("Ok")); });
-    // Provided by a service but not granted to the window.
-    router.add_service_command("shell", "open", [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
+  Router() : router(kTable) {
+    router.add(kEcho, [](const json& args, const Reply& reply) { reply(CommandOutcome::success(args)); });
+    router.add(kMainOnly, [](const json&, const Reply& reply) { reply(CommandOutcome::success("main")); });
+    router.add(commands::kNotificationNotify, [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
+    router.add(commands::kDialogMessage, [](const json&, const Reply& reply) { reply(CommandOutcome::success("Ok")); });
+    router.add(kShellOpen, [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
   }
 
   CommandOutcome send(std::string_view message) {
     std::optional<CommandOutcome> outcome;
-    router.handle_message(message, [&](CommandOutcome o) { outcome = std::move(o); });
+    router.handle_message("main", message, [&](CommandOutcome o) { outcome = std::move(o); });
     EXPECT_TRUE(outcome) << "no reply for " << message;
     return outcome.value_or(CommandOutcome::failure("no reply"));
   }
@@ -47,6 +60,7 @@ TEST_F(Router, RefusesWithTheDocumentedTexts) {
   const Case cases[] = {
       {R"({"cmd":"keychain_wipe","args":{}})", "Command keychain_wipe not found"},
       {R"({"cmd":"plugin:shell|open","args":{}})", "Command plugin:shell|open not allowed by ACL"},
+      {R"({"cmd":"main_only ","args":{}})", "Command main_only  not found"},
       {R"({"cmd":"plugin:fs|read","args":{}})", "Command plugin:fs|read not allowed by ACL"},
       {R"({"cmd":"plugin:notification|notify ","args":{}})", "Command plugin:notification|notify  not allowed by ACL"},
       {R"({"cmd":"","args":{}})", "Command  not found"},
@@ -64,19 +78,71 @@ TEST_F(Router, RefusesWithTheDocumentedTexts) {
   }
 }
 
-TEST(RouterGrants, ARegisteredServiceCommandOutsideTheGrantsIsRefused) {
-  CommandRouter router({"plugin:notification|notify"});
-  bool ran = false;
-  router.add_service_command("dialog", "message", [&](const json&, const Reply& reply) {
-    ran = true;
-    reply(CommandOutcome::success("Ok"));
-  });
-  std::optional<CommandOutcome> outcome;
-  router.invoke("plugin:dialog|message", {{"message", "hi"}}, [&](CommandOutcome o) { outcome = std::move(o); });
-  ASSERT_TRUE(outcome);
-  EXPECT_FALSE(outcome->ok);
-  EXPECT_EQ(outcome->error, "Command plugin:dialog|message not allowed by ACL");
-  EXPECT_FALSE(ran);
+TEST_F(Router, AnswersACommandOnlyForTheWindowsItIsGrantedTo) {
+  struct Case {
+    const char* window;
+    const char* command;
+    const char* error;  // nullptr when answered
+  };
+  const Case cases[] = {
+      {"main", "main_only", nullptr},
+      {"other", "main_only", "Command main_only not allowed by ACL"},
+      {"other", "echo", nullptr},
+      {"other", "plugin:shell|open", nullptr},
+      {"main", "plugin:shell|open", "Command plugin:shell|open not allowed by ACL"},
+      {"other", "plugin:dialog|message", "Command plugin:dialog|message not allowed by ACL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.window) + " calls " + c.command);
+    std::optional<CommandOutcome> outcome = call(router, c.window, c.command);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->ok, c.error == nullptr);
+    if (c.error != nullptr) {
+      EXPECT_EQ(outcome->error, c.error);
+    }
+  }
+}
+
+TEST(CommandTable, NoCommandCanBeRegisteredWithoutItsGrant) {
+  // Only an entry can be registered, and an entry is a name with a grant.
+  static_assert(!std::is_invocable_v<decltype(&CommandRouter::add), CommandRouter&, std::string, CommandHandler>);
+  const CommandHandler handler = [](const json&, const Reply& reply) { reply(CommandOutcome::success()); };
+  CommandRouter router(kTable);
+  // Not in the table, or in it under another grant: never registered, never answered.
+  EXPECT_THROW(router.add(commands::kKeychainSet, handler), std::invalid_argument);
+  EXPECT_THROW(router.add(CommandEntry{"plugin:shell|open", "main"}, handler), std::invalid_argument);
+  EXPECT_THROW(router.add(CommandEntry{"plugin:shell|open", kEveryWindow}, handler), std::invalid_argument);
+  EXPECT_EQ(call(router, "main", "keychain_set")->error, "Command keychain_set not found");
+  EXPECT_EQ(call(router, "main", "plugin:shell|open")->error, "Command plugin:shell|open not allowed by ACL");
+  // A table whose entry has no grant, or names a command twice, makes no router.
+  for (std::array<CommandEntry, 2> table : {std::array{kEcho, CommandEntry{"bare", ""}},
+                                            std::array{kEcho, CommandEntry{"", kEveryWindow}},
+                                            std::array{kEcho, CommandEntry{"echo", "main"}}}) {
+    EXPECT_THROW(CommandRouter{table}, std::invalid_argument);
+  }
+}
+
+TEST(CommandTable, AListedCommandWithoutAHandlerIsNamedAndRefused) {
+  CommandRouter router(kTable);
+  router.add(kEcho, [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
+  EXPECT_EQ(router.unhandled(),
+            std::vector<std::string_view>({"main_only", "plugin:dialog|message", "plugin:notification|notify",
+                                           "plugin:shell|open"}));
+  EXPECT_EQ(call(router, "main", "main_only")->error, "Command main_only not found");
+  EXPECT_EQ(call(router, "main", "plugin:dialog|message")->error, "Command plugin:dialog|message not allowed by ACL");
+}
+
+TEST(CommandTable, OpensTheCredentialCommandsToThePageAndGrantsTheServicesToWindowMainOnly) {
+  EXPECT_EQ(std::vector<CommandEntry>(kCommandTable.begin(), kCommandTable.end()),
+            std::vector<CommandEntry>({
+                {"keychain_set", "*"},
+                {"keychain_get", "*"},
+                {"keychain_delete", "*"},
+                {"plugin:notification|is_permission_granted", "main"},
+                {"plugin:notification|request_permission", "main"},
+                {"plugin:notification|notify", "main"},
+                {"plugin:dialog|message", "main"},
+            }));
 }
 
 TEST_F(Router, RefusesMessagesTooDeepOrTooLargeBeforeParsing) {

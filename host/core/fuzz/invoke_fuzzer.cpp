@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/bridge.hpp"
-#include "core/config.hpp"
+#include "core/command_table.hpp"
 
 namespace {
 
@@ -21,12 +21,16 @@ void decode_like_keychain_set(const nlohmann::json& args, const Reply& reply) {
   reply(CommandOutcome::success(*user.value + *password.value));
 }
 
+// The host's table, and a command granted to another window than the one that calls.
+constexpr CommandEntry kShellOpen{"plugin:shell|open", "other"};
+constexpr std::array kTable{commands::kKeychainSet, commands::kNotificationNotify, kShellOpen};
+
 const CommandRouter& router() {
   static CommandRouter instance = [] {
-    CommandRouter r(granted_service_commands());
-    r.add_command("keychain_set", decode_like_keychain_set);
-    r.add_service_command("notification", "notify", decode_like_keychain_set);
-    r.add_service_command("shell", "open", [](const nlohmann::json&, const Reply&) { std::abort(); });
+    CommandRouter r(kTable);
+    r.add(commands::kKeychainSet, decode_like_keychain_set);
+    r.add(commands::kNotificationNotify, decode_like_keychain_set);
+    r.add(kShellOpen, [](const nlohmann::json&, const Reply&) { std::abort(); });
     return r;
   }();
   return instance;
@@ -45,7 +49,7 @@ bool documented(const std::string& error) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view message(reinterpret_cast<const char*>(data), size);
   int replies = 0;
-  router().handle_message(message, [&](CommandOutcome outcome) {
+  router().handle_message(kHostConfig.window.label, message, [&](CommandOutcome outcome) {
     ++replies;
     if (!outcome.ok && !documented(outcome.error)) std::abort();
     nlohmann::json parsed = nlohmann::json::parse(encode_reply(outcome), nullptr, false);

@@ -61,13 +61,14 @@ TEST(ContentSecurityPolicy, ListsEveryDirectiveInOrder) {
             "worker-src 'none'");
 }
 
-TEST(Permissions, GrantsExactlyTheNotificationAndDialogCommands) {
-  EXPECT_EQ(granted_service_commands(), std::vector<std::string_view>({
-                                            "plugin:notification|is_permission_granted",
-                                            "plugin:notification|request_permission",
-                                            "plugin:notification|notify",
-                                            "plugin:dialog|message",
-                                        }));
+TEST(PageOrigin, OnlyTheAppsOwnOriginIsItsPage) {
+  EXPECT_TRUE(is_own_page_uri("velmora://localhost"));
+  EXPECT_TRUE(is_own_page_uri("velmora://localhost/index.html#/report"));
+  for (const char* uri : {"velmora://localhost.example.org/index.html", "velmora://localhost:80/index.html",
+                          "velmora://localhos", "https://localhost/index.html", "about:blank", ""}) {
+    EXPECT_FALSE(is_own_page_uri(uri)) << uri;
+  }
+  EXPECT_FALSE(is_own_page_uri(nullptr));
 }
 
 }  // namespace

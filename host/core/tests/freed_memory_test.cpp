@@ -68,9 +68,9 @@ int copies_in_memory() {
 }
 
 TEST(FreedMemory, ACredentialMessageLeavesNoCopyOfItsSecret) {
-  CommandRouter router(granted_service_commands());
+  CommandRouter router;
   // Decodes its arguments the way the credential commands do, then wipes its copy.
-  router.add_command("keychain_set", [](const nlohmann::json& args, const Reply& reply) {
+  router.add(commands::kKeychainSet, [](const nlohmann::json& args, const Reply& reply) {
     StringArgument password = string_argument(args, "password", "keychain_set");
     ASSERT_TRUE(password.value) << password.error;
     EXPECT_EQ(password.value->size(), kSecretLength);
@@ -87,7 +87,7 @@ TEST(FreedMemory, ACredentialMessageLeavesNoCopyOfItsSecret) {
   // The premise: the search finds the secret where it is.
   ASSERT_GE(copies_in_memory(), 1);
   std::optional<CommandOutcome> outcome;
-  router.handle_message(message, [&](CommandOutcome o) { outcome = std::move(o); });
+  router.handle_message("main", message, [&](CommandOutcome o) { outcome = std::move(o); });
   explicit_bzero(message.data(), message.size());
   ASSERT_TRUE(outcome && outcome->ok);
   EXPECT_EQ(copies_in_memory(), 0) << "freed blocks still hold the secret";
