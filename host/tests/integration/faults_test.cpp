@@ -325,8 +325,14 @@ TEST_F(MisbehavingSecretService, AnUnknownMethodOrObjectIsNotTriedAgain) {
     secret_service_disconnect();
     RefusingSecretService service(error);
     ASSERT_TRUE(service.owned()) << "the test's service does not own org.freedesktop.secrets";
-    spin_for(300);  // the page's own start-up read, if any, has met the service by now
-    const int before = service.sessions_asked();
+    // The page's own start-up read, if any, meets the service first: counting starts once the
+    // service has been left alone for a second (a loaded machine can delay that read).
+    int before = service.sessions_asked();
+    for (gint64 quiet_since = g_get_monotonic_time(), give_up = quiet_since + 10 * G_USEC_PER_SEC;
+         g_get_monotonic_time() - quiet_since < G_USEC_PER_SEC && g_get_monotonic_time() < give_up;) {
+      spin_for(100);
+      if (service.sessions_asked() != before) before = service.sessions_asked(), quiet_since = g_get_monotonic_time();
+    }
     ScriptResult result = invoke("keychain_get", {{"user", "default"}});
     EXPECT_FALSE(result.ok) << result.value;
     EXPECT_NE(result.error.find("refused by the test's service"), std::string::npos) << result.error;
