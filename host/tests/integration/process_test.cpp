@@ -279,6 +279,14 @@ TEST(HostProcess, WhereTheEngineLeavesItsSandboxOnItsOwnTheHostSeesItAndEndsWith
       << outcome.finished.error_output;
 }
 
+// The display, with windows that vanish while the tree is walked (a tooltip, a launch's passing
+// window) answered as absent: Xlib's own handler would end the test process on the first one, and
+// leave the launched host running to hold up the test run.
+Display* open_display() {
+  XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+  return XOpenDisplay(nullptr);
+}
+
 // Every mapped window under `parent` with this title.
 void windows_named(Display* display, Window parent, const char* name, std::vector<Window>& found) {
   char* window_name = nullptr;
@@ -346,7 +354,7 @@ int wait_for_exit(GPid pid, int timeout_ms) {
 }
 
 TEST(HostProcess, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   ASSERT_NE(display, nullptr);
   Launched app = launch(display);
   ASSERT_NE(app.window, 0u) << "the window did not appear";
@@ -424,7 +432,7 @@ bool in_front(Display* display, Window window, Window other) {
 }
 
 TEST(HostProcess, ASecondLaunchPresentsTheRunningWindowAndEndsWithZero) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   ASSERT_NE(display, nullptr);
   Launched first = launch(display);
   ASSERT_NE(first.window, 0u) << "the window did not appear";
