@@ -16,6 +16,16 @@ async function waitForLiveConnection(sandbox, userId) {
 }
 
 const cards = (page) => page.locator('.notification-card');
+
+// Signs in and opens the notification centre with its cards drawn.
+async function openNotifications(page, pageUrl, account) {
+  await page.goto(pageUrl);
+  await signIn(page, account);
+  await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
+  await waitForHash(page, '#/notifications');
+  await cards(page).first().waitFor();
+}
+
 const cardTitled = (page, title) => page.locator('.notification-card', { hasText: title });
 
 describe('notification centre', { timeout: 180_000 }, () => {
@@ -33,11 +43,7 @@ describe('notification centre', { timeout: 180_000 }, () => {
     const citizen = sandbox.state.findUser(Accounts.citizen.phone);
     const serverStatuses = () => sandbox.state.notifications.filter((n) => n.userId === citizen.id).map((n) => n.status);
     try {
-      await page.goto(harness.pageUrl);
-      await signIn(page, Accounts.citizen);
-      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
-      await waitForHash(page, '#/notifications');
-      await cards(page).first().waitFor();
+      await openNotifications(page, harness.pageUrl, Accounts.citizen);
       assert.equal(await page.locator('.page-title').textContent(), 'Notifications');
       assert.equal(await page.getByRole('button', { name: 'Mark all read' }).isEnabled(), true);
       const seeded = await cards(page).count();
@@ -88,11 +94,7 @@ describe('notification centre', { timeout: 180_000 }, () => {
     const dispatcher = sandbox.state.findUser(Accounts.dispatcher.phone);
     const total = () => sandbox.state.notifications.filter((n) => n.userId === dispatcher.id).length;
     try {
-      await page.goto(harness.pageUrl);
-      await signIn(page, Accounts.dispatcher);
-      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
-      await waitForHash(page, '#/notifications');
-      await cards(page).first().waitFor();
+      await openNotifications(page, harness.pageUrl, Accounts.dispatcher);
       assert.equal(await cards(page).count(), 20);
       const showOlder = page.getByRole('button', { name: 'Show older' });
       await showOlder.click();
@@ -133,11 +135,7 @@ describe('notification centre', { timeout: 180_000 }, () => {
     };
     sandbox.io.httpServer.prependListener('request', countList);
     try {
-      await page.goto(harness.pageUrl);
-      await signIn(page, Accounts.dispatcher);
-      await page.locator('.nav-entry', { hasText: 'Notifications' }).click();
-      await waitForHash(page, '#/notifications');
-      await cards(page).first().waitFor();
+      await openNotifications(page, harness.pageUrl, Accounts.dispatcher);
       await waitForLiveConnection(sandbox, dispatcher.id);
       // Every card element is marked; a placeholder shown at any moment is recorded.
       await page.evaluate(() => {
