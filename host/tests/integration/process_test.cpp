@@ -99,6 +99,12 @@ struct WebProcessOutcome {
   Finished finished;
   bool web_process_seen = false;
   std::vector<std::string> shared;
+
+  // Why the host did not end: the namespace its web process shares with it, if one was seen.
+  std::string still_running() const {
+    return web_process_seen && !shared.empty() ? "the web process runs in the host's " + shared[0] + " namespace"
+                                               : std::string("the host runs on");
+  }
 };
 
 // The exit status of `pid` once it ends within `timeout_ms`, or nothing.
@@ -252,9 +258,7 @@ TEST(HostProcess, WhereTheEnginesOwnProbeFailsInAContainerItEndsWithOneLine) {
 
   WebProcessOutcome outcome = watch_web_process({}, container);
   g_unlink(marker.c_str());
-  ASSERT_TRUE(outcome.ended) << (outcome.web_process_seen && !outcome.shared.empty()
-                                     ? "the web process runs in the host's " + outcome.shared[0] + " namespace"
-                                     : std::string("the host runs on"));
+  ASSERT_TRUE(outcome.ended) << outcome.still_running();
   expect_one_line_refusal(outcome.finished);
 }
 
@@ -271,9 +275,7 @@ TEST(HostProcess, WhereTheEngineLeavesItsSandboxOnItsOwnTheHostSeesItAndEndsWith
 
   WebProcessOutcome outcome = watch_web_process({}, flatpak);
   g_unlink(marker.c_str());
-  ASSERT_TRUE(outcome.ended) << (outcome.web_process_seen && !outcome.shared.empty()
-                                     ? "the web process runs in the host's " + outcome.shared[0] + " namespace"
-                                     : std::string("the host runs on"));
+  ASSERT_TRUE(outcome.ended) << outcome.still_running();
   expect_one_line_refusal(outcome.finished);
   EXPECT_NE(outcome.finished.error_output.find("the engine started its web process outside it"), std::string::npos)
       << outcome.finished.error_output;
