@@ -12,7 +12,7 @@ namespace velmora {
 void startup_mark(const char* name, const char* detail = nullptr);
 
 // Marks the window's first mapping and, once the document has loaded, the page's own
-// performance marks (the module's first statement, its evaluation done).
+// performance marks: once it has loaded and again two seconds later, then "page-marks-done".
 void watch_startup(GtkWindow* window, WebKitWebView* view);
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 import { startSandbox } from '../../sandbox/server.mjs';
 
 export const RESTORE_PATH = '/api/v1/users/me';
+// The last requests, kept for the start-up timeline: a soak's thousands need not stay.
+const REQUEST_LOG_LENGTH = 200;
 
 export async function startApiServer(origin) {
   const { hostname, port } = new URL(origin);
@@ -11,12 +13,18 @@ export async function startApiServer(origin) {
   let lastRequestAt = process.hrtime.bigint();
   let requests = 0;
   let restoreWaiter = null;
+  const recent = [];
   // The Socket.IO server holds the HTTP server; listen before the sandbox answers.
-  sandbox.io.httpServer.prependListener('request', (req) => {
+  sandbox.io.httpServer.prependListener('request', (req, res) => {
     const at = process.hrtime.bigint();
     lastRequestAt = at;
     requests += 1;
-    if (restoreWaiter && new URL(req.url ?? '/', origin).pathname === RESTORE_PATH) {
+    const path = new URL(req.url ?? '/', origin).pathname;
+    const entry = { method: req.method, path, at, answeredAt: null };
+    recent.push(entry);
+    if (recent.length > REQUEST_LOG_LENGTH) recent.shift();
+    res.once('finish', () => (entry.answeredAt = process.hrtime.bigint()));
+    if (restoreWaiter && path === RESTORE_PATH) {
       restoreWaiter(at);
       restoreWaiter = null;
     }
@@ -45,6 +53,8 @@ export async function startApiServer(origin) {
       }
     },
     requestCount: () => requests,
+    /** The requests that arrived at `fromNs` (hrtime) or later: path, arrival and answer times. */
+    requestsSince: (fromNs) => recent.filter((entry) => entry.at >= fromNs),
     close: () => sandbox.close(),
   };
 }

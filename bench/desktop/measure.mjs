@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import { stopTree, treePss, treeSummary } from './processes.mjs';
 import { nameOwnerPid, waitUntilNameReleased } from './session-bus.mjs';
 import { startupLogPath } from './contenders.mjs';
-import { processStarts, readStartupLog, timelineOf } from './timeline.mjs';
+import { processStarts, readStartupLog, timelineOf, whenPageMarksLogged } from './timeline.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -18,6 +18,8 @@ const COLOUR_TOLERANCE = 6;
 const DASHBOARD_QUIET_MS = 1000;
 const SCREEN_QUIET_MS = 500;
 const SCREEN_TIMEOUT_MS = 6000;
+// How long the host may take to write the page's late marks.
+const LATE_MARKS_TIMEOUT_MS = 6000;
 // How long a stopped instance may take to let go of its bus name.
 const RELEASE_TIMEOUT_MS = 10_000;
 
@@ -86,9 +88,9 @@ export async function restoreRun({ contender, api, calibration, probePath, workD
     const processes = processStarts(pid);
     const geometry = await probe(probePath, 'window', pid, START_TIMEOUT_MS);
     await api.settle(DASHBOARD_QUIET_MS, SCREEN_TIMEOUT_MS);
-    // The page's own marks reach the log once its document has loaded.
+    await whenPageMarksLogged(startupLogPath(runDir), LATE_MARKS_TIMEOUT_MS);
     const log = readStartupLog(startupLogPath(runDir), startedAt);
-    result.timeline = timelineOf({ startedAt, log, processes, profileAt: at });
+    result.timeline = timelineOf({ startedAt, log, processes, requests: api.requestsSince(startedAt) });
     const dashboard = treePss(pid);
     result.dashboardBytes = dashboard.bytes;
     result.dashboardProcesses = dashboard.processes;
@@ -134,7 +136,7 @@ export async function signInRun({ contender, calibration, probePath, workDir }) 
  * From a closed app with a stored session: spawn of the launcher's "Report an emergency" command →
  * the report form painted. The bus starts the program, so its process is found through the name.
  */
-export async function reportRun({ contender, calibration, probePath, workDir }) {
+export async function reportRun({ contender, api, calibration, probePath, workDir }) {
   if (!contender.launchReport) return {};
   const runDir = mkdtempSync(join(workDir, `${contender.key}-report-`));
   const { corner, centre } = calibration.report;
@@ -162,8 +164,10 @@ export async function reportRun({ contender, calibration, probePath, workDir }) 
     const seen = await probe(probePath, 'wait', pid, START_TIMEOUT_MS, COLOUR_TOLERANCE,
       corner.x, corner.y, corner.rgb, centre.x, centre.y, centre.rgb);
     result.reportMs = seen === null ? null : elapsedMs(startedAt, BigInt(seen));
+    const processes = processStarts(pid);
+    await whenPageMarksLogged(startupLogPath(runDir), LATE_MARKS_TIMEOUT_MS);
     const log = readStartupLog(startupLogPath(runDir), startedAt);
-    result.reportTimeline = { ...timelineOf({ startedAt, log, processes: processStarts(pid), profileAt: null }),
+    result.reportTimeline = { ...timelineOf({ startedAt, log, processes, requests: api.requestsSince(startedAt) }),
       'form-shown': result.reportMs };
     return result;
   } finally {

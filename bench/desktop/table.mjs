@@ -95,6 +95,6 @@ export function formatTable({ runs, samples, files, executable, serving, notes }
   lines.push('');
   lines.push(...timelineTable(samples, runs));
   lines.push('  Process starts come from /proc in 10 ms steps (MiniBrowser and Chromium: from their first process\'s start);');
-  lines.push('  the host\'s own marks from VELMORA_STARTUP_LOG; the profile request from the API server\'s clock.');
+  lines.push('  the host\'s own marks from VELMORA_STARTUP_LOG; the profile request and its answer from the API server\'s clock.');
   return lines.join('\n');
 }

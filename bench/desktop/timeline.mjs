@@ -1,9 +1,10 @@
 // The start-up timeline: where the time from spawn to the first API request goes. The host writes
 // its own marks under VELMORA_STARTUP_LOG (the program's start, the sandbox check, the toolkit,
 // the window, the scheme handler's requests, the page's performance marks, the keychain read);
-// the start of every process of a tree comes from /proc; the profile request from the API
-// server's clock. Every figure is in milliseconds from the spawn.
-import { readFileSync } from 'node:fs';
+// the start of every process of a tree comes from /proc; the profile request and its answer from
+// the API server's clock. Every figure is in milliseconds from the spawn.
+import { existsSync, readFileSync } from 'node:fs';
+import { RESTORE_PATH } from './api-server.mjs';
 import { processTree } from './processes.mjs';
 
 export const STARTUP_LOG = 'VELMORA_STARTUP_LOG';
@@ -29,7 +30,14 @@ export const TIMELINE_ROWS = [
   ['keychain-asked', 'keychain read asked for'],
   ['keychain-answered', 'keychain read answered'],
   ['profile-request', 'profile request sent (API server clock)'],
+  ['profile-answered', 'profile answered (API server clock)'],
+  ['session-restored', 'session restored on the page'],
+  ['frame-drawn', 'frame and first screen in the document'],
 ];
+
+// The host reads the page's late marks a while after the load, then writes this line.
+const MARKS_DONE = 'page-marks-done';
+const LOG_POLL_MS = 50;
 
 function processStat(pid) {
   try {
@@ -81,6 +89,18 @@ export function processStarts(root) {
   return { rootTicks: startTicks(root), starts };
 }
 
+/**
+ * Waits until the host has written the page's late marks (at most `timeoutMs`); at once for a
+ * program that keeps no log.
+ */
+export async function whenPageMarksLogged(path, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (existsSync(path) && Date.now() < deadline) {
+    if (readFileSync(path, 'utf8').includes(` ${MARKS_DONE}\n`)) return;
+    await new Promise((resolve) => setTimeout(resolve, LOG_POLL_MS));
+  }
+}
+
 /** The host's marks, in ms from the spawn (hrtime ns): the first of each name. */
 export function readStartupLog(path, startedAt) {
   let text;
@@ -102,7 +122,7 @@ export function readStartupLog(path, startedAt) {
     else if (name === 'served' && detail === '/index.html') first('document-served', at);
     else if (name === 'served' && /^\/assets\/.*\.js$/.test(detail)) first('module-served', at);
     else if (name === 'page') first(detail, at);
-    else if (name !== 'asked' && name !== 'served') first(name, at);
+    else if (name !== 'asked' && name !== 'served' && name !== MARKS_DONE) first(name, at);
   }
   return { marks, boottimeOffsetNs };
 }
@@ -112,8 +132,9 @@ const ticksToNs = (ticks) => (BigInt(ticks) * 1_000_000_000n) / BigInt(CLOCK_TIC
 /**
  * One run's timeline. Process starts (10 ms steps) are placed on the spawn's clock with the offset
  * the host wrote; for a program that writes none, they count from its first process's start.
+ * `requests` are the API server's, from the spawn on.
  */
-export function timelineOf({ startedAt, log, processes, profileAt }) {
+export function timelineOf({ startedAt, log, processes, requests }) {
   const timeline = { ...log.marks };
   const { rootTicks, starts } = processes;
   for (const [role, ticks] of Object.entries(starts)) {
@@ -123,6 +144,10 @@ export function timelineOf({ startedAt, log, processes, profileAt }) {
       timeline[role] = Number(ticksToNs(ticks - rootTicks)) / 1e6;
     }
   }
-  if (profileAt !== null) timeline['profile-request'] = Number(profileAt - startedAt) / 1e6;
+  const profile = requests.find((request) => request.path === RESTORE_PATH);
+  if (profile) {
+    timeline['profile-request'] = Number(profile.at - startedAt) / 1e6;
+    if (profile.answeredAt !== null) timeline['profile-answered'] = Number(profile.answeredAt - startedAt) / 1e6;
+  }
   return timeline;
 }

@@ -1,4 +1,4 @@
-import { useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/session/auth';
 import { askConfirmation } from '../core/host/askConfirmation';
@@ -63,6 +63,8 @@ export function AppLayout() {
   const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
   const entries = sidebarEntries(me?.user.roles ?? []);
+  // For the start-up timeline: the frame and its first screen are in the document.
+  useLayoutEffect(() => void performance.mark('frame-drawn'), []);
   return (
     <div class="app-frame">
       {/* First in the tab order: a keyboard gets past the sidebar in one step. */}

@@ -129,6 +129,7 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     const restoreAction = actions.current;
     const stillNewest = () => live && actions.current === restoreAction;
     void restoreSession(storedPair, stillNewest).then((restored) => {
+      performance.mark('session-restored');
       if (stillNewest()) setSession(restored);
       // Overtaken by a sign-in that then failed: the page must still leave the splash screen.
       else if (live) setSession((current) => (current.status === 'loading' ? SIGNED_OUT : current));

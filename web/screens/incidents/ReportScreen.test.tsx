@@ -10,6 +10,8 @@ import { Route, Routes } from 'react-router-dom';
 import { ReportScreen } from './ReportScreen';
 import { IncidentListScreen } from './IncidentListScreen';
 import { deferred } from '../../test/deferred';
+import type { ComponentChildren } from 'preact';
+import { useLayoutEffect } from 'preact/hooks';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn(), myIncidents: vi.fn() } }));
 
@@ -57,6 +59,19 @@ describe('report form', () => {
     confirm = vi.spyOn(window, 'confirm');
   });
   afterEach(() => confirm.mockRestore());
+
+  it("draws the form before the card's shadow, which the engine blurs slowly, and adds the shadow after", async () => {
+    // A parent's layout effect runs once the first frame's DOM is in place, before any effect.
+    let firstFrame: string | null = null;
+    function FirstFrame({ children }: { children: ComponentChildren }) {
+      useLayoutEffect(() => void (firstFrame = document.querySelector('.report-card')?.className ?? null), []);
+      return <>{children}</>;
+    }
+    renderScreen(<FirstFrame><ReportScreen /></FirstFrame>, { path: '/report', routePattern: '/report' });
+    await waitFor(() => expect(categories).toHaveBeenCalled());
+    expect(firstFrame).toBe('card report-card card-unshadowed');
+    expect(document.querySelector('.report-card')?.className).toBe('card report-card');
+  });
 
   it('offers the categories in the order received after a placeholder, and the four severities with moderate chosen', async () => {
     await renderReport();

@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
 import { askConfirmation } from '../../core/host/askConfirmation';
 import { useOutbox } from '../../core/outbox/outbox';
@@ -32,6 +32,10 @@ export function ReportScreen() {
   const { run, busy, error, fail } = useAction({ failureText: t('report.failed') });
   const [saved, setSaved] = useState<string | null>(null);
   const outbox = useOutbox();
+  // The engine's software renderer takes about 120 ms to blur the shadow of a card this tall: the
+  // form is on screen first, and the shadow follows once it has been painted.
+  const [painted, setPainted] = useState(false);
+  useEffect(() => setPainted(true), []);
 
   // Without categories every attempt stops at the category check, so a failure here stays silent;
   // so does a reply that cannot be read as categories.
@@ -79,7 +83,7 @@ export function ReportScreen() {
         title={t('report.title')}
         subtitle={t('report.subtitle')}
       />
-      <Card class="report-card">
+      <Card class={painted ? 'report-card' : 'report-card card-unshadowed'}>
         <label class="field-label" for="report-category">
           {t('report.category')}
         </label>
