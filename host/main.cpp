@@ -6,6 +6,7 @@
 #include <string>
 
 #include "application.hpp"
+#include "engine_renderer.hpp"
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
@@ -16,6 +17,7 @@ int main(int, char** argv) {
     return velmora::kStartupFailure;
   }
   velmora::startup_mark("sandbox-checked");
+  velmora::choose_engine_renderer();
   // The host takes no arguments: the toolkit sees only the program name.
   int toolkit_argc = 1;
   char* toolkit_args[] = {argv[0], nullptr};

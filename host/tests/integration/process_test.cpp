@@ -99,6 +99,8 @@ struct WebProcessOutcome {
   Finished finished;
   bool web_process_seen = false;
   std::vector<std::string> shared;
+  // The web process's environment, as it started.
+  std::vector<std::string> environment;
 
   // Why the host did not end: the namespace its web process shares with it, if one was seen.
   std::string still_running() const {
@@ -115,6 +117,22 @@ std::optional<int> exit_within(GPid pid, int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return std::nullopt;
+}
+
+// The environment `pid` started with, "NAME=value" each.
+std::vector<std::string> environment_of(pid_t pid) {
+  std::vector<std::string> variables;
+  gchar* text = nullptr;
+  gsize length = 0;
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return variables;
+  for (gsize start = 0; start < length;) {
+    const std::string variable(text + start);
+    variables.push_back(variable);
+    start += variable.size() + 1;
+  }
+  g_free(text);
+  return variables;
 }
 
 // Starts the executable (inside `wrapper`, if given) and watches where its web process runs.
@@ -161,6 +179,7 @@ WebProcessOutcome watch_web_process(const std::vector<std::string>& environment_
       if (readable) {
         outcome.web_process_seen = true;
         outcome.shared = shared;
+        outcome.environment = environment_of(web);
       }
     }
     // Confined: that is the answer. Shared: the host may yet end on its own, as it should.
@@ -239,6 +258,21 @@ TEST(HostProcess, SnapsVariablesDoNotTakeTheWebProcessOutOfItsSandbox) {
   ASSERT_FALSE(outcome.ended) << "status " << outcome.finished.status << ": " << outcome.finished.error_output;
   ASSERT_TRUE(outcome.web_process_seen) << "no web process came up";
   EXPECT_TRUE(outcome.shared.empty()) << "the web process shares the host's " << outcome.shared[0] << " namespace";
+}
+
+TEST(HostProcess, TheWebProcessDrawsThroughSharedMemoryUnlessTheUserChoseTheRenderer) {
+  // [the launch's change to the environment, what the web process must see]
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_DMABUF_RENDERER=1"},
+      {"WEBKIT_DISABLE_DMABUF_RENDERER=0", "WEBKIT_DISABLE_DMABUF_RENDERER=0"},
+  };
+  for (const auto& [change, expected] : cases) {
+    WebProcessOutcome outcome = watch_web_process({change});
+    ASSERT_FALSE(outcome.ended) << change << ": status " << outcome.finished.status << ": " << outcome.finished.error_output;
+    ASSERT_TRUE(outcome.web_process_seen) << change << ": no web process came up";
+    const std::vector<std::string>& seen = outcome.environment;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end()) << change << ": the web process has no " << expected;
+  }
 }
 
 TEST(HostProcess, WhereTheEnginesOwnProbeFailsInAContainerItEndsWithOneLine) {
