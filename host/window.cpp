@@ -75,7 +75,8 @@ bool is_browser_uri(const char* uri) {
   return g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:");
 }
 
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request) {
+// The view's handlers take the window first, so that they end with it (see dispose).
+gboolean on_permission_request(VelmoraMainWindow*, WebKitPermissionRequest* request, WebKitWebView* view) {
   // The report form's "Use my location" is the one thing the page may ask the engine for, and
   // only as the app's own document; the engine then asks the desktop's location service.
   const char* document = webkit_web_view_get_uri(view);
@@ -88,7 +89,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+gboolean on_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     // What the view cannot show, the engine would save to disk instead: never.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -185,15 +186,6 @@ void on_web_process_terminated(VelmoraMainWindow* self, WebKitWebProcessTerminat
   reload_after(self, static_cast<guint>(next.delay.count()));
 }
 
-// The view's handlers take the window first, so that they end with it (see dispose).
-gboolean on_view_permission_request(VelmoraMainWindow*, WebKitPermissionRequest* request, WebKitWebView* view) {
-  return on_permission_request(view, request);
-}
-
-gboolean on_view_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  return on_decide_policy(decision, type);
-}
-
 void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScripts& scripts,
            const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
   const WindowConfig& config = kHostConfig.window;
@@ -227,9 +219,9 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   open_bridge_channel(self->view, router, scripts.bridge_secret, config.label);
 
   limit_context_menu(self->view);
-  g_signal_connect_swapped(self->view, "decide-policy", G_CALLBACK(on_view_decide_policy), self);
+  g_signal_connect_swapped(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
   g_signal_connect_swapped(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
-  g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_view_permission_request), self);
+  g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(self->view, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(self->view, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
 
