@@ -29,18 +29,19 @@ HostApp::HostApp() {
   // The bridge script comes first: the other two use the bridge object.
   scripts_.bridge_secret = new_bridge_secret().value_or(std::string());
   scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
-  register_notification_service(
+  document_ended_.push_back(register_notification_service(
       router_,
-      [this](PageNotificationRef ref, const std::string& activation_token) {
+      [this](std::optional<PageNotificationRef> ref, const std::string& activation_token) {
         if (window_) {
           deliver_notification_click(GTK_WINDOW(window_), velmora_main_window_get_view(window_), ref, activation_token);
         }
       },
       [this](PageNotificationRef ref) {
         if (window_) deliver_notification_error(velmora_main_window_get_view(window_), ref);
-      });
+      }));
   scripts_.sources.push_back(page_script("/notification.js"));
-  register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? GTK_WINDOW(window_) : nullptr; });
+  document_ended_.push_back(
+      register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? GTK_WINDOW(window_) : nullptr; }));
   scripts_.sources.push_back(page_script("/dialog.js"));
   register_keychain_commands(router_);
   policy_ = build_content_security_policy(build_api_origin());
@@ -51,6 +52,10 @@ HostApp::~HostApp() {
 }
 
 void HostApp::on_window_destroyed(HostApp* self) { self->window_ = nullptr; }
+
+void HostApp::on_document_ended(HostApp* self) {
+  for (const auto& end : self->document_ended_) end();
+}
 
 bool HostApp::create_main_window(std::string& error) { return create_main_window(error, embedded_bundle()); }
 
@@ -71,6 +76,7 @@ bool HostApp::create_main_window(std::string& error, const EmbeddedBundle& bundl
   }
   window_ = velmora_main_window_new(router_, scripts_, bundle, policy_);
   g_signal_connect_swapped(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+  g_signal_connect_swapped(window_, "document-ended", G_CALLBACK(on_document_ended), this);
   return true;
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/bridge.hpp"
 #include "window.hpp"
@@ -47,8 +49,10 @@ class HostApp {
   PageScripts scripts_;
   ContentSecurityPolicy policy_;
   VelmoraMainWindow* window_ = nullptr;  // the toolkit's, as every toplevel
+  std::vector<std::function<void()>> document_ended_;  // the services' ends of the page's document
 
   static void on_window_destroyed(HostApp* self);
+  static void on_document_ended(HostApp* self);
 };
 
 class Application {

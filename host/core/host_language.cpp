@@ -13,6 +13,8 @@ constexpr HostTexts kEnglish{
     "The page stopped working",
     "It stopped three times within a minute, so VELMORA did not start it again on its own.",
     "Try again",
+    "1 more urgent alert — open VELMORA",
+    "{count} more urgent alerts — open VELMORA",
 };
 
 constexpr HostTexts kKiswahili{
@@ -21,6 +23,8 @@ constexpr HostTexts kKiswahili{
     "Ukurasa umeacha kufanya kazi",
     "Umesimama mara tatu ndani ya dakika moja, kwa hiyo VELMORA haikuuanzisha tena yenyewe.",
     "Jaribu tena",
+    "Tahadhari 1 zaidi ya dharura — fungua VELMORA",
+    "Tahadhari {count} zaidi za dharura — fungua VELMORA",
 };
 
 bool all_of_class(std::string_view text, int (*is_class)(int)) {
@@ -52,6 +56,14 @@ const HostTexts& host_texts_for(const std::vector<std::string>& tags) {
     if (language == "en") return kEnglish;
   }
   return kEnglish;
+}
+
+std::string more_urgent_alerts(const HostTexts& texts, std::size_t count) {
+  if (count == 1) return texts.one_more_urgent_alert;
+  std::string text = texts.more_urgent_alerts;
+  constexpr std::string_view kCount = "{count}";
+  text.replace(text.find(kCount), kCount.size(), std::to_string(count));
+  return text;
 }
 
 }  // namespace velmora

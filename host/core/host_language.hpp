@@ -1,6 +1,7 @@
 // The desktop's languages, as the web engine and the host's own texts use them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,16 @@ struct HostTexts {
   const char* crash_title;
   const char* crash_text;
   const char* try_again;
+  // The one notification that stands for grave ones a slow notification server could not take
+  // one by one; "{count}" is replaced by their number.
+  const char* one_more_urgent_alert;
+  const char* more_urgent_alerts;
 };
 
 // English, or Kiswahili when it comes before English among `tags`.
 const HostTexts& host_texts_for(const std::vector<std::string>& tags);
+
+// The summary of `count` grave notifications in `texts`' language.
+std::string more_urgent_alerts(const HostTexts& texts, std::size_t count);
 
 }  // namespace velmora
