@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,6 +546,32 @@ TEST_F(BridgeLimit, AMessageOverTheLimitIsRefusedBeforeItIsPosted) {
     EXPECT_EQ(posted, c.posted);
   }
   g_signal_remove_emission_hook(signal, hook);
+}
+
+TEST_F(BridgeLimit, ACommandWhoseHandlerThrowsIsAnsweredAsFailedAndTheHostGoesOn) {
+  // [what the handler does before it throws]
+  const std::vector<std::pair<const char*, std::function<void(const Reply&)>>> cases{
+      {"throws at once", [](const Reply&) { throw std::runtime_error("a handler's own fault"); }},
+      {"answers, then throws",
+       [](const Reply& reply) {
+         reply(CommandOutcome::success("answered first"));
+         throw std::out_of_range("after its answer");
+       }},
+  };
+  const std::vector<std::string> expected{"the host could not run the command", "answered first"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    app_->router().add(commands::kNotificationRequestPermission,
+                       [body = cases[i].second](const json&, const Reply& reply) { body(reply); });
+    ScriptResult outcome = run(
+        "return await window.__VELMORA_HOST__.invoke('plugin:notification|request_permission', {})"
+        ".then(v => v, e => String(e));");
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.value, expected[i]);
+    ScriptResult after = invoke("plugin:notification|is_permission_granted", json::object());
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.value, true);
+  }
 }
 
 // Asks the engine for the position; resolves with the outcome's name.

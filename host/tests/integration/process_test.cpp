@@ -315,6 +315,27 @@ TEST(HostProcess, WhereTheEngineLeavesItsSandboxOnItsOwnTheHostSeesItAndEndsWith
       << outcome.finished.error_output;
 }
 
+TEST(HostProcess, AProcessWhoseStatCannotBeReadDuringTheSandboxCheckCountsAsGone) {
+  // The read of /proc/1/stat fails as it does for a process reaped between the open and the read;
+  // the host's check of its web process walks every process's stat, that one included.
+  g_autofree gchar* log = nullptr;
+  const int log_fd = g_file_open_tmp("velmora-failed-reads-XXXXXX", &log, nullptr);
+  ASSERT_GE(log_fd, 0);
+  close(log_fd);
+  WebProcessOutcome outcome =
+      watch_web_process({std::string("LD_PRELOAD=") + VELMORA_FAILING_STAT_SHIM, "VELMORA_FAILING_STAT=/proc/1/stat",
+                         std::string("VELMORA_FAILING_STAT_LOG=") + log,
+                         // The shim is not built with the sanitizers: it may come before their runtime.
+                         "ASAN_OPTIONS=verify_asan_link_order=0"});
+  g_autofree gchar* failed_reads = nullptr;
+  g_file_get_contents(log, &failed_reads, nullptr, nullptr);
+  g_unlink(log);
+  EXPECT_FALSE(outcome.ended) << "status " << outcome.finished.status << ": " << outcome.finished.error_output;
+  EXPECT_TRUE(outcome.web_process_seen) << "no web process came up";
+  EXPECT_TRUE(outcome.shared.empty());
+  EXPECT_NE(failed_reads != nullptr ? std::string(failed_reads) : "", "") << "the host never met the failing read";
+}
+
 // The display, with windows that vanish while the tree is walked (a tooltip, a launch's passing
 // window) answered as absent: Xlib's own handler would end the test process on the first one, and
 // leave the launched host running to hold up the test run.
