@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "start_refusal.hpp"
+
 namespace velmora {
 
 // POSIX locale names, most preferred first, as g_get_language_names() gives them from LANGUAGE,
@@ -13,6 +15,12 @@ namespace velmora {
 // tag once. Names that are not a plain language[_TERRITORY] are left out too.
 std::vector<std::string> language_tags(const std::vector<std::string_view>& locale_names);
 
+// Why the host will not start, and what the user can do about it.
+struct ObstacleTexts {
+  const char* reason;
+  const char* advice;
+};
+
 // The host's texts in one language.
 struct HostTexts {
   const char* ok;
@@ -20,6 +28,8 @@ struct HostTexts {
   const char* crash_title;
   const char* crash_text;
   const char* try_again;
+  const char* cannot_start;
+  ObstacleTexts obstacles[kStartObstacles];  // in the order of StartObstacle
 };
 
 // English, or Kiswahili when it comes before English among `tags`.

@@ -53,7 +53,7 @@ class CrashLoop : public HostFixture {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     HostFixture::SetUp();
-    watch_web_sandbox(view(), [this](const std::string& line) { refusals_.push_back(line); });
+    watch_web_sandbox(view(), [this](const StartRefusal& refusal) { refusals_.push_back(refusal_line(refusal)); });
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, gint, gpointer count) {
                        ++*static_cast<int*>(count);
                      }),
