@@ -10,6 +10,7 @@
 #include "dialogs.hpp"
 #include "keychain.hpp"
 #include "notifications.hpp"
+#include "refusal_message.hpp"
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
@@ -122,7 +123,8 @@ void Application::on_shutdown(Application* self) {
 }
 
 void Application::present(const char* route) {
-  if (host_ == nullptr) return;
+  // A start that failed shows nothing more, whoever asks.
+  if (host_ == nullptr || status_ != 0) return;
   VelmoraMainWindow* main = host_->main_window();
   if (main == nullptr) {
     startup_mark("window-asked");
@@ -137,19 +139,28 @@ void Application::present(const char* route) {
     watch_startup(GTK_WINDOW(main), velmora_main_window_get_view(main));
     // Closing the window ends the process: the application holds no other window.
     gtk_application_add_window(application_, GTK_WINDOW(main));
-    watch_web_sandbox(velmora_main_window_get_view(main), [this](const std::string& line) { refuse_unsandboxed(line); });
+    watch_web_sandbox(velmora_main_window_get_view(main),
+                      [this](const StartRefusal& refusal) { refuse_unsandboxed(refusal); });
   }
   if (route != nullptr) velmora_main_window_show_route(main, route);
   gtk_window_present(GTK_WINDOW(main));
 }
 
-void Application::refuse_unsandboxed(const std::string& line) {
-  // As when bubblewrap is missing: one line, status 101, and the page is never shown.
-  std::fprintf(stderr, "%s\n", line.c_str());
+void Application::refuse_unsandboxed(const StartRefusal& refusal) {
+  // As when bubblewrap is missing: the line, the message, status 101, and the page is never shown.
+  std::fprintf(stderr, "%s\n", refusal_line(refusal).c_str());
   status_ = kStartupFailure;
+  GtkWidget* message = refusal_message_new(refusal);
+  // The message is the application's window now: the process lasts until the user closes it.
+  gtk_application_add_window(application_, GTK_WINDOW(message));
+  g_signal_connect(message, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer application) {
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     g_application_quit(G_APPLICATION(application));
+                   }),
+                   application_);
   VelmoraMainWindow* main = host_ ? host_->main_window() : nullptr;
   if (main != nullptr) gtk_widget_destroy(GTK_WIDGET(main));
-  g_application_quit(application());
+  gtk_widget_show(message);
 }
 
 void Application::on_quit(Application* self) {

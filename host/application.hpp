@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "core/bridge.hpp"
+#include "core/start_refusal.hpp"
 #include "window.hpp"
 
 namespace velmora {
 
-// The exit status of a start that cannot go on: no display, no sandbox for the web process.
+// The exit status of a start that cannot go on: no display, no sandbox for the web process, no usable folders.
 inline constexpr int kStartupFailure = 101;
 
 class HostApp {
@@ -79,8 +80,8 @@ class Application {
 
   // Presents the window, creating it the first time; `route` (a fragment) or the page as it is.
   void present(const char* route);
-  // Ends the process because its web process runs outside the sandbox.
-  void refuse_unsandboxed(const std::string& line);
+  // Ends the process because its web process runs outside the sandbox, once the user has read why.
+  void refuse_unsandboxed(const StartRefusal& refusal);
 
   static void on_startup(Application* self);
   static void on_activate(Application* self);

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "app_folders.hpp"
 #include "core/config.hpp"
 #include "core/crash_policy.hpp"
 #include "core/embedded.hpp"
@@ -18,16 +19,12 @@ namespace {
 
 using namespace velmora;
 
-gchar* app_directory(const char* base) {
-  return g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
-}
-
 WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
   // Persistent, not ephemeral: local storage (theme, tokens outside the host) survives restarts.
-  g_autofree gchar* data_dir = app_directory(g_get_user_data_dir());
-  g_autofree gchar* cache_dir = app_directory(g_get_user_cache_dir());
-  g_autoptr(WebKitWebsiteDataManager) data =
-      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  // The executable has made and checked both folders before the engine started.
+  const std::string data_dir = app_data_folder(), cache_dir = app_cache_folder();
+  g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   apply_web_sandbox(context);
   apply_desktop_languages(context);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "start_refusal.hpp"
+
 namespace velmora {
 
 // POSIX locale names, most preferred first, as g_get_language_names() gives them from LANGUAGE,
@@ -13,6 +15,12 @@ namespace velmora {
 // the engine takes ("sw-KE", "sw"): encoding and modifier dropped, "C" and "POSIX" left out, each
 // tag once. Names that are not a plain language[_TERRITORY] are left out too.
 std::vector<std::string> language_tags(const std::vector<std::string_view>& locale_names);
+
+// Why the host will not start, and what the user can do about it.
+struct ObstacleTexts {
+  const char* reason;
+  const char* advice;
+};
 
 // The host's texts in one language.
 struct HostTexts {
@@ -25,6 +33,8 @@ struct HostTexts {
   // one by one; "{count}" is replaced by their number.
   const char* one_more_urgent_alert;
   const char* more_urgent_alerts;
+  const char* cannot_start;
+  ObstacleTexts obstacles[kStartObstacles];  // in the order of StartObstacle
 };
 
 // English, or Kiswahili when it comes before English among `tags`.
