@@ -80,11 +80,11 @@ describe('Kiswahili', () => {
       await page.goto(harness.pageUrl);
       await waitForHash(page, '#/login');
       await page.getByLabel('Language').selectOption('sw');
-      await page.getByRole('button', { name: 'Tuma nambari' }).waitFor();
+      await page.getByRole('button', { name: 'Nitumie nambari ya uthibitisho' }).waitFor();
       await assertKiswahili(page, 'sign-in');
 
       await page.locator('#signin-identifier').fill(Accounts.citizen.phone);
-      await page.getByRole('button', { name: 'Tuma nambari' }).click();
+      await page.getByRole('button', { name: 'Nitumie nambari ya uthibitisho' }).click();
       const sandboxLine = page.getByText(/^Nambari ya majaribio: /);
       const devCode = (await sandboxLine.textContent()).replace('Nambari ya majaribio: ', '').trim();
       await page.locator('#signin-code').fill(devCode);
@@ -125,9 +125,9 @@ describe('Kiswahili', () => {
       });
       const detailBefore = await locationHash(page);
       await page.getByRole('button', { name: 'SOS' }).click();
-      assert.equal(await question, 'Tuma SOS? Hii inaripoti dharura ya hatari kubwa mahali palipotajwa.');
+      assert.equal(await question, 'Tuma SOS? Hii inaripoti dharura ya hatari kubwa sana mahali palipotajwa.');
       await page.waitForFunction((before) => /^#\/incidents\/[^/]+$/.test(location.hash) && location.hash !== before, detailBefore);
-      await page.getByText('Hatari kubwa', { exact: true }).first().waitFor();
+      await page.getByText('Hatari kubwa sana', { exact: true }).first().waitFor();
       await assertKiswahili(page, 'SOS detail');
 
       await page.locator('a.nav-entry[href="#/alerts"]').click();

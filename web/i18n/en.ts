@@ -132,9 +132,9 @@ export const en = {
   'report.invalidLocation': 'Provide a valid location (latitude and longitude).',
   'report.failed': 'Failed to report incident',
   'report.saved': 'No connection — your report is saved and will be sent automatically.',
-  'report.sosSaved': 'No connection — your SOS is saved and will be sent automatically.',
+  'report.sosSaved': 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.',
   'report.savedForSignIn': 'Your session has ended — your report is saved and will be sent after you sign in again.',
-  'report.sosSavedForSignIn': 'Your session has ended — your SOS is saved and will be sent after you sign in again.',
+  'report.sosSavedForSignIn': 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.',
   'report.sent': 'Report sent.',
 
   // Reports waiting to be sent
@@ -142,6 +142,9 @@ export const en = {
   'outbox.signInNeeded': 'The server no longer accepts this session. Sign in again to send the waiting reports.',
   'outbox.waiting': 'Waiting to send',
   'outbox.sending': 'Sending…',
+  // On a waiting SOS's card: "waiting" must not read as "sent" to a person in danger.
+  'outbox.sosNotArrived': 'This SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.',
+  'outbox.sosNotArrivedForSignIn': 'This SOS has not reached anyone yet. It will be sent after you sign in again. If you can, call 999 or 112.',
   'outbox.refusedFallback': 'The server refused it.',
   'outbox.sent': 'Report sent',
   'outbox.notSent': 'Report not sent',

@@ -30,6 +30,9 @@ export function WaitingReports() {
                 <Badge tone={severity.tone}>{severity.label}</Badge>
               </div>
               <div class="incident-card-title">{reportLabel(entry.report)}</div>
+              {entry.sos && (
+                <p class="waiting-sos-note">{t(signInNeeded ? 'outbox.sosNotArrivedForSignIn' : 'outbox.sosNotArrived')}</p>
+              )}
             </div>
             <div class="waiting-card-end">
               <span class="incident-card-time">{formatDateTime(entry.savedAt)}</span>
