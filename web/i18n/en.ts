@@ -221,6 +221,9 @@ export const en = {
   // Map
   'map.title': 'Map',
   'map.region': 'Incident map',
+  'map.zoomIn': 'Zoom in',
+  'map.zoomOut': 'Zoom out',
+  'map.closePopup': 'Close popup',
 
   // Responder
   'responder.title': 'Responder',

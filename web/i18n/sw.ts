@@ -228,6 +228,9 @@ export const sw: Catalogue = {
 
   'map.title': 'Ramani',
   'map.region': 'Ramani ya matukio',
+  'map.zoomIn': 'Kuza ramani',
+  'map.zoomOut': 'Punguza ramani',
+  'map.closePopup': 'Funga kidirisha',
 
   'responder.title': 'Mhudumu wa dharura',
   'responder.reviewSubtitle': 'Kagua maombi ya kujiunga',
