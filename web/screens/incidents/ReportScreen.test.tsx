@@ -59,7 +59,10 @@ describe('report form', () => {
     createIncident.mockReset();
     confirm = vi.spyOn(window, 'confirm');
   });
-  afterEach(() => confirm.mockRestore());
+  afterEach(() => {
+    confirm.mockRestore();
+    chooseLanguage('system');
+  });
 
   it("draws the form before the card's shadow, which the engine blurs slowly, and adds the shadow after", async () => {
     // A parent's layout effect runs once the first frame's DOM is in place, before any effect.
@@ -88,6 +91,24 @@ describe('report form', () => {
     expect(field('Latitude').placeholder).toBe('-1.2864');
     expect(field('Longitude').placeholder).toBe('36.8172');
     expect(categories).toHaveBeenCalledWith();
+  });
+
+  it.each([
+    ['en', ['Select category…', 'Fire', 'Medical emergency', 'Crime in progress', 'Flooding']],
+    ['sw', ['Chagua aina…', 'Moto', 'Medical emergency', 'Crime in progress', 'Flooding']],
+  ] as const)('names the categories in %s: the Kiswahili name where there is one, else the English one', async (language, names) => {
+    chooseLanguage(language);
+    categories.mockReset().mockResolvedValue([
+      { slug: 'fire', labelEn: 'Fire', labelSw: 'Moto' },
+      { slug: 'medical', labelEn: 'Medical emergency' },
+      { slug: 'crime', labelEn: 'Crime in progress', labelSw: 42 },
+      { slug: 'flood', labelEn: 'Flooding', labelSw: ' ' },
+    ] as never);
+    await renderReport();
+    const select = document.querySelector('#report-category') as HTMLSelectElement;
+    await waitFor(() => expect(select.options).toHaveLength(5));
+    expect([...select.options].map((option) => option.text)).toEqual(names);
+    expect([...select.options].map((option) => option.value)).toEqual(['', 'fire', 'medical', 'crime', 'flood']);
   });
 
   it('leaves only the placeholder when the categories fail to load, silently', async () => {
