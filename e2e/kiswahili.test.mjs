@@ -150,7 +150,7 @@ describe('Kiswahili', () => {
       await page.locator('a.nav-entry[href="#/incidents"]').click();
       const waitingCard = page.locator('.waiting-card');
       await waitingCard
-        .getByText('SOS hii bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.')
+        .getByText('Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.')
         .waitFor();
       await waitingCard.getByText('Hatari kubwa sana', { exact: true }).waitFor();
       await assertKiswahili(page, 'waiting SOS');

@@ -15,7 +15,6 @@ describe('codeLabel', () => {
     ['disasterSeverity', 'severe', 'Severe', 'Hatari kali'],
     ['disasterSeverity', 'critical', 'Critical', 'Hatari kubwa sana'],
     ['organisationType', 'fire_service', 'fire service', 'zimamoto'],
-    ['alertCategory', 'public_health', 'Public health', 'Afya ya umma'],
   ])('%s "%s" reads "%s", in Kiswahili "%s"', (kind, code, english, swahili) => {
     chooseLanguage('en');
     expect(codeLabel(kind, code)).toBe(english);
@@ -29,7 +28,7 @@ describe('codeLabel', () => {
     ['disasterType', 'constructor', 'constructor'],
     ['organisationType', '', ''],
     ['notificationStatus', null, ''],
-    ['alertCategory', undefined, ''],
+    ['disasterStatus', undefined, ''],
   ])('%s %j, which the page does not know, is shown as sent: %j', (kind, code, shown) => {
     chooseLanguage('sw');
     expect(codeLabel(kind, code)).toBe(shown);

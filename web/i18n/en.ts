@@ -142,9 +142,6 @@ export const en = {
   'outbox.signInNeeded': 'The server no longer accepts this session. Sign in again to send the waiting reports.',
   'outbox.waiting': 'Waiting to send',
   'outbox.sending': 'Sending…',
-  // On a waiting SOS's card: "waiting" must not read as "sent" to a person in danger.
-  'outbox.sosNotArrived': 'This SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.',
-  'outbox.sosNotArrivedForSignIn': 'This SOS has not reached anyone yet. It will be sent after you sign in again. If you can, call 999 or 112.',
   'outbox.refusedFallback': 'The server refused it.',
   'outbox.sent': 'Report sent',
   'outbox.notSent': 'Report not sent',
@@ -284,13 +281,6 @@ export const en = {
   'organisationType.disaster_response': 'disaster response',
   'organisationType.search_rescue': 'search and rescue',
   'organisationType.wildlife': 'wildlife service',
-  'alertCategory.disaster': 'Disaster',
-  'alertCategory.fire': 'Fire',
-  'alertCategory.flood': 'Flood',
-  'alertCategory.public_health': 'Public health',
-  'alertCategory.security': 'Security',
-  'alertCategory.traffic': 'Traffic',
-  'alertCategory.weather': 'Weather',
 
   // Notifications
   'notifications.title': 'Notifications',

@@ -4,7 +4,6 @@ import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader }
 import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
-import { codeLabel } from '../../i18n/codeLabels';
 
 function AlertCard({ alert }: { alert: Alert }) {
   useTexts();
@@ -13,7 +12,7 @@ function AlertCard({ alert }: { alert: Alert }) {
     <Card class="alert-card">
       <div class="badge-row">
         <Badge tone={severity.tone}>{severity.label}</Badge>
-        <Badge tone="muted">{codeLabel('alertCategory', alert.category)}</Badge>
+        <Badge tone="muted">{alert.category}</Badge>
       </div>
       <h2 class="alert-title">{alert.title}</h2>
       <p class="alert-body">{alert.body}</p>

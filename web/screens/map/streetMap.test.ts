@@ -31,16 +31,6 @@ describe("the map's own controls", () => {
     map.remove();
   });
 
-  it('follow a change of language while the map is shown, with one zoom control still', () => {
-    const { map, container } = newMap();
-    chooseLanguage('sw');
-    expect(named(container, '.leaflet-control-zoom-in')).toEqual(['Kuza ramani', 'Kuza ramani']);
-    expect(container.querySelectorAll('.leaflet-control-zoom')).toHaveLength(1);
-    map.remove();
-    // A removed map no longer listens.
-    expect(() => chooseLanguage('en')).not.toThrow();
-  });
-
   it.each([
     ['en', 'Close popup'],
     ['sw', 'Funga kidirisha'],

@@ -2,7 +2,7 @@ import 'leaflet/dist/leaflet.css';
 import './streetMap.css';
 import { Control, Map as LeafletMap, Popup, TileLayer, type LatLngExpression, type MapOptions } from 'leaflet';
 import { addBaseMap } from './baseMap';
-import { onLanguageChange, t } from '../../i18n/language';
+import { t } from '../../i18n/language';
 
 // What every map of the app shares: the first view, our own base layer, the street tiles with their
 // attribution, and the zoom limit.
@@ -22,22 +22,12 @@ function motionOptions(): MapOptions {
   return still ? { zoomAnimation: false, fadeAnimation: false, markerZoomAnimation: false, inertia: false } : {};
 }
 
-// Leaflet words its zoom buttons in English; ours take the catalogue's words, and take them again
-// when the language changes while the map is shown.
-function addZoomControl(map: LeafletMap): void {
-  const zoomControl = () => new Control.Zoom({ zoomInTitle: t('map.zoomIn'), zoomOutTitle: t('map.zoomOut') });
-  let zoom = zoomControl().addTo(map);
-  const stop = onLanguageChange(() => {
-    zoom.remove();
-    zoom = zoomControl().addTo(map);
-  });
-  map.on('unload', stop);
-}
-
 /** A street map over the base layer in the container at the first view, with the zoom and attribution controls. */
 export function createStreetMap(container: HTMLElement, options: MapOptions = {}): LeafletMap {
   const map = new LeafletMap(container, { ...motionOptions(), ...options, center: INITIAL_CENTER, zoom: INITIAL_ZOOM, zoomControl: false });
-  addZoomControl(map);
+  // Leaflet words its zoom buttons in English. The language is chosen on other screens, so a map
+  // is always made in the current one.
+  new Control.Zoom({ zoomInTitle: t('map.zoomIn'), zoomOutTitle: t('map.zoomOut') }).addTo(map);
   addBaseMap(map);
   new TileLayer(TILE_URL, { subdomains: TILE_SUBDOMAINS, maxZoom: MAX_ZOOM, attribution: TILE_ATTRIBUTION }).addTo(map);
   // The zoom limit is the map's own, so that it holds even before the tile layer has answered.
