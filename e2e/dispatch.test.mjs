@@ -6,7 +6,7 @@ import { Accounts, openSection, screenshot, signIn, startHarness } from './harne
 
 const FIRE_RESPONDER = { name: 'George Kamau', phone: '+254700100007' };
 const INCIDENT = { id: 'inc-0007', ref: 'VLM-24-0007', title: 'Warehouse fire in Industrial Area', reporter: Accounts.citizen };
-const FIRE_BRIGADE = { id: 'org-nbi-fire', label: 'Nairobi City Fire Brigade (fire_service)' };
+const FIRE_BRIGADE = { id: 'org-nbi-fire', label: 'Nairobi City Fire Brigade (fire service)' };
 
 describe('dispatch console', { timeout: 240_000 }, () => {
   let harness;

@@ -16,7 +16,7 @@ import {
 } from './harness.mjs';
 
 const SAVED = 'No connection — your report is saved and will be sent automatically.';
-const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
+const SOS_SAVED = 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.';
 const SIGN_OUT_QUESTION = '1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.';
 
 async function waitUntil(check, what, timeoutMs = 15_000) {

@@ -13,16 +13,18 @@ import { OfflineBanner } from './OfflineBanner';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
 import { sidebarEntries } from './routes';
 import { useTexts } from '../i18n/LanguageProvider';
+import { rolesLabel } from '../i18n/codeLabels';
 
 function UserBox() {
-  const t = useTexts();
+  // Its roles are in the current language; a change of language redraws it.
+  useTexts();
   const { me } = useAuth();
   const name = me?.user.fullName ?? '—';
   const roles = me?.user.roles ?? [];
   return (
     <div class="user-box" data-testid="user-box">
       <div class="user-name">{name}</div>
-      <div class="user-roles">{roles.length > 0 ? roles.join(', ') : t('common.citizen')}</div>
+      <div class="user-roles">{rolesLabel(roles)}</div>
     </div>
   );
 }

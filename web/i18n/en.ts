@@ -132,9 +132,9 @@ export const en = {
   'report.invalidLocation': 'Provide a valid location (latitude and longitude).',
   'report.failed': 'Failed to report incident',
   'report.saved': 'No connection — your report is saved and will be sent automatically.',
-  'report.sosSaved': 'No connection — your SOS is saved and will be sent automatically.',
+  'report.sosSaved': 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.',
   'report.savedForSignIn': 'Your session has ended — your report is saved and will be sent after you sign in again.',
-  'report.sosSavedForSignIn': 'Your session has ended — your SOS is saved and will be sent after you sign in again.',
+  'report.sosSavedForSignIn': 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.',
   'report.sent': 'Report sent.',
 
   // Reports waiting to be sent
@@ -218,6 +218,9 @@ export const en = {
   // Map
   'map.title': 'Map',
   'map.region': 'Incident map',
+  'map.zoomIn': 'Zoom in',
+  'map.zoomOut': 'Zoom out',
+  'map.closePopup': 'Close popup',
 
   // Responder
   'responder.title': 'Responder',
@@ -249,6 +252,35 @@ export const en = {
   'responderCategory.private_security': 'private security',
   'responderCategory.community_volunteer': 'community volunteer',
   'responderCategory.other': 'other',
+
+  // Codes the server sends, as people read them (an unknown code is shown as sent)
+  'role.dispatcher': 'dispatcher',
+  'role.agency-admin': 'agency administrator',
+  'role.government-officer': 'government officer',
+  'role.super-admin': 'super administrator',
+  'role.responder': 'responder',
+  'notificationStatus.read': 'Read',
+  'notificationStatus.unread': 'Unread',
+  'applicationState.submitted': 'Submitted',
+  'applicationState.under_review': 'Under review',
+  'applicationState.approved': 'Approved',
+  'applicationState.rejected': 'Rejected',
+  'disasterType.flood': 'Flood',
+  'disasterType.drought': 'Drought',
+  'disasterType.epidemic': 'Epidemic',
+  'disasterType.landslide': 'Landslide',
+  'disasterType.structural': 'Building collapse',
+  'disasterStatus.active': 'Active',
+  'disasterStatus.contained': 'Contained',
+  'disasterStatus.recovery': 'Recovery',
+  'disasterSeverity.severe': 'Severe',
+  'organisationType.police': 'police',
+  'organisationType.fire_service': 'fire service',
+  'organisationType.ambulance': 'ambulance service',
+  'organisationType.humanitarian': 'humanitarian',
+  'organisationType.disaster_response': 'disaster response',
+  'organisationType.search_rescue': 'search and rescue',
+  'organisationType.wildlife': 'wildlife service',
 
   // Notifications
   'notifications.title': 'Notifications',

@@ -44,7 +44,7 @@ describe('dashboard', () => {
       resolvedToday: 31,
     });
     renderDashboard(profile('David Kiptoo', ['responder', 'government-officer']));
-    expect(greeting()).toBe('Signed in as David Kiptoo · responder, government-officer');
+    expect(greeting()).toBe('Signed in as David Kiptoo · responder, government officer');
     // Nothing but the heading and the greeting while the counters are on their way.
     expect(tileLabels()).toEqual([]);
     await waitFor(() => expect(tileLabels()).toHaveLength(4));

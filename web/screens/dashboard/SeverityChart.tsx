@@ -1,10 +1,11 @@
-import { SeverityPalette } from '../../ui';
+import { SeverityPalette, formatCount } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
 
 const BAR_HEIGHT = 18;
 const GAP = 8;
-const LABEL_WIDTH = 84;
-const WIDTH = 320;
+// Wide enough for the longest severity in either language, "Hatari ya kupindukia" at 12 px.
+const LABEL_WIDTH = 136;
+const WIDTH = 372;
 const COUNT_WIDTH = 36;
 
 // Open incidents by severity as horizontal bars, in plain SVG. Text takes the theme's colours
@@ -27,7 +28,7 @@ export function SeverityChart({ rows }: { rows: { severity: string; count: numbe
             </text>
             <rect x={LABEL_WIDTH} y={y} width={width} height={BAR_HEIGHT} rx={3} fill={palette.color} />
             <text class="severity-chart-count" x={LABEL_WIDTH + width + 6} y={y + BAR_HEIGHT * 0.72}>
-              {count}
+              {formatCount(count)}
             </text>
           </g>
         );

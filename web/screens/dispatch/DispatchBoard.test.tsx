@@ -85,7 +85,7 @@ describe('dispatch board', () => {
     await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
     expect(eligibleOrganizations).toHaveBeenCalledWith(FIRE.id);
     expect(rowButton(FIRE.ref, 'Close')).toBeTruthy();
-    expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)', 'Red Cross (humanitarian)']);
+    expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire service)', 'Red Cross (humanitarian)']);
     expect(choice().value).toBe('');
     expect(dispatchButton().disabled).toBe(true);
     pick(RED_CROSS.id);
@@ -216,7 +216,7 @@ describe('dispatch board', () => {
       await act(async () => stale.resolve([RED_CROSS]));
       expect(optionLabels()).toEqual(['Select organisation…']);
       await act(async () => fresh.resolve([FIRE_BRIGADE]));
-      expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)']);
+      expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire service)']);
     });
   });
 
@@ -230,7 +230,7 @@ describe('dispatch board', () => {
     await openPanel(MEDICAL.ref, [AMBULANCE]);
     await act(async () => pending.resolve({}));
     expect(rowButton(MEDICAL.ref, 'Close')).toBeTruthy();
-    expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance)']);
+    expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance service)']);
   });
 
   describe('replies that cannot be read count as failed loads, silently', () => {

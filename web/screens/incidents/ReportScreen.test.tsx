@@ -12,6 +12,7 @@ import { IncidentListScreen } from './IncidentListScreen';
 import { deferred } from '../../test/deferred';
 import type { ComponentChildren } from 'preact';
 import { useLayoutEffect } from 'preact/hooks';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn(), myIncidents: vi.fn() } }));
 
@@ -58,7 +59,10 @@ describe('report form', () => {
     createIncident.mockReset();
     confirm = vi.spyOn(window, 'confirm');
   });
-  afterEach(() => confirm.mockRestore());
+  afterEach(() => {
+    confirm.mockRestore();
+    chooseLanguage('system');
+  });
 
   it("draws the form before the card's shadow, which the engine blurs slowly, and adds the shadow after", async () => {
     // A parent's layout effect runs once the first frame's DOM is in place, before any effect.
@@ -87,6 +91,24 @@ describe('report form', () => {
     expect(field('Latitude').placeholder).toBe('-1.2864');
     expect(field('Longitude').placeholder).toBe('36.8172');
     expect(categories).toHaveBeenCalledWith();
+  });
+
+  it.each([
+    ['en', ['Select category…', 'Fire', 'Medical emergency', 'Crime in progress', 'Flooding']],
+    ['sw', ['Chagua aina…', 'Moto', 'Medical emergency', 'Crime in progress', 'Flooding']],
+  ] as const)('names the categories in %s: the Kiswahili name where there is one, else the English one', async (language, names) => {
+    chooseLanguage(language);
+    categories.mockReset().mockResolvedValue([
+      { slug: 'fire', labelEn: 'Fire', labelSw: 'Moto' },
+      { slug: 'medical', labelEn: 'Medical emergency' },
+      { slug: 'crime', labelEn: 'Crime in progress', labelSw: 42 },
+      { slug: 'flood', labelEn: 'Flooding', labelSw: ' ' },
+    ] as never);
+    await renderReport();
+    const select = document.querySelector('#report-category') as HTMLSelectElement;
+    await waitFor(() => expect(select.options).toHaveLength(5));
+    expect([...select.options].map((option) => option.text)).toEqual(names);
+    expect([...select.options].map((option) => option.value)).toEqual(['', 'fire', 'medical', 'crime', 'flood']);
   });
 
   it('leaves only the placeholder when the categories fail to load, silently', async () => {
@@ -251,7 +273,10 @@ describe('a report that cannot reach the server', () => {
     createIncident.mockReset();
     vi.spyOn(window, 'confirm').mockReturnValue(true);
   });
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    chooseLanguage('system');
+  });
   const renderReportWithOutbox = () =>
     renderScreen(
       <OutboxProvider>
@@ -264,9 +289,9 @@ describe('a report that cannot reach the server', () => {
     ['no reply at all', new TypeError('Failed to fetch'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a time-out', new ApiError(408, 'http_error', 'Request failed (408)'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a rate limit', new ApiError(429, 'http_error', 'Request failed (429)'), false, 'No connection — your report is saved and will be sent automatically.'],
-    ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS is saved and will be sent automatically.'],
+    ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.'],
     ['an ended session', new ApiError(401, 'unauthorized', 'Sign in to continue.'), false, 'Your session has ended — your report is saved and will be sent after you sign in again.'],
-    ['an SOS in an ended session', new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'), true, 'Your session has ended — your SOS is saved and will be sent after you sign in again.'],
+    ['an SOS in an ended session', new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'), true, 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.'],
   ])('%s: the report waits in the outbox for its account and the form says so', async (_case, failure, sos, line) => {
     createIncident.mockRejectedValue(failure);
     renderReportWithOutbox();
@@ -278,6 +303,22 @@ describe('a report that cannot reach the server', () => {
     expect(waiting).toMatchObject({ sos, report: createIncident.mock.calls[0][0] });
     // Emptied, so that pressing again does not keep a second copy.
     expect([field('Category').value, field('Title (optional)').value, field('Latitude').value]).toEqual(['', '', '']);
+  });
+
+  it.each<[string, unknown, string]>([
+    ['no reply at all', new TypeError('Failed to fetch'), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
+    [
+      'an ended session',
+      new ApiError(401, 'unauthorized', 'Sign in to continue.'),
+      'Muda wako wa kuingia umekwisha — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa utakapoingia tena. Ikiwezekana, piga simu 999 au 112.',
+    ],
+  ])('in Kiswahili, an SOS kept after %s says that it has not reached anyone', async (_case, failure, line) => {
+    createIncident.mockRejectedValue(failure);
+    renderReportWithOutbox();
+    await fillForm({ category: 'fire', lat: '-1.28', lng: '36.81' });
+    act(() => chooseLanguage('sw'));
+    fireEvent.click(sosButton());
+    expect((await screen.findByRole('status')).textContent).toBe(line);
   });
 
   it.each<[string, unknown, string]>([

@@ -10,6 +10,7 @@ import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
 import { sendReport } from './sendReport';
 import { SEVERITY_CHOICES, checkReport, type ReportFields } from './reportForm';
+import { categoryName } from './categoryName';
 import { paths } from '../../app/paths';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
@@ -91,7 +92,7 @@ export function ReportScreen() {
           <option value="">{t('report.selectCategory')}</option>
           {categories.map((category) => (
             <option key={category.slug} value={category.slug}>
-              {category.labelEn}
+              {categoryName(category)}
             </option>
           ))}
         </select>

@@ -30,6 +30,8 @@ export function WaitingReports() {
                 <Badge tone={severity.tone}>{severity.label}</Badge>
               </div>
               <div class="incident-card-title">{reportLabel(entry.report)}</div>
+              {/* Said as on the form: "waiting" must not read as "sent" to a person in danger. */}
+              {entry.sos && <p class="waiting-sos-note">{t(signInNeeded ? 'report.sosSavedForSignIn' : 'report.sosSaved')}</p>}
             </div>
             <div class="waiting-card-end">
               <span class="incident-card-time">{formatDateTime(entry.savedAt)}</span>
