@@ -52,6 +52,17 @@ describe('the frame', () => {
   });
 
   it.each([
+    ['/report', 'Report'],
+    ['/', 'Dashboard'],
+    ['/Incidents/', 'Incidents'],
+    ['/incidents/7', 'Incidents'],
+  ])('marks the entry of %s as the current page', (path, current) => {
+    const { container } = renderFrame(path);
+    const marked = [...container.querySelectorAll('.nav-entry[aria-current="page"]')].map((a) => a.textContent);
+    expect(marked).toEqual([current]);
+  });
+
+  it.each([
     ['a citizen', { fullName: 'Amina Otieno', roles: [] }, 'Amina Otieno', 'citizen'],
     ['a dispatcher', { fullName: 'Jo Kamau', roles: ['dispatcher', 'agency-admin'] }, 'Jo Kamau', 'dispatcher, agency-admin'],
     ['a user without a name', { fullName: null, roles: ['responder'] }, '—', 'responder'],
