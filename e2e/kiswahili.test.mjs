@@ -127,7 +127,7 @@ describe('Kiswahili', () => {
       await page.getByRole('button', { name: 'SOS' }).click();
       assert.equal(await question, 'Tuma SOS? Hii inaripoti dharura ya hatari kubwa mahali palipotajwa.');
       await page.waitForFunction((before) => /^#\/incidents\/[^/]+$/.test(location.hash) && location.hash !== before, detailBefore);
-      await page.getByText('Hatari kubwa', { exact: true }).first().waitFor();
+      await page.locator('.badge', { hasText: 'Hatari kubwa' }).first().waitFor();
       await assertKiswahili(page, 'SOS detail');
 
       await page.locator('a.nav-entry[href="#/alerts"]').click();
