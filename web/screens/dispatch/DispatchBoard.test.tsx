@@ -247,6 +247,11 @@ describe('dispatch board', () => {
     await act(async () => pending.resolve({}));
     expect(rowButton(MEDICAL.ref, 'Close')).toBeTruthy();
     expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance)']);
+    // Said, without taking the focus away from the panel now open.
+    expect(screen.getByRole('status').textContent).toBe('VLM-24-0001 dispatched to City Fire Brigade.');
+    // Effects run after the next frame.
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    expect(screen.getByRole('status')).not.toBe(document.activeElement);
   });
 
   describe('replies that cannot be read count as failed loads, silently', () => {

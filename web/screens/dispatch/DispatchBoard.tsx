@@ -44,11 +44,12 @@ export function DispatchBoard() {
     }).data ?? [];
   const [chosen, setChosen] = useState('');
   const assign = useAction({ failureText: t('dispatch.assignFailed') });
-  // What the last dispatch did, said in a line that takes the focus: the row it came from leaves the queue.
-  const [dispatched, setDispatched] = useState<{ text: string } | null>(null);
+  // What the last dispatch did, said in a line that takes the focus (the row it came from leaves
+  // the queue), unless the user has moved on to another panel meanwhile.
+  const [dispatched, setDispatched] = useState<{ text: string; focus: boolean } | null>(null);
   const notice = useRef<HTMLParagraphElement>(null);
   useEffect(() => {
-    if (dispatched) notice.current?.focus();
+    if (dispatched?.focus) notice.current?.focus();
   }, [dispatched]);
   // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
@@ -86,8 +87,9 @@ export function DispatchBoard() {
       // Only the panel that was dispatched closes; one opened meanwhile stays open. The server
       // decides what still waits, so the queue is loaded again.
       () => {
-        if (panelGeneration.current === generation) closePanel();
-        setDispatched({ text: t('dispatch.dispatched', { ref, organisation }) });
+        const current = panelGeneration.current === generation;
+        if (current) closePanel();
+        setDispatched({ text: t('dispatch.dispatched', { ref, organisation }), focus: current });
         queue.reload();
       },
     );
