@@ -69,7 +69,7 @@ describe('dispatch console', { timeout: 240_000 }, () => {
       await openSection(page, 'Dispatch', '#/dispatch');
       await page.getByText('Your responder assignments').waitFor();
       const card = page.locator('.assignment-card', { hasText: INCIDENT.ref });
-      const statusBadge = (label) => card.locator('.badge', { hasText: new RegExp(`^${label}$`) });
+      const statusBadge = (label) => card.locator('.badge', { hasText: new RegExp(`^Status: ${label}$`) });
       const buttons = () => card.getByRole('button').allTextContents();
       await statusBadge('Assigned').waitFor();
       assert.deepEqual(await buttons(), ['Accept', 'Decline']);
