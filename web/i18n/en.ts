@@ -266,7 +266,7 @@ export const en = {
   'role.super-admin': 'super administrator',
   'role.responder': 'responder',
   'notificationStatus.read': 'Read',
-  'notificationStatus.unread': 'Unread',
+  'notificationStatus.unread': 'Not read',
   'applicationState.submitted': 'Submitted',
   'applicationState.under_review': 'Under review',
   'applicationState.approved': 'Approved',
@@ -294,8 +294,6 @@ export const en = {
   'notifications.loadFailed': 'Failed to load notifications',
   'notifications.markAll': 'Mark all read',
   'notifications.none': 'No notifications',
-  'notifications.read': 'Read',
-  'notifications.unread': 'Not read',
   'notifications.newUpdate': 'New update: {event}',
 
   // Account

@@ -299,8 +299,6 @@ export const sw: Catalogue = {
   'notifications.loadFailed': 'Imeshindwa kupakia arifa',
   'notifications.markAll': 'Weka zote zimesomwa',
   'notifications.none': 'Hakuna arifa',
-  'notifications.read': 'Imesomwa',
-  'notifications.unread': 'Haijasomwa',
   'notifications.newUpdate': 'Habari mpya: {event}',
 
   'settings.title': 'Akaunti na usalama',
