@@ -13,6 +13,7 @@
 
 #include "core/config.hpp"
 #include "core/ordered_queue.hpp"
+#include "desktop_language.hpp"
 
 namespace velmora {
 namespace {
@@ -68,8 +69,8 @@ std::string escape_markup(std::string_view text) {
 GVariant* notify_parameters(const DesktopNotification& notification, guint32 replaces, bool body_markup) {
   const std::string& app = executable_name();
   const std::string desktop_entry(kHostConfig.identifier);
-  // A click on the notification itself is the "default" action.
-  const gchar* actions[] = {"default", "Open", nullptr};
+  // A click on the notification itself is the "default" action; its button speaks the app's language.
+  const gchar* actions[] = {"default", host_texts().open, nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry.c_str()));

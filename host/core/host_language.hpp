@@ -1,9 +1,12 @@
 // The desktop's languages, as the web engine and the host's own texts use them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 
@@ -13,6 +16,9 @@ namespace velmora {
 // tag once. Names that are not a plain language[_TERRITORY] are left out too.
 std::vector<std::string> language_tags(const std::vector<std::string_view>& locale_names);
 
+// The languages the app speaks.
+enum class Language { English, Kiswahili };
+
 // The host's texts in one language.
 struct HostTexts {
   const char* ok;
@@ -20,9 +26,23 @@ struct HostTexts {
   const char* crash_title;
   const char* crash_text;
   const char* try_again;
+  const char* open;  // the notification's action
 };
 
+const HostTexts& host_texts_in(Language language);
+
 // English, or Kiswahili when it comes before English among `tags`.
+Language language_for(const std::vector<std::string>& tags);
 const HostTexts& host_texts_for(const std::vector<std::string>& tags);
+
+// The language the page names: "en" or "sw", as its catalogue is keyed; nothing else.
+std::optional<Language> known_language(std::string_view name);
+
+// The language argument of a command the page calls with the language it speaks, or the error text.
+struct LanguageArgument {
+  std::optional<Language> value;
+  std::string error;
+};
+LanguageArgument language_argument(const nlohmann::json& args, std::string_view command);
 
 }  // namespace velmora

@@ -29,3 +29,4 @@ export type { Glyph, GlyphProps } from './glyphs';
 export { formatDateTime, formatTimeOfDay } from './formatDateTime';
 export { useFocusInside } from './focusInside';
 export type { FocusInsideOptions } from './focusInside';
+export { useScreenTitle, useProductTitleOnLeave } from './screenTitle';

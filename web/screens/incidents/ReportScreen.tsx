@@ -53,7 +53,8 @@ export function ReportScreen() {
   };
 
   const submit = async (sos: boolean) => {
-    if (sos && !(await askConfirmation(t('report.sosQuestion')))) return;
+    const sosTexts = { title: t('confirm.sosTitle'), okLabel: t('confirm.sosSend'), cancelLabel: t('confirm.sosKeep') };
+    if (sos && !(await askConfirmation(t('report.sosQuestion'), sosTexts))) return;
     const check = checkReport(fields, sos);
     setSaved(null);
     if (!check.ok) {
