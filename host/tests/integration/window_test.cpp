@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -84,6 +85,28 @@ TEST_F(HostWindow, ZoomKeysStopAtTheHostAndCtrl0ReachesThePage) {
     const json keys = run("return window.__keys;").value;
     EXPECT_EQ(keys, c.key ? json::array({c.key}) : json::array()) << keys.dump();
     EXPECT_EQ(webkit_web_view_get_zoom_level(view()), 1.0);
+  }
+}
+
+// GNOME's "Large Text" sets the text scaling factor, which reaches the toolkit as gtk-xft-dpi.
+TEST_F(HostWindow, DrawsThePageLargerWithTheDesktopsLargerText) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gint normal_dpi = 0;
+  g_object_get(settings, "gtk-xft-dpi", &normal_dpi, nullptr);
+  ASSERT_EQ(normal_dpi, 96 * 1024) << "the session's text scaling factor is not 1";
+  struct Restore {
+    GtkSettings* settings;
+    gint dpi;
+    ~Restore() { g_object_set(settings, "gtk-xft-dpi", dpi, nullptr); }
+  } restore{settings, normal_dpi};
+  auto css_width = [&] { return run("return innerWidth;").value.get<double>(); };
+  const double normal = css_width();
+  for (double factor : {1.25, 1.5}) {
+    SCOPED_TRACE(factor);
+    g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * factor), nullptr);
+    // The same window holds fewer CSS pixels: everything the page draws, text first, is larger.
+    EXPECT_TRUE(spin_until([&] { return std::abs(css_width() * factor - normal) <= 1.5; }, 5000))
+        << css_width() << " CSS pixels wide, " << normal << " at 1";
   }
 }
 
