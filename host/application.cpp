@@ -7,6 +7,7 @@
 #include "core/bridge_secret.hpp"
 #include "core/config.hpp"
 #include "core/embedded.hpp"
+#include "desktop_language.hpp"
 #include "dialogs.hpp"
 #include "keychain.hpp"
 #include "notifications.hpp"
@@ -45,6 +46,7 @@ HostApp::HostApp() {
       register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? GTK_WINDOW(window_) : nullptr; }));
   scripts_.sources.push_back(page_script("/dialog.js"));
   register_keychain_commands(router_);
+  register_language_command(router_);
   policy_ = build_content_security_policy(build_api_origin());
 }
 

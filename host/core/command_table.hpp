@@ -38,6 +38,8 @@ inline constexpr CommandEntry kNotificationIsPermissionGranted{"plugin:notificat
 inline constexpr CommandEntry kNotificationRequestPermission{"plugin:notification|request_permission", kMainWindow};
 inline constexpr CommandEntry kNotificationNotify{"plugin:notification|notify", kMainWindow};
 inline constexpr CommandEntry kDialogMessage{"plugin:dialog|message", kMainWindow};
+// The language the page speaks, for the host's own texts (dialog buttons, notification action, crash panel).
+inline constexpr CommandEntry kSetLanguage{"set_language", kMainWindow};
 }  // namespace commands
 
 inline constexpr std::array kCommandTable{
@@ -48,6 +50,7 @@ inline constexpr std::array kCommandTable{
     commands::kNotificationRequestPermission,
     commands::kNotificationNotify,
     commands::kDialogMessage,
+    commands::kSetLanguage,
 };
 
 // Every entry has a name and a grant, and no name is listed twice.

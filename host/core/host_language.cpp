@@ -1,5 +1,7 @@
 #include "host_language.hpp"
 
+#include "bridge.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -39,6 +41,7 @@ constexpr HostTexts kEnglish{
         {"its cache folder cannot be used",
          "Make it a folder this user can write to, or set XDG_CACHE_HOME to another folder."},
     },
+    "Open",
 };
 
 constexpr HostTexts kKiswahili{
@@ -77,6 +80,7 @@ constexpr HostTexts kKiswahili{
          "Ifanye iwe folda ambayo mtumiaji huyu anaweza kuandika ndani yake, au weka XDG_CACHE_HOME kwenye folda "
          "nyingine."},
     },
+    "Fungua",
 };
 
 bool all_of_class(std::string_view text, int (*is_class)(int)) {
@@ -101,13 +105,28 @@ std::vector<std::string> language_tags(const std::vector<std::string_view>& loca
   return tags;
 }
 
-const HostTexts& host_texts_for(const std::vector<std::string>& tags) {
+const HostTexts& host_texts_in(Language language) { return language == Language::Kiswahili ? kKiswahili : kEnglish; }
+
+Language language_for(const std::vector<std::string>& tags) {
   for (const std::string& tag : tags) {
-    const std::string_view language = std::string_view(tag).substr(0, tag.find('-'));
-    if (language == "sw") return kKiswahili;
-    if (language == "en") return kEnglish;
+    if (std::optional<Language> known = known_language(std::string_view(tag).substr(0, tag.find('-')))) return *known;
   }
-  return kEnglish;
+  return Language::English;
+}
+
+const HostTexts& host_texts_for(const std::vector<std::string>& tags) { return host_texts_in(language_for(tags)); }
+
+std::optional<Language> known_language(std::string_view name) {
+  if (name == "sw") return Language::Kiswahili;
+  if (name == "en") return Language::English;
+  return std::nullopt;
+}
+
+LanguageArgument language_argument(const nlohmann::json& args, std::string_view command) {
+  StringArgument name = string_argument(args, "language", command);
+  if (!name.value) return {std::nullopt, name.error};
+  if (std::optional<Language> language = known_language(*name.value)) return {language, {}};
+  return {std::nullopt, "invalid args `language` for command `" + std::string(command) + "`: expected \"en\" or \"sw\""};
 }
 
 std::string more_urgent_alerts(const HostTexts& texts, std::size_t count) {

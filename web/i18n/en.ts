@@ -330,4 +330,12 @@ export const en = {
   'live.offline': 'Offline',
   'live.paused': 'Live updates are paused — lists may be out of date.',
   'notifications.showOlder': 'Show older',
+
+  // The host's confirmation dialogs: a title, and buttons that say what they do.
+  'confirm.sosTitle': 'Emergency SOS',
+  'confirm.sosSend': 'Send SOS',
+  'confirm.sosKeep': "Don't send",
+  'confirm.signOutTitle': 'Sign out',
+  'confirm.signOut': 'Sign out',
+  'confirm.signOutStay': 'Stay signed in',
 };

@@ -333,4 +333,11 @@ export const sw: Catalogue = {
   'live.offline': 'Nje ya mtandao',
   'live.paused': 'Taarifa za moja kwa moja zimesimama — orodha huenda si za sasa.',
   'notifications.showOlder': 'Onyesha za zamani',
+
+  'confirm.sosTitle': 'SOS ya dharura',
+  'confirm.sosSend': 'Tuma SOS',
+  'confirm.sosKeep': 'Usitume',
+  'confirm.signOutTitle': 'Toka',
+  'confirm.signOut': 'Toka',
+  'confirm.signOutStay': 'Usitoke',
 };

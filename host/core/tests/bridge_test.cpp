@@ -142,6 +142,7 @@ TEST(CommandTable, OpensTheCredentialCommandsToThePageAndGrantsTheServicesToWind
                 {"plugin:notification|request_permission", "main"},
                 {"plugin:notification|notify", "main"},
                 {"plugin:dialog|message", "main"},
+                {"set_language", "main"},
             }));
 }
 
