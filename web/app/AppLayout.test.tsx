@@ -5,7 +5,6 @@ import { act, renderScreen, signedInSession, testProfile } from '../test/render'
 import { chooseLanguage } from '../i18n/language';
 import { LanguageProvider } from '../i18n/LanguageProvider';
 import { AppLayout } from './AppLayout';
-import { chooseLanguage } from '../i18n/language';
 
 function Broken(): never {
   throw new Error('Unexpected reply: incidents missing');
