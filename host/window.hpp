@@ -20,7 +20,7 @@ G_DECLARE_FINAL_TYPE(VelmoraMainWindow, velmora_main_window, VELMORA, MAIN_WINDO
 G_END_DECLS
 
 // Builds the window and its web view, opens the bridge's channel to `router`
-// and starts loading the document.
+// and starts loading the document; the window is not shown yet.
 VelmoraMainWindow* velmora_main_window_new(const velmora::CommandRouter& router, const velmora::PageScripts& scripts,
                                            const velmora::EmbeddedBundle& bundle,
                                            const velmora::ContentSecurityPolicy& policy);

@@ -13,6 +13,15 @@ constexpr HostTexts kEnglish{
     "The page stopped working",
     "It stopped three times within a minute, so VELMORA did not start it again on its own.",
     "Try again",
+    "VELMORA is running in the background",
+    "Alerts keep arriving while the window is closed.",
+    "Open",
+    "Quit",
+    "VELMORA is still sending 1 report. It will close when the report is sent.",
+    "VELMORA is still sending {count} reports. It will close when the reports are sent.",
+    "VELMORA could not send every report. Open it to see why.",
+    "1 report has not been sent. Quit anyway? It will be sent the next time VELMORA runs.",
+    "{count} reports have not been sent. Quit anyway? They will be sent the next time VELMORA runs.",
 };
 
 constexpr HostTexts kKiswahili{
@@ -21,6 +30,15 @@ constexpr HostTexts kKiswahili{
     "Ukurasa umeacha kufanya kazi",
     "Umesimama mara tatu ndani ya dakika moja, kwa hiyo VELMORA haikuuanzisha tena yenyewe.",
     "Jaribu tena",
+    "VELMORA inaendelea kufanya kazi chinichini",
+    "Tahadhari zinaendelea kufika dirisha likiwa limefungwa.",
+    "Fungua",
+    "Funga kabisa",
+    "VELMORA bado inatuma ripoti 1. Itafungwa ripoti ikishatumwa.",
+    "VELMORA bado inatuma ripoti {count}. Itafungwa ripoti zikishatumwa.",
+    "VELMORA haikuweza kutuma kila ripoti. Ifungue uone sababu.",
+    "Ripoti 1 haijatumwa. Ungependa kufunga hata hivyo? Itatumwa VELMORA itakapofunguliwa tena.",
+    "Ripoti {count} hazijatumwa. Ungependa kufunga hata hivyo? Zitatumwa VELMORA itakapofunguliwa tena.",
 };
 
 bool all_of_class(std::string_view text, int (*is_class)(int)) {
@@ -43,6 +61,13 @@ std::vector<std::string> language_tags(const std::vector<std::string_view>& loca
     if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
   }
   return tags;
+}
+
+std::string with_count(const char* one, const char* other, std::size_t count) {
+  std::string text = count == 1 ? one : other;
+  constexpr std::string_view kPlace = "{count}";
+  if (std::size_t at = text.find(kPlace); at != std::string::npos) text.replace(at, kPlace.size(), std::to_string(count));
+  return text;
 }
 
 const HostTexts& host_texts_for(const std::vector<std::string>& tags) {

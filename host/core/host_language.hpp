@@ -1,6 +1,7 @@
 // The desktop's languages, as the web engine and the host's own texts use them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,21 @@ struct HostTexts {
   const char* crash_title;
   const char* crash_text;
   const char* try_again;
+  // Background mode: the one notice that the app keeps running, its buttons, and what is said
+  // while reports wait. A text with {count} has one form for 1 and one for any other number.
+  const char* background_title;
+  const char* background_body;
+  const char* open;
+  const char* quit;
+  const char* still_sending_one;
+  const char* still_sending_other;
+  const char* not_all_sent;
+  const char* quit_question_one;
+  const char* quit_question_other;
 };
+
+// `one` for a count of 1, `other` otherwise, with {count} replaced by the number.
+std::string with_count(const char* one, const char* other, std::size_t count);
 
 // English, or Kiswahili when it comes before English among `tags`.
 const HostTexts& host_texts_for(const std::vector<std::string>& tags);

@@ -142,6 +142,10 @@ TEST(CommandTable, OpensTheCredentialCommandsToThePageAndGrantsTheServicesToWind
                 {"plugin:notification|request_permission", "main"},
                 {"plugin:notification|notify", "main"},
                 {"plugin:dialog|message", "main"},
+                {"background_settings", "main"},
+                {"set_background_settings", "main"},
+                {"in_background", "main"},
+                {"outbox_waiting", "main"},
             }));
 }
 
