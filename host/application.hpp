@@ -17,15 +17,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "background.hpp"
 #include "background_notice.hpp"
 #include "core/bridge.hpp"
+#include "core/start_refusal.hpp"
 #include "window.hpp"
 
 namespace velmora {
 
-// The exit status of a start that cannot go on: no display, no sandbox for the web process.
+// The exit status of a start that cannot go on: no display, no sandbox for the web process, no usable folders.
 inline constexpr int kStartupFailure = 101;
 
 class HostApp {
@@ -65,8 +67,10 @@ class HostApp {
   std::function<void()> outbox_changed_;
   Background background_;
   VelmoraMainWindow* window_ = nullptr;  // the toolkit's, as every toplevel
+  std::vector<std::function<void()>> document_ended_;  // the services' ends of the page's document
 
   static void on_window_destroyed(HostApp* self);
+  static void on_document_ended(HostApp* self);
 };
 
 class Application {
@@ -107,8 +111,8 @@ class Application {
   // Ends the process: the window goes (its size is kept) and the loop ends.
   void quit_now();
   void ask_before_quitting();
-  // Ends the process because its web process runs outside the sandbox.
-  void refuse_unsandboxed(const std::string& line);
+  // Ends the process because its web process runs outside the sandbox, once the user has read why.
+  void refuse_unsandboxed(const StartRefusal& refusal);
 
   static void on_startup(Application* self);
   static void on_activate(Application* self);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "start_refusal.hpp"
+
 namespace velmora {
 
 // POSIX locale names, most preferred first, as g_get_language_names() gives them from LANGUAGE,
@@ -14,6 +16,12 @@ namespace velmora {
 // tag once. Names that are not a plain language[_TERRITORY] are left out too.
 std::vector<std::string> language_tags(const std::vector<std::string_view>& locale_names);
 
+// Why the host will not start, and what the user can do about it.
+struct ObstacleTexts {
+  const char* reason;
+  const char* advice;
+};
+
 // The host's texts in one language.
 struct HostTexts {
   const char* ok;
@@ -21,6 +29,12 @@ struct HostTexts {
   const char* crash_title;
   const char* crash_text;
   const char* try_again;
+  // The one notification that stands for grave ones a slow notification server could not take
+  // one by one; "{count}" is replaced by their number.
+  const char* one_more_urgent_alert;
+  const char* more_urgent_alerts;
+  const char* cannot_start;
+  ObstacleTexts obstacles[kStartObstacles];  // in the order of StartObstacle
   // Background mode: the one notice that the app keeps running, its buttons, and what is said
   // while reports wait. A text with {count} has one form for 1 and one for any other number.
   const char* background_title;
@@ -39,5 +53,8 @@ std::string with_count(const char* one, const char* other, std::size_t count);
 
 // English, or Kiswahili when it comes before English among `tags`.
 const HostTexts& host_texts_for(const std::vector<std::string>& tags);
+
+// The summary of `count` grave notifications in `texts`' language.
+std::string more_urgent_alerts(const HostTexts& texts, std::size_t count);
 
 }  // namespace velmora
