@@ -255,9 +255,9 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   gtk_stack_add_named(self->content, crash_panel_new(G_CALLBACK(on_try_again), self), "crashed");
   gtk_container_add(GTK_CONTAINER(self), GTK_WIDGET(self->content));
   webkit_web_view_load_uri(self->view, page_document_uri().c_str());
-  gtk_widget_show_all(GTK_WIDGET(self));
+  // The window itself is shown by its owner: a start in the background never shows it.
+  gtk_widget_show_all(GTK_WIDGET(self->content));
   gtk_stack_set_visible_child_name(self->content, "page");
-  gtk_window_present(window);
 }
 
 }  // namespace

@@ -40,10 +40,23 @@ struct HostTexts {
   const char* more_urgent_alerts;
   const char* cannot_start;
   ObstacleTexts obstacles[kStartObstacles];  // in the order of StartObstacle
-  const char* open;  // the notification's action
+  // Background mode: the one notice that the app keeps running, its buttons, and what is said
+  // while reports wait. A text with {count} has one form for 1 and one for any other number.
+  const char* background_title;
+  const char* background_body;
+  const char* open;
+  const char* quit;
+  const char* still_sending_one;
+  const char* still_sending_other;
+  const char* not_all_sent;
+  const char* quit_question_one;
+  const char* quit_question_other;
 };
 
 const HostTexts& host_texts_in(Language language);
+
+// `one` for a count of 1, `other` otherwise, with {count} replaced by the number.
+std::string with_count(const char* one, const char* other, std::size_t count);
 
 // English, or Kiswahili when it comes before English among `tags`.
 Language language_for(const std::vector<std::string>& tags);

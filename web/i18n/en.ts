@@ -314,6 +314,10 @@ export const en = {
   'settings.noDevices': 'No registered devices.',
   'settings.lastSeen': 'Last seen {time}',
   'settings.remove': 'Remove',
+  'settings.whenClosed': 'When the window is closed',
+  'settings.keepReceivingAlerts': 'Keep receiving alerts',
+  'settings.startAtLogin': 'Start at login',
+  'settings.backgroundFailed': 'The setting could not be changed.',
 
   // Failures the page itself words
   'failure.unreadableReply': 'The server sent a reply that could not be read.',

@@ -318,6 +318,10 @@ export const sw: Catalogue = {
   'settings.noDevices': 'Hakuna kifaa kilichosajiliwa.',
   'settings.lastSeen': 'Ilionekana mwisho {time}',
   'settings.remove': 'Ondoa',
+  'settings.whenClosed': 'Dirisha likifungwa',
+  'settings.keepReceivingAlerts': 'Endelea kupokea tahadhari',
+  'settings.startAtLogin': 'Anza unapoingia kwenye kompyuta',
+  'settings.backgroundFailed': 'Mpangilio haukuweza kubadilishwa.',
 
   'failure.unreadableReply': 'Seva imetuma jibu lisiloweza kusomwa.',
   'failure.request': 'Ombi halikufaulu ({status})',

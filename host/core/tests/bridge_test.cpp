@@ -143,6 +143,10 @@ TEST(CommandTable, OpensTheCredentialCommandsToThePageAndGrantsTheServicesToWind
                 {"plugin:notification|notify", "main"},
                 {"plugin:dialog|message", "main"},
                 {"set_language", "main"},
+                {"background_settings", "main"},
+                {"set_background_settings", "main"},
+                {"in_background", "main"},
+                {"outbox_waiting", "main"},
             }));
 }
 

@@ -67,5 +67,16 @@ TEST(HostLanguage, ThePageNamesOnlyALanguageItsCatalogueHas) {
   }
 }
 
+TEST(HostLanguage, CountsReportsInBothLanguages) {
+  const HostTexts& en = host_texts_for({"en"});
+  const HostTexts& sw = host_texts_for({"sw"});
+  EXPECT_EQ(with_count(en.quit_question_one, en.quit_question_other, 1),
+            "1 report has not been sent. Quit anyway? It will be sent the next time VELMORA runs.");
+  EXPECT_EQ(with_count(en.still_sending_one, en.still_sending_other, 3),
+            "VELMORA is still sending 3 reports. It will close when the reports are sent.");
+  EXPECT_EQ(with_count(sw.still_sending_one, sw.still_sending_other, 2),
+            "VELMORA bado inatuma ripoti 2. Itafungwa ripoti zikishatumwa.");
+}
+
 }  // namespace
 }  // namespace velmora
