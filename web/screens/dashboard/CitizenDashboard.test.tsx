@@ -111,7 +111,7 @@ describe("a citizen's dashboard", () => {
       expect(within(block('Alerts in force')).queryByText(/^Could not refresh/)).toBeNull();
     });
 
-    it('follows live events, as the alerts screen does', async () => {
+    it('follows live events', async () => {
       const { setEventCount } = renderDashboard();
       await within(block('Alerts in force')).findByText('No active alerts.');
       activeAlerts.mockResolvedValue([alert('a9', 'critical', 'Flash floods')]);
