@@ -55,7 +55,7 @@ describe('notification centre', { timeout: 180_000 }, () => {
       await cardTitled(page, 'Responders arrived').waitFor();
       assert.equal(await cards(page).count(), seeded + 1);
       const fresh = cardTitled(page, 'Responders arrived');
-      assert.equal(await fresh.locator('.badge').textContent(), 'Unread');
+      assert.equal(await fresh.locator('.badge').textContent(), 'Not read');
       assert.match(await fresh.textContent(), /the ambulance is on scene/);
       await screenshot(page, 'notifications-live');
 

@@ -195,7 +195,7 @@ describe('where it happened', { timeout: 120_000 }, () => {
       assert.equal(await page.locator('.location-pin').count(), 0);
       // Its own base layer, under tiles that never come: Kenya's outline and the capital's name.
       assert.equal(await page.locator('.location-picker path.base-map-home').count(), 1);
-      await page.locator('.location-picker .base-map-town', { hasText: 'Nairobi' }).waitFor();
+      await page.locator('.location-picker .base-map-town:has([data-name="Nairobi"])').waitFor();
       await map.scrollIntoViewIfNeeded();
       const box = await map.boundingBox();
       const click = { x: box.x + box.width / 2, y: box.y + box.height / 3 };

@@ -53,6 +53,17 @@ describe('the frame', () => {
     expect(glyph('Alerts')).not.toBe(glyph('Dashboard'));
   });
 
+  it.each([
+    ['/report', 'Report'],
+    ['/', 'Dashboard'],
+    ['/Incidents/', 'Incidents'],
+    ['/incidents/7', 'Incidents'],
+  ])('marks the entry of %s as the current page', (path, current) => {
+    const { container } = renderFrame(path);
+    const marked = [...container.querySelectorAll('.nav-entry[aria-current="page"]')].map((a) => a.textContent);
+    expect(marked).toEqual([current]);
+  });
+
   it.each<['en' | 'sw', string, { fullName: string | null; roles: string[] }, string, string]>([
     ['en', 'a citizen', { fullName: 'Amina Otieno', roles: [] }, 'Amina Otieno', 'citizen'],
     ['sw', 'a citizen', { fullName: 'Amina Otieno', roles: [] }, 'Amina Otieno', 'raia'],

@@ -58,12 +58,9 @@ describe('the Kiswahili words a review found misleading', () => {
     expect(sw['offline.banner']).toMatch(/ Ripoti utakazoandika zitatumwa mtandao ukirudi\.$/);
   });
 
-  it('says "nambari" and never "namba"; never "kipindi" for a session; the severities in the form as on the badges', () => {
+  it('says "nambari" and never "namba"; never "kipindi" for a session', () => {
     expect(all.filter(([, text]) => /\bnamba\b/i.test(text))).toEqual([]);
     expect(all.filter(([, text]) => /kipindi|vipindi/i.test(text))).toEqual([]);
-    for (const severity of ['low', 'moderate', 'high', 'critical'] as const) {
-      expect(sw[`report.severity.${severity}`]).toBe((sw[`severity.${severity}`] as string).toLowerCase());
-    }
   });
 
   it('words an ended session as the time of the sign-in being over', () => {

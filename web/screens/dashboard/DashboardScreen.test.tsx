@@ -112,7 +112,7 @@ describe('dashboard', () => {
     ];
     const urgentRefs = () => [...document.querySelectorAll('.urgent-row .incident-ref')].map((ref) => ref.textContent);
     const bars = () =>
-      [...document.querySelectorAll('.severity-chart g')].map((bar) => [bar.getAttribute('data-severity'), bar.querySelector('.severity-chart-count')?.textContent]);
+      [...document.querySelectorAll('.severity-chart-row')].map((bar) => [bar.getAttribute('data-severity'), bar.querySelector('.severity-chart-count')?.textContent]);
 
     it('lists the five newest open critical and extreme incidents as links with their wait, and charts the open ones by severity', async () => {
       commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 1, resolvedToday: 1 });

@@ -26,6 +26,7 @@ const CATEGORIES = [
 const created = { id: 'inc-new' } as Incident;
 const POSITION_MESSAGE = 'Provide a valid location (latitude and longitude).';
 const SOS_QUESTION = 'Send an SOS? This reports a critical emergency at the given location.';
+const SOS_NEEDS = 'To send an SOS, choose a category and give your position.';
 
 async function renderReport() {
   const view = renderScreen(<ReportScreen />, { path: '/report', routePattern: '/report' });
@@ -39,6 +40,12 @@ const choose = (label: string, value: string) => fireEvent.change(field(label), 
 const submitButton = () => screen.getByRole('button', { name: /Submit report|Submitting…/ }) as HTMLButtonElement;
 const sosButton = () => screen.getByRole('button', { name: 'SOS' }) as HTMLButtonElement;
 const errorLine = () => screen.queryByRole('alert')?.textContent ?? null;
+// The labels of the fields marked invalid, each described by the error line.
+const invalidFields = () =>
+  [...document.querySelectorAll('[aria-invalid="true"]')].map((element) => {
+    expect(document.getElementById(element.getAttribute('aria-describedby')!)).toBe(screen.getByRole('alert'));
+    return document.querySelector(`label[for="${element.id}"]`)!.textContent;
+  });
 
 async function fillForm(values: { category?: string; severity?: string; title?: string; description?: string; lat?: string; lng?: string }) {
   if (values.category !== undefined) {
@@ -86,7 +93,13 @@ describe('report form', () => {
       ['fire', 'Fire'],
       ['medical', 'Medical emergency'],
     ]);
-    expect(options('Severity').map(([value]) => value)).toEqual(['low', 'moderate', 'high', 'critical']);
+    // Worded as the badges word them.
+    expect(options('Severity')).toEqual([
+      ['low', 'Low'],
+      ['moderate', 'Moderate'],
+      ['high', 'High'],
+      ['critical', 'Critical'],
+    ]);
     expect(field('Severity').value).toBe('moderate');
     expect(field('Latitude').placeholder).toBe('-1.2864');
     expect(field('Longitude').placeholder).toBe('36.8172');
@@ -151,6 +164,19 @@ describe('report form', () => {
     fireEvent.click(submitButton());
     expect(errorLine()).toBe(message);
     expect(createIncident).not.toHaveBeenCalled();
+    // The field the message is about is marked, described by it and focused; only that one.
+    const named = message === POSITION_MESSAGE ? ['Latitude', 'Longitude'] : ['Category'];
+    expect(invalidFields()).toEqual(named);
+    expect(document.activeElement).toBe(field(named[0]));
+  });
+
+  it('says which fields are required, and marks none invalid before a check', async () => {
+    await renderReport();
+    const required = ['Category', 'Severity', 'Title (optional)', 'Description', 'Latitude', 'Longitude'].filter(
+      (label) => field(label).getAttribute('aria-required') === 'true',
+    );
+    expect(required).toEqual(['Category', 'Latitude', 'Longitude']);
+    expect(invalidFields()).toEqual([]);
   });
 
   it.each([
@@ -174,6 +200,8 @@ describe('report form', () => {
     fireEvent.click(submitButton());
     await waitFor(() => expect(view.location().pathname).toBe('/incidents/inc-new'));
     expect(view.navigationType()).toBe('PUSH');
+    // The new incident's screen takes the focus at its heading.
+    expect(view.location().state).toEqual({ focusHeading: true });
     expect(createIncident).toHaveBeenCalledWith({
       category: 'medical',
       severity: 'high',
@@ -214,24 +242,28 @@ describe('report form', () => {
   it('sends nothing and changes nothing when the SOS is cancelled', async () => {
     confirm.mockReturnValue(false);
     await renderReport();
-    await fillForm({ lat: '1', lng: '2' });
-    fireEvent.click(submitButton());
-    expect(errorLine()).toBe('Choose an emergency category.');
+    await fillForm({ category: 'fire', lat: '1', lng: '2' });
     fireEvent.click(sosButton());
     await act(async () => {});
     expect(confirm).toHaveBeenCalledWith(SOS_QUESTION);
     expect(createIncident).not.toHaveBeenCalled();
-    expect(errorLine()).toBe('Choose an emergency category.');
+    expect(errorLine()).toBeNull();
+    expect(field('Category').value).toBe('fire');
   });
 
-  it('asks before the checks, so a confirmed SOS can still stop at one', async () => {
+  it.each([
+    ['an empty form', {}, ['Category', 'Latitude', 'Longitude']],
+    ['no position', { category: 'fire', lat: '', lng: '36.8' }, ['Latitude', 'Longitude']],
+    ['no category', { lat: '1', lng: '2' }, ['Category']],
+  ])('checks an SOS before asking: with %s it says what an SOS needs and never asks', async (_case, values, invalid) => {
     confirm.mockReturnValue(true);
     await renderReport();
-    await fillForm({ category: 'fire', lat: '', lng: '36.8' });
+    await fillForm(values);
     fireEvent.click(sosButton());
-    await waitFor(() => expect(errorLine()).toBe(POSITION_MESSAGE));
-    expect(confirm).toHaveBeenCalledOnce();
+    await waitFor(() => expect(errorLine()).toBe(SOS_NEEDS));
+    expect(confirm).not.toHaveBeenCalled();
     expect(createIncident).not.toHaveBeenCalled();
+    expect(invalidFields()).toEqual(invalid);
   });
 
   it.each([
@@ -298,6 +330,7 @@ describe('a report that cannot reach the server', () => {
     await fillForm({ category: 'fire', title: 'Market fire', description: 'Smoke', lat: '-1.28', lng: '36.81' });
     fireEvent.click(sos ? sosButton() : submitButton());
     expect((await screen.findByRole('status')).textContent).toBe(line);
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('status')));
     expect(errorLine()).toBeNull();
     const [waiting] = OutboxStore.entries(ACCOUNT);
     expect(waiting).toMatchObject({ sos, report: createIncident.mock.calls[0][0] });

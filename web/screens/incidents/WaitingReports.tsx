@@ -27,7 +27,7 @@ export function WaitingReports() {
             <div class="incident-card-main">
               <div class="badge-row incident-card-badges">
                 <Badge tone="info">{t('outbox.waiting')}</Badge>
-                <Badge tone={severity.tone}>{severity.label}</Badge>
+                <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
               </div>
               <div class="incident-card-title">{reportLabel(entry.report)}</div>
               {/* Said as on the form: "waiting" must not read as "sent" to a person in danger. */}

@@ -43,22 +43,27 @@ describe('notification centre', () => {
   });
   afterEach(() => chooseLanguage('system'));
 
-  it('lists the first page in reply order: status badges in words (an unknown one as sent), read cards dimmed', async () => {
+  it('lists the first page in reply order: each card a heading, its state in words, read cards dimmed', async () => {
     notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'read'), item('n3', 'sent')));
     renderNotifications();
     expect(loading()).not.toBeNull();
     await screen.findByText('Title n1');
     expect(notifications).toHaveBeenCalledWith();
     expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(['Title n1', 'Title n2', 'Title n3']);
-    expect(badgeOf('Title n1').textContent).toBe('Unread');
+    // Each title a heading holding the card's button.
+    const titles = [...document.querySelectorAll('.notification-card h2 > button')].map((button) => button.textContent);
+    expect(titles).toEqual(['Title n1', 'Title n2', 'Title n3']);
+    expect(badgeOf('Title n1').textContent).toBe('Not read');
     expect(badgeOf('Title n1').className).toContain('badge-accent');
+    expect(badgeOf('Title n2').textContent).toBe('Read');
     expect(badgeOf('Title n2').className).toContain('badge-muted');
-    expect(badgeOf('Title n3').textContent).toBe('sent');
+    expect(badgeOf('Title n3').textContent).toBe('Not read');
     expect(badgeOf('Title n3').className).toContain('badge-accent');
     expect(cardOf('Title n2').className).toContain('notification-read');
     expect(cardOf('Title n3').className).not.toContain('notification-read');
     expect(screen.getByText('Body n1')).toBeTruthy();
-    expect(screen.getAllByText(new Date('2024-05-01T08:30:00Z').toLocaleString())).toHaveLength(3);
+    const times = screen.getAllByText(new Date('2024-05-01T08:30:00Z').toLocaleString());
+    expect(times.map((time) => [time.tagName, time.getAttribute('datetime')])).toEqual(Array(3).fill(['TIME', '2024-05-01T08:30:00Z']));
   });
 
   it('words the known states in Kiswahili, and an unknown one as sent', async () => {
@@ -101,12 +106,13 @@ describe('notification centre', () => {
     notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'unread')));
     renderNotifications();
     await screen.findByText('Title n1');
-    fireEvent.click(cardOf('Title n1'));
+    // The title's button, as the keyboard presses it.
+    fireEvent.click(screen.getByRole('button', { name: 'Title n1' }));
     await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('Read'));
     expect(markNotificationRead).toHaveBeenCalledTimes(1);
     expect(markNotificationRead).toHaveBeenCalledWith('n1');
     expect(cardOf('Title n1').className).toContain('notification-read');
-    expect(badgeOf('Title n2').textContent).toBe('Unread');
+    expect(badgeOf('Title n2').textContent).toBe('Not read');
     expect(screen.queryByRole('alert')).toBeNull();
     expect(notifications).toHaveBeenCalledTimes(1);
 
@@ -157,7 +163,7 @@ describe('notification centre', () => {
     expect(badgeOf('Title n1').textContent).toBe('Read');
     await act(async () => reply.resolve(page(item('n0', 'unread'), item('n1', 'unread'))));
     expect(loading()).toBeNull();
-    expect(badgeOf('Title n1').textContent).toBe('Unread');
+    expect(badgeOf('Title n1').textContent).toBe('Not read');
     expect(screen.getByText('Title n0')).toBeTruthy();
     // The card is updated in place, not drawn anew.
     expect(cardOf('Title n1')).toBe(card);
