@@ -78,7 +78,7 @@ describe("a citizen's dashboard", () => {
       renderDashboard();
       await waitFor(() => expect(block('Alerts in force').querySelectorAll('.dashboard-alert')).toHaveLength(3));
       expect(rows('Alerts in force', '.dashboard-row-title')).toEqual(['Cyclone', 'Flash floods', 'Landslide risk']);
-      expect(rows('Alerts in force', '.badge')).toEqual(['National emergency', 'Critical', 'Critical']);
+      expect(rows('Alerts in force', '.badge')).toEqual(['Severity: National emergency', 'Severity: Critical', 'Severity: Critical']);
       expect(rows('Alerts in force', '.dashboard-alert-body')[0]).toBe('Cyclone body');
       expect(within(block('Alerts in force')).getByRole('link', { name: 'All alerts' }).getAttribute('href')).toBe('/alerts');
       expect(screen.getByRole('heading', { level: 2, name: 'Alerts in force' })).toBeTruthy();
@@ -133,7 +133,7 @@ describe("a citizen's dashboard", () => {
         ['Report 1', '/incidents/inc-1'],
       ]);
       expect(rows('My reports', '.incident-ref')).toEqual(['VLM-2', 'VLM-4', 'VLM-1']);
-      expect(rows('My reports', '.badge')).toEqual(['Received', 'Received', 'Received']);
+      expect(rows('My reports', '.badge')).toEqual(['Status: Received', 'Status: Received', 'Status: Received']);
       expect(rows('My reports', '.dashboard-time').every((time) => time !== '')).toBe(true);
       expect(within(block('My reports')).getByRole('link', { name: 'All my reports' }).getAttribute('href')).toBe('/incidents');
     });

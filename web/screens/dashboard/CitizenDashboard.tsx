@@ -74,7 +74,7 @@ function AlertsInForce() {
           const severity = AlertSeverityPalette(alert.severity);
           return (
             <li key={alert.id} class="badge-row dashboard-alert">
-              <Badge tone={severity.tone}>{severity.label}</Badge>
+              <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
               <span class="dashboard-row-title">{alert.title}</span>
               <p class="text-muted dashboard-alert-body">{alert.body}</p>
             </li>
@@ -112,7 +112,7 @@ function MyReports() {
                 {listHeading(incident)}
               </Link>
               <span class="incident-ref">{incident.ref}</span>
-              <Badge tone={status.tone}>{status.label}</Badge>
+              <Badge tone={status.tone} kind={t('badge.status')}>{status.label}</Badge>
               <span class="text-muted dashboard-time">{formatDateTime(incident.createdAt)}</span>
             </li>
           );
