@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "browser_stub.hpp"
@@ -885,17 +886,18 @@ TEST_F(CrashingWebProcess, TheDialogsOfAnEndedDocumentCloseAnswerCancelAndHoldUp
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> answers;
+    // Shared with the reply: after a failed check the dialog may answer as the test ends.
+    auto answers = std::make_shared<std::vector<std::string>>();
     ASSERT_TRUE(run("window.confirm('Send an SOS?'); window.confirm('behind it'); return null;").ok);
     ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
     ASSERT_EQ(dialog_text(visible_message_dialogs()[0]), "Send an SOS?");
     // One more asked for by that document, whose answer the test can read.
     app_->router().invoke("main", "plugin:dialog|message", {{"message", "third"}, {"buttons", "OkCancel"}},
-                          [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
+                          [answers](CommandOutcome outcome) { answers->push_back(outcome.value.get<std::string>()); });
     loads_.clear();
     c.end();
     ASSERT_TRUE(spin_until([] { return visible_message_dialogs().empty(); }, 3000)) << "the dialog stayed";
-    EXPECT_EQ(answers, std::vector<std::string>({"Cancel"}));
+    EXPECT_EQ(*answers, std::vector<std::string>({"Cancel"}));
     ASSERT_TRUE(spin_until([&] { return !loads_.empty() && page_answers(); }, 10000));
     spin_for(300);
     EXPECT_TRUE(visible_message_dialogs().empty()) << "a dialog of the ended document came back";
