@@ -1,5 +1,6 @@
 import { readCoordinate } from './coordinates';
 import { t } from '../../i18n/language';
+import { PageFailure } from './failure';
 import type {
   Alert,
   Assignment,
@@ -39,7 +40,7 @@ import type {
 export type Read<T> = (value: unknown) => T;
 
 function unreadable(): never {
-  throw new Error(t('failure.unreadableReply'));
+  throw new PageFailure(t('failure.unreadableReply'));
 }
 
 type Members = Record<string, unknown>;

@@ -2,7 +2,8 @@ import { cleanup, screen } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import type { ApiRequests } from '../api/catalogue';
 import { checkReplies } from '../api/replies';
-import { ApiError } from '../api/transport';
+import { PageFailure } from '../api/failure';
+import { ApiError, ConnectionFailure } from '../api/transport';
 import { requestReload } from './reloadSignal';
 import { useLoad, type Loaded, type LoadSpec } from './useLoad';
 import { act, renderScreen } from '../../test/render';
@@ -45,7 +46,7 @@ describe('the loading hook', () => {
       'the unreadable-reply text for a load that throws at once',
       () =>
         devices.mockImplementation(() => {
-          throw new Error(UNREADABLE_REPLY);
+          throw new PageFailure(UNREADABLE_REPLY);
         }),
       UNREADABLE_REPLY,
     ],
@@ -81,7 +82,7 @@ describe('the loading hook', () => {
     renderScreen(<Probe failureText={null} />, { session: { api } });
     await settle();
     expect(shown).toMatchObject({ error: null, data: null, loading: false, loadedAt: null, refreshFailed: false });
-    for (const [failureText, failure] of [[null, new ApiError(403, 'forbidden', 'No')], ['Failed', new TypeError('Failed to fetch')]] as const) {
+    for (const [failureText, failure] of [[null, new ApiError(403, 'forbidden', 'No')], ['Failed', new ConnectionFailure()]] as const) {
       cleanup();
       devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(failure).mockResolvedValueOnce([{ id: 'b' }]);
       renderScreen(<Probe failureText={failureText} />, { session: { api } });

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../api/catalogue';
 import { useAuth } from '../session/auth';
 import { accountOf } from '../outbox/outboxStore';
-import { failureMessage } from './failure';
+import { failureText } from '../api/failure';
 import { LastKnown } from './lastKnown';
 import { useLiveChannel } from '../live/liveChannel';
 import { onReloadRequest } from './reloadSignal';
@@ -100,7 +100,7 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
         if (previous.data !== null) return { ...previous, refreshFailed: true };
         return current.failureText === null
           ? { ...previous, data: null, loadedAt: null }
-          : { ...previous, error: failureMessage(failure, current.failureText) };
+          : { ...previous, error: failureText(failure, current.failureText) };
       });
     // Data that loaded fine is never shown under the message of an earlier failure.
     reply.then((data) => {

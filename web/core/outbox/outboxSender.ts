@@ -1,5 +1,5 @@
+import { failureKind, failureText } from '../api/failure';
 import { replyStatus } from '../api/transport';
-import { failureMessage } from '../load/failure';
 import type { Incident, IncidentReport } from '../api/records';
 import { exclusively } from './outboxLock';
 import { OutboxStore, type OutboxEntry } from './outboxStore';
@@ -7,18 +7,15 @@ import { OutboxStore, type OutboxEntry } from './outboxStore';
 /** What one attempt at sending a report came to. */
 export type SendOutcome = 'sent' | 'wait' | 'sign-in' | 'refused';
 
-// No reply at all (the request never left, or the connection broke), a time-out, a rate limit or
-// a server fault: the report may well be accepted later. A 401 ends the session, not the report.
-// Any other refusal will not change by sending the same report again. A success whose reply
-// cannot be read was still accepted: sending it again would make a second copy.
+// Unreachable: the report may well be accepted later. A 401 ends the session, not the report. Any
+// other refusal will not change by sending the same report again. A success whose reply cannot be
+// read was still accepted: sending it again would make a second copy.
 export function failureOutcome(error: unknown): SendOutcome {
   const status = replyStatus(error);
-  // The engine reports a request that got no reply as a TypeError; anything else without a
-  // status is a fault of the page, not of the connection.
-  if (status === null) return error instanceof TypeError ? 'wait' : 'refused';
-  if (status === 408 || status === 429 || status >= 500) return 'wait';
-  if (status >= 200 && status <= 299) return 'sent';
-  if (status === 401) return 'sign-in';
+  if (status !== null && status >= 200 && status <= 299) return 'sent';
+  const kind = failureKind(error);
+  if (kind === 'unreachable') return 'wait';
+  if (kind === 'refused') return 'sign-in';
   return 'refused';
 }
 
@@ -95,7 +92,7 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
       setInFlight(null);
     }
     if (outcome === 'sent') options.onSent(entry, incident);
-    if (outcome === 'refused') options.onRefused(entry, failureMessage(failure, ''));
+    if (outcome === 'refused') options.onRefused(entry, failureText(failure, ''));
     return outcome;
   }
 

@@ -1,6 +1,6 @@
 import { screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Alert } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
@@ -70,7 +70,7 @@ describe('alerts screen', () => {
 
   it.each([
     ['a refusal shows its message', new ApiError(403, 'forbidden', 'Not allowed here'), 'Not allowed here'],
-    ['a network failure shows its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a network failure shows its message', new ConnectionFailure(), 'No connection — check the network and try again.'],
     ['a failure that is not an error object shows the fixed text', 'boom', 'Failed to load alerts'],
     ['a failure with an empty message shows the fixed text', new Error(''), 'Failed to load alerts'],
   ])('%s', async (_case, failure, message) => {

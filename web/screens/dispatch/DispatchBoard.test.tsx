@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Incident, Organization } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DispatchBoard } from './DispatchBoard';
@@ -118,7 +118,7 @@ describe('dispatch board', () => {
 
   it.each([
     ['an API refusal by its message', new ApiError(409, 'invalid_state', 'VLM-24-0001 is assigned and cannot be assigned.'), 'VLM-24-0001 is assigned and cannot be assigned.'],
-    ['a network failure by its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a network failure by its message', new ConnectionFailure(), 'No connection — check the network and try again.'],
     ['a failure that is not an error object by the fixed text', 'nope', 'Assign failed'],
     ['an error with an empty message by the fixed text', new Error(''), 'Assign failed'],
   ])('shows %s and keeps the panel open with its choice', async (_name, failure, message) => {

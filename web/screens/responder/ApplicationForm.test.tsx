@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Organization, ResponderApplication } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationForm } from './ApplicationForm';
@@ -116,7 +116,7 @@ describe('responder application form', () => {
 
   it.each([
     ['the fixed text for a failure that is not an error object', 'refused', 'Submit failed'],
-    ['the message of a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['the message of a network failure', new ConnectionFailure(), 'No connection — check the network and try again.'],
   ])('a failed submission shows %s and keeps the choices', async (_name, failure, message) => {
     await renderForm();
     choose(organisationList(), RED_CROSS.id);

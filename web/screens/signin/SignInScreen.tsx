@@ -2,7 +2,7 @@ import { useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
 import { Api } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
+import { failureText } from '../../core/api/failure';
 import { ShieldGlyph } from '../../ui';
 import { paths } from '../../app/paths';
 import { useTexts } from '../../i18n/LanguageProvider';
@@ -47,7 +47,7 @@ export function SignInScreen() {
       setDevCode(challenge?.devCode ?? null);
       setStep('verify');
     } catch (failure) {
-      setError(failureMessage(failure, t('signIn.requestFailed')));
+      setError(failureText(failure, t('signIn.requestFailed')));
     } finally {
       setBusy(false);
     }
@@ -61,7 +61,7 @@ export function SignInScreen() {
       else await loginWithEmailOtp(identifier, code, PURPOSE);
       navigate(paths.dashboard, { replace: true });
     } catch (failure) {
-      setError(failureMessage(failure, t('signIn.verificationFailed')));
+      setError(failureText(failure, t('signIn.verificationFailed')));
     } finally {
       setBusy(false);
     }
