@@ -6,7 +6,9 @@ import { userLocale } from '../i18n/language';
 // more than the formatting itself in lists of thousands of records.
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
-export function formatDateTime(iso: string): string {
+/** Nothing for a time that is absent or cannot be read. */
+export function formatDateTime(iso: string | null | undefined): string {
+  if (iso == null) return '';
   const locale = userLocale();
   let formatter = formatters.get(locale ?? '');
   if (!formatter) {
@@ -21,7 +23,7 @@ export function formatDateTime(iso: string): string {
     formatters.set(locale ?? '', formatter);
   }
   const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? date.toLocaleString(locale) : formatter.format(date);
+  return Number.isNaN(date.getTime()) ? '' : formatter.format(date);
 }
 
 /** The hour and minute of a moment in the user's locale ("14:32"), for "loaded at" lines. */

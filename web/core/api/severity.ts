@@ -28,8 +28,8 @@ const LABELS: Readonly<Record<string, TextKey>> = {
 };
 
 /** The place of a severity in `SeverityOrder`; unknown values share the last place. */
-export function severityRank(severity: string): number {
-  const rank = SeverityOrder.indexOf(severity);
+export function severityRank(severity: string | null): number {
+  const rank = severity === null ? -1 : SeverityOrder.indexOf(severity);
   return rank === -1 ? SeverityOrder.length : rank;
 }
 

@@ -41,7 +41,7 @@ describe('the loading hook', () => {
     ['the failure\'s own message', () => devices.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
     ['the screen\'s text for an error without a message', () => devices.mockRejectedValue(new ApiError(500, 'internal', '')), 'Failed to load devices'],
     ['the screen\'s text for something that is not an error', () => devices.mockRejectedValue('boom'), 'Failed to load devices'],
-    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'a record' }, 'not a record']), UNREADABLE_REPLY],
+    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue({ items: [{ id: 'a record' }] }), UNREADABLE_REPLY],
     [
       'the unreadable-reply text for a load that throws at once',
       () =>

@@ -5,6 +5,7 @@ import type { Alert } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
 import { wireMock } from '../../test/wireMock';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { activeAlerts: vi.fn() } }));
 
@@ -90,11 +91,31 @@ describe('alerts screen', () => {
   it.each([
     ['null', null],
     ['an object', { items: [] }],
-    ['an alert without an id', [{ title: 'x' }]],
   ])('a reply that is %s shows the unreadable-reply message, not an empty list', async (_, reply) => {
     activeAlerts.mockResolvedValueOnce(reply as never);
     renderAlerts();
     expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
     expect(screen.queryByText('No active alerts')).toBeNull();
+  });
+
+  it.each([
+    ['en', '1 alert could not be shown.'],
+    ['sw', 'Tahadhari 1 haikuweza kuonyeshwa.'],
+  ] as const)('shows every alert it can read, and says in one line how many it left out (%s)', async (language, line) => {
+    chooseLanguage(language);
+    const { category: _category, ...withoutCategory } = { id: 'a2', severity: 'warning', category: 'Flood', title: 'River rising', body: 'Move up' };
+    activeAlerts.mockResolvedValueOnce([
+      { id: 'a1', severity: 'critical', category: 'Fire', title: 'Forest fire', body: 'Leave now', createdAt: 'soon' },
+      withoutCategory,
+      { title: 'No id, cannot be acted on' },
+    ] as never);
+    renderAlerts();
+    expect(await screen.findByText(line)).toBeTruthy();
+    expect(screen.getByText('Forest fire')).toBeTruthy();
+    expect(screen.getByText('River rising')).toBeTruthy();
+    expect(screen.queryByText('No id, cannot be acted on')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(document.body.textContent).not.toContain('Invalid Date');
+    chooseLanguage('system');
   });
 });

@@ -25,7 +25,7 @@ describe('alerts without a network', () => {
     activeAlerts.mockResolvedValueOnce([alert('a1')]);
     const view = renderScreen(<AlertsScreen />);
     await screen.findByText('Alert a1');
-    expect(LastKnown.read(account, 'alerts')?.data).toEqual([alert('a1')]);
+    expect(LastKnown.read(account, 'alerts')?.data).toEqual([expect.objectContaining(alert('a1'))]);
 
     const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
@@ -37,7 +37,7 @@ describe('alerts without a network', () => {
     expect(setItem).toHaveBeenCalled();
     expect(screen.queryByRole('alert')).toBeNull();
     // What was kept before the storage filled up is still there.
-    expect(LastKnown.read(account, 'alerts')?.data).toEqual([alert('a1')]);
+    expect(LastKnown.read(account, 'alerts')?.data).toEqual([expect.objectContaining(alert('a1'))]);
   });
 
   it('offline, draws the kept alerts without asking the server, and an empty view without any', async () => {

@@ -5,6 +5,7 @@ import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile
 import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
   const t = useTexts();
@@ -81,6 +82,7 @@ export function DisastersScreen() {
     <div class="screen">
       <PageHeader title={t('disasters.title')} subtitle={t('disasters.subtitle')} />
       <RefreshFailedNotice loaded={refresh} />
+      <LeftOutNotice list={data?.[0]} text="leftOut.disasters" />
       {content}
     </div>
   );

@@ -233,6 +233,17 @@ describe('dispatch board', () => {
     expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance)']);
   });
 
+  it('offers an incident that came without a time beside the others, and says how many it left out', async () => {
+    const { createdAt: _time, ...untimed } = MEDICAL;
+    commandIncidents.mockResolvedValue({ items: [FIRE, untimed, { ref: 'VLM-24-0009' }] } as never);
+    renderScreen(<DispatchBoard />);
+    expect(await screen.findByText('1 incident could not be shown.')).toBeTruthy();
+    expect(screen.getByText(FIRE.ref)).toBeTruthy();
+    expect(rowButton(MEDICAL.ref, 'Assign')).toBeTruthy();
+    expect(screen.queryByText('No incidents to dispatch')).toBeNull();
+    expect(document.body.textContent).not.toMatch(/Invalid Date|NaN/);
+  });
+
   describe('replies that cannot be read count as failed loads, silently', () => {
     it.each([
       ['null', null],
@@ -253,7 +264,6 @@ describe('dispatch board', () => {
     it.each([
       ['null', null],
       ['a page instead of a list', { items: [FIRE_BRIGADE] }],
-      ['an organisation without a name', [{ id: 'org-x', type: 'police' }]],
       ['an organisation with an id that is not text', [{ ...RED_CROSS, id: 7 }]],
     ])('eligible organisations as %s: only the placeholder, no message', async (_, reply) => {
       await renderBoard();

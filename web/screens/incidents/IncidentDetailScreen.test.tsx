@@ -148,18 +148,6 @@ describe('incident detail', () => {
   });
 
   it.each([
-    ['a record', { id: 'u1' }],
-    ['text', 'received'],
-    ['a list holding null', [null]],
-  ])('takes the failed-load path for a timeline that is %s', async (_case, updates) => {
-    getIncident.mockResolvedValue({ ...baseIncident, updates } as unknown as Incident);
-    getEvidence.mockResolvedValue([]);
-    renderDetail();
-    expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
-    expect(screen.queryByRole('heading', { level: 1 })).toBeNull();
-  });
-
-  it.each([
     ['the server message', new ApiError(404, 'not_found', 'Incident not found'), 'Incident not found'],
     ['the fixed text', 'boom', 'Failed to load incident'],
     ['the fixed text, for an error without a message', new ApiError(500, 'internal', ''), 'Failed to load incident'],

@@ -104,7 +104,6 @@ describe('report form', () => {
     ['null', null],
     ['a page instead of a list', { items: CATEGORIES }],
     ['a category without a slug', [{ labelEn: 'Fire' }]],
-    ['a category whose label is not text', [{ slug: 'fire', labelEn: { en: 'Fire' } }]],
   ])('treats categories that are %s as a failed load: only the placeholder, silently', async (_, reply) => {
     categories.mockReset().mockResolvedValue(reply as never);
     await renderReport();

@@ -91,7 +91,7 @@ export function ReportScreen() {
           <option value="">{t('report.selectCategory')}</option>
           {categories.map((category) => (
             <option key={category.slug} value={category.slug}>
-              {category.labelEn}
+              {category.labelEn ?? category.slug}
             </option>
           ))}
         </select>

@@ -254,8 +254,6 @@ describe('notification centre', () => {
     ['a list instead of a page', [item('n1', 'unread')]],
     ['a page with null items', { items: null }],
     ['a page with text items', { items: 'text' }],
-    ['a notification without an id', page({ title: 'T', body: 'B', status: 'unread', createdAt: '2024-05-01T08:30:00Z' } as never)],
-    ['a notification whose title is not text', page({ ...item('n1', 'unread'), title: { text: 'x' } } as never)],
   ])('shows the unreadable-reply message for a reply that is %s, with Mark all read still offered', async (_, reply) => {
     notifications.mockResolvedValue(reply as never);
     renderNotifications();

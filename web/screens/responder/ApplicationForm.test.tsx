@@ -132,8 +132,7 @@ describe('responder application form', () => {
   it.each([
     ['null', null, null],
     ['the wrong kind of container', [RED_CROSS], { items: [application('app-1', 'submitted')] }],
-    ['entries without their members', { items: [{ id: 'org-x' }] }, [{ id: 'app-1', state: 'submitted' }]],
-    ['members of the wrong type', { items: [{ ...RED_CROSS, name: { text: 'x' } }] }, [{ ...application('app-1', 'submitted'), state: 7 }]],
+    ['entries without their identity', { items: [{ name: 'No id' }] }, [{ state: 'submitted' }]],
   ])('treats replies that are %s as failed loads: empty lists, no message', async (_, organisationsReply, applicationsReply) => {
     organizations.mockReset().mockResolvedValue(organisationsReply as never);
     myResponderApplications.mockReset().mockResolvedValue(applicationsReply as never);
