@@ -60,9 +60,8 @@ function SidebarActions() {
 export function AppLayout() {
   const t = useTexts();
   const { pathname } = useLocation();
-  const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
-  const entries = sidebarEntries(me?.user.roles ?? []);
+  const entries = sidebarEntries();
   // For the start-up timeline: the frame and its first screen are in the document.
   useLayoutEffect(() => void performance.mark('frame-drawn'), []);
   return (

@@ -37,13 +37,6 @@ export type AssignmentStatus = IncidentStatus;
 export type AssignmentProgressStatus = 'en_route' | 'arrived' | 'assistance_in_progress' | 'resolved';
 
 export type AlertSeverity = 'informational' | 'advisory' | 'warning' | 'critical' | 'national_emergency';
-export const AlertSeverities: readonly AlertSeverity[] = [
-  'informational',
-  'advisory',
-  'warning',
-  'critical',
-  'national_emergency',
-];
 
 export type ResponderCategory =
   | 'police_officer'
@@ -83,7 +76,6 @@ export type NotificationStatus = 'read' | (string & {});
 
 export type ReviewDecision = 'approve' | 'reject';
 export type OtpPurpose = 'login' | (string & {});
-export type EvidenceKind = 'image' | (string & {});
 
 export interface User {
   /** The server's key of the account, when it sends one; ties waiting reports to their account. */

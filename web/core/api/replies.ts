@@ -80,8 +80,8 @@ export type CheckedOperations = {
 export function checkReplies(requests: ApiRequests): CheckedOperations {
   const checked: Record<string, unknown> = {};
   for (const [name, request] of Object.entries(requests) as [keyof ApiRequests, (...args: unknown[]) => Promise<unknown>][]) {
-    const read = REPLIES[name] as Read<unknown> | undefined;
-    checked[name] = read ? (...args: unknown[]) => request(...args).then(read) : request;
+    const read: Read<unknown> = REPLIES[name];
+    checked[name] = (...args: unknown[]) => request(...args).then(read);
   }
   return checked as CheckedOperations;
 }
