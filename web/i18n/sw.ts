@@ -284,7 +284,7 @@ export const sw: Catalogue = {
   'failure.serverUnavailable': 'Seva haijibu kwa sasa — jaribu tena baada ya muda mfupi.',
   'leftOut.alerts': { one: 'Tahadhari {count} haikuweza kuonyeshwa.', other: 'Tahadhari {count} hazikuweza kuonyeshwa.' },
   'leftOut.incidents': { one: 'Tukio {count} halikuweza kuonyeshwa.', other: 'Matukio {count} hayakuweza kuonyeshwa.' },
-  'leftOut.disasters': { one: 'Maafa {count} hayakuweza kuonyeshwa.', other: 'Maafa {count} hayakuweza kuonyeshwa.' },
+  'leftOut.disasters': { other: 'Maafa {count} hayakuweza kuonyeshwa.' },
   'leftOut.notifications': { one: 'Arifa {count} haikuweza kuonyeshwa.', other: 'Arifa {count} hazikuweza kuonyeshwa.' },
   'leftOut.assignments': { one: 'Jukumu {count} halikuweza kuonyeshwa.', other: 'Majukumu {count} hayakuweza kuonyeshwa.' },
   'leftOut.records': { one: 'Kipengee {count} hakikuweza kuonyeshwa.', other: 'Vipengee {count} havikuweza kuonyeshwa.' },

@@ -21,12 +21,7 @@ export function failureKind(error: unknown): FailureKind {
 }
 
 /** A failure whose message is one of the page's own texts, fit to be shown as it is. */
-export class PageFailure extends Error {
-  constructor(message: string) {
-    super(message);
-    this.name = 'PageFailure';
-  }
-}
+export class PageFailure extends Error {}
 
 /**
  * The text a screen shows for a failure: a server's message as sent, the page's own words for a
