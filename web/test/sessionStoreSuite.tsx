@@ -5,7 +5,7 @@ import { AuthProvider, useAuth, type SessionValue } from '../core/session/auth';
 import { sessionMocks } from './mockedSessionApi';
 import { ApiError, ConnectionFailure } from '../core/api/transport';
 import { deferred } from './deferred';
-import { LastKnown } from '../core/load/lastKnown';
+import { LastKnown } from '../core/shared/lastKnown';
 import { rememberProfile } from '../core/session/knownSession';
 import { en } from '../i18n/en';
 

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../api/catalogue';
 import { useAuth } from '../session/auth';
-import { accountOf } from '../outbox/outboxStore';
+import { accountOf } from '../shared/account';
 import { failureKind, failureText } from '../api/failure';
-import { LastKnown } from './lastKnown';
+import { LastKnown } from '../shared/lastKnown';
 import { useLiveChannel } from '../live/liveChannel';
 import { onReloadRequest } from './reloadSignal';
 

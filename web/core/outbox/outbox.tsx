@@ -2,8 +2,10 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../session/auth';
 import { DesktopNotifier } from '../host/desktopNotifier';
-import { createOutboxSender, retryDelay, type OutboxSender } from './outboxSender';
-import { OUTBOX_KEY, OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
+import { createOutboxSender, type OutboxSender } from './outboxSender';
+import { retryDelay } from '../shared/retrySchedule';
+import { OUTBOX_KEY, OutboxStore, type OutboxEntry } from './outboxStore';
+import { accountOf } from '../shared/account';
 import type { Incident, IncidentReport } from '../api/records';
 import { t } from '../../i18n/language';
 

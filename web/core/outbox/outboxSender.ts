@@ -1,6 +1,7 @@
 import { failureKind, failureText } from '../api/failure';
 import { replyStatus } from '../api/transport';
 import type { Incident, IncidentReport } from '../api/records';
+import { retryDelay } from '../shared/retrySchedule';
 import { exclusively } from './outboxLock';
 import { OutboxStore, type OutboxEntry } from './outboxStore';
 
@@ -17,14 +18,6 @@ export function failureOutcome(error: unknown): SendOutcome {
   if (kind === 'unreachable') return 'wait';
   if (kind === 'refused') return 'sign-in';
   return 'refused';
-}
-
-const FIRST_DELAY_MS = 2_000;
-const LONGEST_DELAY_MS = 60_000;
-
-/** The pause before a report's next try after `failures` failed tries in a row, less one. */
-export function retryDelay(failures: number): number {
-  return Math.min(FIRST_DELAY_MS * 2 ** failures, LONGEST_DELAY_MS);
 }
 
 export interface OutboxSenderOptions {

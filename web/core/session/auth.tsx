@@ -3,9 +3,9 @@ import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, u
 import { Api, bindApi, type ApiCatalogue } from '../api/catalogue';
 import { failureKind } from '../api/failure';
 import type { LoginResult, OtpPurpose, Profile, TokenPair } from '../api/records';
-import { LastKnown } from '../load/lastKnown';
-import { retryDelay } from '../outbox/outboxSender';
-import { accountOf } from '../outbox/outboxStore';
+import { LastKnown } from '../shared/lastKnown';
+import { retryDelay } from '../shared/retrySchedule';
+import { accountOf } from '../shared/account';
 import { knownProfile, rememberProfile } from './knownSession';
 import { offlineApi } from './offlineApi';
 import { TokenStorage } from './tokenStorage';

@@ -1,6 +1,6 @@
 import type { Profile } from '../api/records';
-import { LastKnown } from '../load/lastKnown';
-import { accountOf } from '../outbox/outboxStore';
+import { LastKnown } from '../shared/lastKnown';
+import { accountOf } from '../shared/account';
 
 // The last known profile of each account, with a digest of the access token it was loaded with:
 // the digest ties a stored pair to its account at the next start without putting the token itself

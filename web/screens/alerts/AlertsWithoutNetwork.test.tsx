@@ -5,8 +5,8 @@ import { Api } from '../../core/api/catalogue';
 import type { Alert } from '../../core/api/records';
 import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import { formatTimeOfDay } from '../../ui';
-import { LastKnown } from '../../core/load/lastKnown';
-import { accountOf } from '../../core/outbox/outboxStore';
+import { LastKnown } from '../../core/shared/lastKnown';
+import { accountOf } from '../../core/shared/account';
 import { act, renderScreen, testProfile } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
 
