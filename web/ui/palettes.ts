@@ -1,4 +1,4 @@
-import { severityLabel } from '../core/api/severity';
+import { severityLabel } from './severityLabel';
 import { t } from '../i18n/language';
 import type { TextKey } from '../i18n/texts';
 import type { BadgeTone } from './Badge';

@@ -1,8 +1,5 @@
-import { t } from '../../i18n/language';
-import type { TextKey } from '../../i18n/texts';
-
-// Everything the page knows about incident severities: their names, their order of urgency and
-// the words shown for them. Colours and tones are the palette's (web/ui/palettes.ts).
+// What the page knows about incident severities: their names and their order of urgency. Their
+// words are the interface's (web/ui/severityLabel.ts), as are their colours (web/ui/palettes.ts).
 
 /** The severities a report can have. */
 export type IncidentSeverity = 'low' | 'moderate' | 'high' | 'critical';
@@ -19,22 +16,8 @@ export const SeverityOrder: readonly string[] = ['extreme', 'critical', 'high', 
 /** The severities that need attention first: the dashboard's urgent block, alerts that stay up. */
 export const GraveSeverities: readonly string[] = ['extreme', 'critical'];
 
-const LABELS: Readonly<Record<string, TextKey>> = {
-  extreme: 'severity.extreme',
-  critical: 'severity.critical',
-  high: 'severity.high',
-  moderate: 'severity.moderate',
-  low: 'severity.low',
-};
-
 /** The place of a severity in `SeverityOrder`; unknown values share the last place. */
 export function severityRank(severity: string | null): number {
   const rank = severity === null ? -1 : SeverityOrder.indexOf(severity);
   return rank === -1 ? SeverityOrder.length : rank;
-}
-
-/** The word shown for a severity, in the current language; one the page does not know is shown as sent. */
-export function severityLabel(severity: string | null | undefined): string {
-  if (severity == null) return '';
-  return Object.hasOwn(LABELS, severity) ? t(LABELS[severity]) : severity;
 }
