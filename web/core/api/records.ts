@@ -138,6 +138,12 @@ export interface Incident {
   updates?: IncidentUpdate[] | null;
 }
 
+/** What is read of `createIncident`'s reply: either member may be missing. */
+export interface CreatedIncident {
+  id: string | null;
+  ref: string | null;
+}
+
 /** Body of `createIncident`. An empty or absent title is left out of the request. */
 export interface IncidentReport {
   category: string;

@@ -159,6 +159,15 @@ describe('what a record requires', () => {
     unreadable(() => readIncident({ ...INCIDENT, id: 7 }));
   });
 
+  it.each<[string, unknown, { id: string | null; ref: string | null }]>([
+    ['a full reply', { id: 'i1', ref: 'VLM-1', status: 'received' }, { id: 'i1', ref: 'VLM-1' }],
+    ['no body', null, { id: null, ref: null }],
+    ['an empty key', { id: '', ref: 7 }, { id: null, ref: null }],
+    ['a list', [{ id: 'i1' }], { id: null, ref: null }],
+  ])('a created incident with %s still counts as stored, naming what came', (_, reply, expected) => {
+    expect(REPLIES.createIncident(reply)).toEqual(expected);
+  });
+
   it('keeps no member the page does not read', () => {
     expect(readIncident({ ...INCIDENT, internalScore: 9 })).not.toHaveProperty('internalScore');
   });

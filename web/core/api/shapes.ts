@@ -5,6 +5,7 @@ import type {
   Alert,
   Assignment,
   Category,
+  CreatedIncident,
   CommandDashboard,
   County,
   DeviceRecord,
@@ -142,6 +143,16 @@ export const readCategory: Read<Category> = (value) => {
 
 /** The page reads nothing of a county: any record will do. */
 export const readCounty: Read<County> = (value) => members(value);
+
+/**
+ * Any success means the server took the report, whatever its body: the created incident's key and
+ * reference are read where they came, and are null where they did not.
+ */
+export const readCreatedIncident: Read<CreatedIncident> = (value) => {
+  const incident = isMembers(value) ? value : {};
+  const key = shownText(incident.id);
+  return { id: key === '' ? null : key, ref: shownText(incident.ref) };
+};
 
 export const readIncidentUpdate: Read<IncidentUpdate> = (value) => {
   const update = members(value);

@@ -1,6 +1,6 @@
 import { failureKind, failureText } from '../api/failure';
 import { replyStatus } from '../api/transport';
-import type { Incident, IncidentReport } from '../api/records';
+import type { CreatedIncident, IncidentReport } from '../api/records';
 import { retryDelay } from '../shared/retrySchedule';
 import { exclusively } from './outboxLock';
 import { OutboxStore, type OutboxEntry } from './outboxStore';
@@ -22,9 +22,9 @@ export function failureOutcome(error: unknown): SendOutcome {
 
 export interface OutboxSenderOptions {
   /** The signed-in account and how its session creates an incident, or null when nobody is signed in. */
-  session(): { account: string; createIncident(report: IncidentReport): Promise<Incident> } | null;
+  session(): { account: string; createIncident(report: IncidentReport): Promise<CreatedIncident> } | null;
   /** The created incident, or null when the server's reply could not be read. */
-  onSent(entry: OutboxEntry, incident: Incident | null): void;
+  onSent(entry: OutboxEntry, incident: CreatedIncident | null): void;
   onRefused(entry: OutboxEntry, message: string): void;
   onSignInNeeded(): void;
   /** The waiting list or the report in flight changed. */
@@ -64,10 +64,10 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
     options.onChange();
   };
 
-  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<Incident>, afresh: boolean): Promise<SendOutcome> {
+  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<CreatedIncident>, afresh: boolean): Promise<SendOutcome> {
     setInFlight(entry.id);
     let outcome: SendOutcome = 'sent';
-    let incident: Incident | null = null;
+    let incident: CreatedIncident | null = null;
     let failure: unknown;
     try {
       incident = await createIncident(entry.report);
