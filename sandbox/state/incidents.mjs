@@ -106,7 +106,8 @@ export const incidentsMethods = {
       const wanted = query.get(name === 'categorySlug' ? 'category' : name);
       if (wanted) items = items.filter((i) => i[name] === wanted);
     }
-    items = [...items].sort((a, b) => b.createdAt.localeCompare(a.createdAt));
+    // A record without a time (a test may seed one) sorts last rather than failing the list.
+    items = [...items].sort((a, b) => (b.createdAt ?? '').localeCompare(a.createdAt ?? ''));
     const total = items.length;
     const pageSize = Number(query.get('pageSize'));
     const page = Math.max(1, Number(query.get('page')) || 1);

@@ -72,9 +72,8 @@ export function AppLayout() {
   const t = useTexts();
   const location = useLocation();
   const { pathname } = location;
-  const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
-  const entries = sidebarEntries(me?.user.roles ?? []);
+  const entries = sidebarEntries();
   // Screens without a sidebar entry (an incident) name themselves.
   useScreenTitle(screenName(pathname));
   useProductTitleOnLeave();

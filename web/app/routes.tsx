@@ -30,8 +30,6 @@ import { paths } from './paths';
 export interface SidebarEntry {
   label: TextKey;
   glyph: Glyph;
-  /** Who sees the entry: holders of any of these roles; everyone when absent. */
-  roles?: readonly string[];
 }
 
 export interface ScreenRoute {
@@ -58,11 +56,9 @@ export const screenRoutes: readonly ScreenRoute[] = [
   { path: paths.settings, element: <SettingsScreen />, sidebar: { label: 'nav.settings', glyph: SettingsGlyph } },
 ];
 
-/** The sidebar's entries for a user with these roles, in table order, labelled in the current language. */
-export function sidebarEntries(roles: readonly string[]): (Omit<SidebarEntry, 'label'> & { path: string; label: string })[] {
-  return screenRoutes.flatMap(({ path, sidebar }) =>
-    sidebar && (!sidebar.roles || sidebar.roles.some((role) => roles.includes(role))) ? [{ path, ...sidebar, label: t(sidebar.label) }] : [],
-  );
+/** The sidebar's entries, in table order, labelled in the current language. */
+export function sidebarEntries(): (Omit<SidebarEntry, 'label'> & { path: string; label: string })[] {
+  return screenRoutes.flatMap(({ path, sidebar }) => (sidebar ? [{ path, ...sidebar, label: t(sidebar.label) }] : []));
 }
 
 /** The name of the screen at `pathname` in the current language, for screens named by their sidebar entry. */

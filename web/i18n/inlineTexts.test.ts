@@ -12,7 +12,7 @@ const FOLDERS = ['screens', 'ui', 'app'];
 const TEXT_PROPS = new Set(['aria-label', 'title', 'placeholder', 'label', 'subtitle', 'description', 'alt', 'action', 'term', 'message']);
 // Fields of objects that carry text; not "title", which the reply shapes name as a field of a record.
 const TEXT_FIELDS = new Set(['label', 'placeholder', 'subtitle', 'description', 'message', 'failureText']);
-const TEXT_CALLS = new Set(['failureMessage', 'setError', 'askConfirmation', 'notify', 'fail']);
+const TEXT_CALLS = new Set(['failureText', 'setError', 'askConfirmation', 'notify', 'fail']);
 // Names, not words: the same in every language.
 const ALLOWED = new Set(['VELMORA']);
 
@@ -79,7 +79,7 @@ describe('texts outside the catalogue', () => {
     const sample = `
       const x = <p title="Hello there" aria-label={busy ? 'Wait' : t('common.back')}>Some text {'More'} {count}</p>;
       const y = { failureText: 'Failed to load', label: 'nav.map' };
-      setError(failureMessage(failure, 'Went wrong'));
+      setError(failureText(failure, 'Went wrong'));
       const z = <span placeholder="+254…">VELMORA {t('common.close')} · 123</span>;
     `;
     expect(inlineTexts(join(WEB, 'screens/sample.tsx'), sample).map((entry) => entry.replace(/^.*: /, ''))).toEqual([

@@ -95,7 +95,3 @@ export function t(key: TextKey, values?: TextValues): string {
   const language = currentLanguage();
   return translate(language, CATALOGUES[language], key, values);
 }
-
-export function catalogueOf(language: Language): Catalogue {
-  return CATALOGUES[language];
-}

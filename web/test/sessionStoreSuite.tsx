@@ -3,9 +3,9 @@ import { act, render, waitFor } from '@testing-library/preact';
 import { describe, expect, it, vi, beforeEach, type Mock } from 'vitest';
 import { AuthProvider, useAuth, type SessionValue } from '../core/session/auth';
 import { sessionMocks } from './mockedSessionApi';
-import { ApiError } from '../core/api/transport';
+import { ApiError, ConnectionFailure } from '../core/api/transport';
 import { deferred } from './deferred';
-import { LastKnown } from '../core/load/lastKnown';
+import { LastKnown } from '../core/shared/lastKnown';
 import { rememberProfile } from '../core/session/knownSession';
 import { en } from '../i18n/en';
 
@@ -109,7 +109,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
 
     // The stored pair survives anything that says nothing about the token itself.
     it.each<[string, unknown]>([
-      ['network failure', new TypeError('Failed to fetch')],
+      ['network failure', new ConnectionFailure()],
       ['500', new ApiError(500, 'internal_error', 'Server error')],
       ['503', new ApiError(503, 'http_error', 'Request failed (503)')],
       ['408', new ApiError(408, 'timeout', 'Request timed out')],
@@ -158,7 +158,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
     it('a restore overtaken by a sign-in that then fails still ends the loading, deleting nothing', async () => {
       const restoreProfile = await restoreWaitingOnItsProfile();
       api.verifyOtp.mockResolvedValue({ tokens: { accessToken: 'at-2' } });
-      api.me.mockRejectedValueOnce(new TypeError('Failed to fetch'));
+      api.me.mockRejectedValueOnce(new ConnectionFailure());
       await rejectionOf(() => current.loginWithOtp('+254700100001', '123456', 'login'));
       await act(async () => restoreProfile.reject(new ApiError(401, 'invalid_token', 'Token refused')));
       await waitFor(() => expect(current.status).toBe('unauthenticated'));
@@ -243,7 +243,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
     it('a failing profile fetch leaves the state but keeps the pair, which the next start restores', async () => {
       await start();
       api.verifyOtp.mockResolvedValue({ tokens: PAIR });
-      api.me.mockRejectedValueOnce(new TypeError('Failed to fetch'));
+      api.me.mockRejectedValueOnce(new ConnectionFailure());
       expect(await rejectionOf(() => current.loginWithOtp('+254700100001', '123456', 'login'))).toBeInstanceOf(TypeError);
       expect(current.status).toBe('unauthenticated');
       expect(storage.stored()).toBe(JSON.stringify(PAIR));
@@ -295,7 +295,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
     });
 
     it.each<[string, unknown]>([
-      ['network failure', new TypeError('Failed to fetch')],
+      ['network failure', new ConnectionFailure()],
       ['503', new ApiError(503, 'http_error', 'Request failed (503)')],
       ['429', new ApiError(429, 'rate_limited', 'Too many requests')],
     ])('(%s) opens offline with the last known profile of the pair, and leaves offline when the profile answers', async (_name, failure) => {
@@ -317,7 +317,7 @@ export function sessionStoreSuite(storage: StorageDriver) {
     it('without a last known profile for this pair, stays signed out as before', async () => {
       await rememberProfile(KNOWN, 'another-token');
       storage.seed(JSON.stringify(PAIR));
-      api.me.mockRejectedValue(new TypeError('Failed to fetch'));
+      api.me.mockRejectedValue(new ConnectionFailure());
       await start();
       expect(current.status).toBe('unauthenticated');
     });

@@ -19,7 +19,7 @@ describe('formatDateTime', () => {
     },
   );
 
-  it.each(['not a date', '', '2026-13-45T99:00:00Z'])('shows nothing for %j, which is no time at all, in either language', (iso) => {
+  it.each(['not a date', '', '2026-13-45T99:00:00Z', null, undefined])('shows nothing for %j, which is no time at all, in either language', (iso) => {
     expect(formatDateTime(iso)).toBe('');
     chooseLanguage('sw');
     expect(formatDateTime(iso)).toBe('');

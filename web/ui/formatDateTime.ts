@@ -30,8 +30,9 @@ function format(kind: 'dateTime' | 'timeOfDay', moment: string | number): string
   return Number.isNaN(date.getTime()) ? '' : formatter(kind).format(date);
 }
 
-export function formatDateTime(iso: string): string {
-  return format('dateTime', iso);
+/** Nothing for a time that is absent or cannot be read. */
+export function formatDateTime(iso: string | null | undefined): string {
+  return iso == null ? '' : format('dateTime', iso);
 }
 
 /** The hour and minute of a moment in the user's locale ("14:32"), for "loaded at" lines. */

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { bindApi, createApi, type ApiCatalogue } from './catalogue';
+import { leftOutOf } from './shapes';
 import { createApiClient } from './transport';
 import { startRecordingServer, type RecordingServer } from '../../test/recordingServer';
 
@@ -97,8 +98,15 @@ describe('operation catalogue', () => {
   });
 
   it('fails a reply of the wrong shape as unreadable, like a failed request', async () => {
-    server.reply({ status: 200, body: '[{"id":"b"}]' });
+    server.reply({ status: 200, body: '{"items":[{"id":"b","ref":"VLM-1"}]}' });
     await expect(api.myIncidents()).rejects.toThrow('The server sent a reply that could not be read.');
+  });
+
+  it('leaves out a record it cannot identify, and counts it', async () => {
+    server.reply({ status: 200, body: '[{"id":"b"},{"id":"c","ref":"VLM-2"}]' });
+    const incidents = await api.myIncidents();
+    expect(incidents.map((incident) => incident.ref)).toEqual(['VLM-2']);
+    expect(leftOutOf(incidents)).toBe(1);
   });
 });
 

@@ -37,13 +37,6 @@ export type AssignmentStatus = IncidentStatus;
 export type AssignmentProgressStatus = 'en_route' | 'arrived' | 'assistance_in_progress' | 'resolved';
 
 export type AlertSeverity = 'informational' | 'advisory' | 'warning' | 'critical' | 'national_emergency';
-export const AlertSeverities: readonly AlertSeverity[] = [
-  'informational',
-  'advisory',
-  'warning',
-  'critical',
-  'national_emergency',
-];
 
 export type ResponderCategory =
   | 'police_officer'
@@ -83,7 +76,6 @@ export type NotificationStatus = 'read' | (string & {});
 
 export type ReviewDecision = 'approve' | 'reject';
 export type OtpPurpose = 'login' | (string & {});
-export type EvidenceKind = 'image' | (string & {});
 
 export interface User {
   /** The server's key of the account, when it sends one; ties waiting reports to their account. */
@@ -118,7 +110,7 @@ export interface ItemsPage<T> {
 
 export interface Category {
   slug: string;
-  labelEn: string;
+  labelEn: string | null;
   /** The Kiswahili name, where the server has one. */
   labelSw?: string | null;
 }
@@ -128,9 +120,9 @@ export type County = Record<string, unknown>;
 
 export interface IncidentUpdate {
   id: string;
-  toStatus: IncidentStatus;
+  toStatus: IncidentStatus | null;
   note?: string | null;
-  createdAt: string;
+  createdAt: string | null;
 }
 
 export interface Incident {
@@ -138,14 +130,20 @@ export interface Incident {
   ref: string;
   title?: string | null;
   description?: string | null;
-  categorySlug: string;
-  severity: IncidentSeverity;
-  status: IncidentStatus;
+  categorySlug: string | null;
+  severity: IncidentSeverity | null;
+  status: IncidentStatus | null;
   /** Null where the server sent no usable position (numeric text arrives converted). */
   lat: number | null;
   lng: number | null;
-  createdAt: string;
+  createdAt: string | null;
   updates?: IncidentUpdate[] | null;
+}
+
+/** What is read of `createIncident`'s reply: either member may be missing. */
+export interface CreatedIncident {
+  id: string | null;
+  ref: string | null;
 }
 
 /** Body of `createIncident`. An empty or absent title is left out of the request. */
@@ -160,27 +158,27 @@ export interface IncidentReport {
 
 export interface EvidenceItem {
   id: string;
-  fileName: string;
-  sha256: string;
-  sizeBytes: number;
+  fileName: string | null;
+  sha256: string | null;
+  sizeBytes: number | null;
 }
 
 export interface Alert {
   id: string;
-  severity: AlertSeverity;
-  category: string;
-  title: string;
-  body: string;
+  severity: AlertSeverity | null;
+  category: string | null;
+  title: string | null;
+  body: string | null;
   instructions?: string | null;
 }
 
 export interface DisasterEvent {
   id: string;
-  name: string;
-  type: string;
+  name: string | null;
+  type: string | null;
   areaName?: string | null;
-  severity: string;
-  status: string;
+  severity: string | null;
+  status: string | null;
 }
 
 export interface DisasterDashboard {
@@ -198,42 +196,42 @@ export interface CommandDashboard {
 
 export interface Organization {
   id: string;
-  name: string;
-  type: string;
+  name: string | null;
+  type: string | null;
 }
 
 export interface Assignment {
   id: string;
   status: AssignmentStatus;
-  incident: Pick<Incident, 'ref' | 'severity' | 'title'>;
+  incident: { ref: string | null; severity: IncidentSeverity | null; title?: string | null };
   organization: Pick<Organization, 'name'>;
 }
 
 export interface ResponderApplication {
   id: string;
-  organizationName: string;
-  category: ResponderCategory | (string & {});
-  state: ApplicationState;
+  organizationName: string | null;
+  category: ResponderCategory | (string & {}) | null;
+  state: ApplicationState | null;
   applicant?: { fullName: string } | null;
 }
 
 export interface NotificationItem {
   id: string;
-  title: string;
-  body: string;
-  status: NotificationStatus;
-  createdAt: string;
+  title: string | null;
+  body: string | null;
+  status: NotificationStatus | null;
+  createdAt: string | null;
 }
 
 export interface DeviceRecord {
   id: string;
   name?: string | null;
-  platform: string;
-  lastSeenAt: string;
+  platform: string | null;
+  lastSeenAt: string | null;
 }
 
 export interface SessionRecord {
   id: string;
   userAgent?: string | null;
-  createdAt: string;
+  createdAt: string | null;
 }

@@ -1,5 +1,4 @@
 import type { ApiRequests } from './catalogue';
-import type { Incident } from './records';
 import {
   listOf,
   pageOf,
@@ -8,6 +7,7 @@ import {
   readCategory,
   readCommandDashboard,
   readCounty,
+  readCreatedIncident,
   readDevice,
   readDisasterDashboard,
   readDisasterEvent,
@@ -26,10 +26,6 @@ import {
 // A reply the page does not read: the caller only waits for the call to succeed.
 const notRead: Read<void> = () => undefined;
 
-// Any success means the server took the report; where it is used, only its `id` is read, and a
-// reply without one is handled there rather than refused here.
-const createdIncident: Read<Incident> = (value) => value as Incident;
-
 /** How each operation's reply is read. */
 export const REPLIES = {
   me: readProfile,
@@ -40,7 +36,7 @@ export const REPLIES = {
   verifyEmailOtp: readLoginResult,
   categories: listOf(readCategory),
   counties: listOf(readCounty),
-  createIncident: createdIncident,
+  createIncident: readCreatedIncident,
   myIncidents: listOf(readIncident),
   incident: readIncident,
   uploadEvidence: notRead,
@@ -80,8 +76,8 @@ export type CheckedOperations = {
 export function checkReplies(requests: ApiRequests): CheckedOperations {
   const checked: Record<string, unknown> = {};
   for (const [name, request] of Object.entries(requests) as [keyof ApiRequests, (...args: unknown[]) => Promise<unknown>][]) {
-    const read = REPLIES[name] as Read<unknown> | undefined;
-    checked[name] = read ? (...args: unknown[]) => request(...args).then(read) : request;
+    const read: Read<unknown> = REPLIES[name];
+    checked[name] = (...args: unknown[]) => request(...args).then(read);
   }
   return checked as CheckedOperations;
 }

@@ -1,7 +1,5 @@
-import { codeLabel } from '../../i18n/codeLabels';
-
-// Everything the page knows about incident severities: their names, their order of urgency and
-// the words shown for them. Colours and tones are the palette's (web/ui/palettes.ts).
+// What the page knows about incident severities: their names and their order of urgency. Their
+// words are the interface's (web/ui/severityLabel.ts), as are their colours (web/ui/palettes.ts).
 
 /** The severities a report can have. */
 export type IncidentSeverity = 'low' | 'moderate' | 'high' | 'critical';
@@ -19,12 +17,7 @@ export const SeverityOrder: readonly string[] = ['extreme', 'critical', 'high', 
 export const GraveSeverities: readonly string[] = ['extreme', 'critical'];
 
 /** The place of a severity in `SeverityOrder`; unknown values share the last place. */
-export function severityRank(severity: string): number {
-  const rank = SeverityOrder.indexOf(severity);
+export function severityRank(severity: string | null): number {
+  const rank = severity === null ? -1 : SeverityOrder.indexOf(severity);
   return rank === -1 ? SeverityOrder.length : rank;
-}
-
-/** The word shown for a severity, in the current language; one the page does not know is shown as sent. */
-export function severityLabel(severity: string | null | undefined): string {
-  return codeLabel('severity', severity);
 }

@@ -1,5 +1,6 @@
 import { REPLIES } from './replies';
 import {
+  leftOutOf,
   listOf,
   pageOf,
   readDisasterDashboard,
@@ -36,8 +37,7 @@ describe('lists and pages', () => {
   it.each([
     ['null', null],
     ['an object', { items: [] }],
-    ['an entry that cannot be read', [{ id: 'a' }, {}]],
-    ['an entry of the wrong type', [{ id: 7 }]],
+    ['text', 'alerts'],
   ])('refuses a list that is %s', (_, reply) => unreadable(() => listOf(readId)(reply)));
 
   it.each([
@@ -51,6 +51,67 @@ describe('lists and pages', () => {
   it('reads an empty list, and the items of a sound page in the order sent', () => {
     expect(listOf(readId)([])).toEqual([]);
     expect(pageOf(readId)({ items: [{ id: 'b' }, { id: 'a' }], page: 1 })).toEqual(['b', 'a']);
+    expect(leftOutOf(listOf(readId)([{ id: 'a' }]))).toBe(0);
+  });
+
+  it.each([
+    ['a list', (reply: unknown[]) => listOf(readId)(reply)],
+    ['a page', (reply: unknown[]) => pageOf(readId)({ items: reply })],
+  ])('%s keeps every entry it can read, in order, and counts the ones it left out', (_, read) => {
+    const list = read([{ id: 'a' }, {}, { id: 7 }, null, { id: 'b' }]);
+    expect(list).toEqual(['a', 'b']);
+    expect(leftOutOf(list)).toBe(3);
+  });
+});
+
+// The table of shapes.md, checked member by member against a full record of each kind: without an
+// identifying member the record is left out of its list; without a member that is only shown, or
+// with one of another type, it is still listed with that member absent.
+describe('what identifies a record and what is only shown', () => {
+  const FULL = {
+    categories: { record: { slug: 'fire', labelEn: 'Fire' }, identifies: ['slug'] },
+    myIncidents: { record: { ...INCIDENT, updates: [{ id: 'u1', toStatus: 'received', note: 'n', createdAt: '2024-05-01T08:31:00Z' }] }, identifies: ['id', 'ref'] },
+    incidentEvidence: { record: { id: 'e1', fileName: 'a.jpg', sha256: 'ab'.repeat(32), sizeBytes: 2048 }, identifies: ['id'] },
+    activeAlerts: { record: { id: 'a1', severity: 'warning', category: 'Flood', title: 'River rising', body: 'Move to high ground', instructions: 'Go' }, identifies: ['id'] },
+    disasters: { record: { id: 'd1', name: 'Floods', type: 'flood', areaName: 'Tana', severity: 'high', status: 'active' }, identifies: ['id'] },
+    eligibleOrganizations: { record: { id: 'o1', name: 'Red Cross', type: 'ngo' }, identifies: ['id'] },
+    myAssignments: {
+      record: { id: 's1', status: 'assigned', incident: { ref: 'VLM-1', severity: 'high', title: 'Fire' }, organization: { name: 'Fire brigade' } },
+      identifies: ['id', 'status'],
+      absent: { incident: { ref: null, severity: null, title: null }, organization: { name: null } },
+    },
+    myResponderApplications: {
+      record: { id: 'p1', organizationName: 'Red Cross', category: 'paramedic', state: 'submitted', applicant: { fullName: 'Amina' } },
+      identifies: ['id'],
+    },
+    devices: { record: { id: 'v1', name: 'Laptop', platform: 'linux', lastSeenAt: '2024-05-01T08:30:00Z' }, identifies: ['id'] },
+    sessions: { record: { id: 's1', userAgent: 'VELMORA', createdAt: '2024-05-01T08:30:00Z' }, identifies: ['id'] },
+  } as const;
+  const pages = { notifications: { record: { id: 'n1', title: 'T', body: 'B', status: 'unread', createdAt: '2024-05-01T08:30:00Z' }, identifies: ['id'] } };
+
+  const cases = [
+    ...Object.entries(FULL).map(([name, entry]) => [name, entry, (reply: unknown[]) => REPLIES[name as keyof typeof FULL](reply) as unknown[]] as const),
+    ...Object.entries(pages).map(([name, entry]) => [name, entry, (reply: unknown[]) => REPLIES.notifications({ items: reply }) as unknown[]] as const),
+  ];
+
+  it.each(cases)('%s', (_name, entry, read) => {
+    const { record, identifies } = entry;
+    const absent: Record<string, unknown> = { updates: [], ...('absent' in entry ? entry.absent : {}) };
+    const [whole] = read([record]);
+    expect(whole).toMatchObject(record);
+    for (const member of Object.keys(record)) {
+      for (const broken of [undefined, { wrong: 'type' }]) {
+        const list = read([{ ...record, [member]: broken }, record]);
+        if ((identifies as readonly string[]).includes(member)) {
+          expect(list, `without ${member}`).toEqual([whole]);
+          expect(leftOutOf(list)).toBe(1);
+        } else {
+          expect(list, `without ${member}`).toHaveLength(2);
+          expect(list[0]).toMatchObject({ [member]: member in absent ? absent[member] : null });
+          expect(leftOutOf(list)).toBe(0);
+        }
+      }
+    }
   });
 });
 
@@ -69,8 +130,8 @@ describe('every operation', () => {
   };
   const readers = Object.entries(REPLIES).filter(([name]) => !unread.has(name));
 
-  it.each(readers)('%s refuses null, an empty record and a list of numbers, unless decided otherwise', (name, reader) => {
-    for (const reply of [null, {}, [1]]) {
+  it.each(readers)('%s refuses null and an empty record, unless decided otherwise', (name, reader) => {
+    for (const reply of [null, {}]) {
       if ((accepted[name] ?? []).includes(reply) || (accepted[name] ?? []).some((value) => JSON.stringify(value) === JSON.stringify(reply))) {
         expect(() => reader(reply)).not.toThrow();
       } else {
@@ -87,21 +148,25 @@ describe('what a record requires', () => {
     ['zero', { lat: 0, lng: '0' }, { lat: 0, lng: 0 }],
     ['no coordinates', { lat: undefined, lng: null }, { lat: null, lng: null }],
     ['coordinates that are no numbers', { lat: 'north', lng: { deg: 1 } }, { lat: null, lng: null }],
-    ['no title or description', { title: undefined, description: null }, { title: undefined, description: null }],
-    ['no timeline', {}, { updates: [] }],
     ['a severity it does not know', { severity: 'extreme' }, { severity: 'extreme' }],
-  ])('an incident with %s is read, and still listed', (_, changes, expected) => {
+    ['a timeline entry without its status', { updates: [{ id: 'u1', createdAt: '2024-05-01T08:30:00Z' }] }, { updates: [{ id: 'u1', toStatus: null }] }],
+  ])('an incident with %s is read', (_, changes, expected) => {
     expect(readIncident({ ...INCIDENT, ...changes })).toMatchObject({ id: 'inc-1', ...expected });
   });
 
-  it.each([
-    ['no reference', { ref: undefined }],
-    ['no category', { categorySlug: null }],
-    ['a title that is not text', { title: { text: 'x' } }],
-    ['a timeline that is not a list', { updates: 'none' }],
-    ['a timeline entry without its status', { updates: [{ id: 'u1', createdAt: '2024-05-01T08:30:00Z' }] }],
-    ['no time of reporting', { createdAt: 7 }],
-  ])('an incident with %s cannot be read', (_, changes) => unreadable(() => readIncident({ ...INCIDENT, ...changes })));
+  it('an incident alone (the detail) cannot be read without its identity', () => {
+    unreadable(() => readIncident({ ...INCIDENT, ref: undefined }));
+    unreadable(() => readIncident({ ...INCIDENT, id: 7 }));
+  });
+
+  it.each<[string, unknown, { id: string | null; ref: string | null }]>([
+    ['a full reply', { id: 'i1', ref: 'VLM-1', status: 'received' }, { id: 'i1', ref: 'VLM-1' }],
+    ['no body', null, { id: null, ref: null }],
+    ['an empty key', { id: '', ref: 7 }, { id: null, ref: null }],
+    ['a list', [{ id: 'i1' }], { id: null, ref: null }],
+  ])('a created incident with %s still counts as stored, naming what came', (_, reply, expected) => {
+    expect(REPLIES.createIncident(reply)).toEqual(expected);
+  });
 
   it('keeps no member the page does not read', () => {
     expect(readIncident({ ...INCIDENT, internalScore: 9 })).not.toHaveProperty('internalScore');
@@ -127,8 +192,8 @@ describe('what a record requires', () => {
 
   it('an application names its applicant only where one was sent', () => {
     const application = { id: 'a1', organizationName: 'Red Cross', category: 'paramedic', state: 'submitted' };
-    expect(readResponderApplication(application).applicant).toBeUndefined();
+    expect(readResponderApplication(application).applicant).toBeNull();
     expect(readResponderApplication({ ...application, applicant: { fullName: 'Amina' } }).applicant).toEqual({ fullName: 'Amina' });
-    unreadable(() => readResponderApplication({ ...application, applicant: 'Amina' }));
+    expect(readResponderApplication({ ...application, applicant: 'Amina' }).applicant).toBeNull();
   });
 });

@@ -1,9 +1,11 @@
 import { readCoordinate } from './coordinates';
 import { t } from '../../i18n/language';
+import { PageFailure } from './failure';
 import type {
   Alert,
   Assignment,
   Category,
+  CreatedIncident,
   CommandDashboard,
   County,
   DeviceRecord,
@@ -21,25 +23,20 @@ import type {
   SessionRecord,
 } from './records';
 
-// One check per wire record, run by the catalogue on every reply, so that a screen only draws.
-//
-// What a record requires: every member the records mark as not optional and the page reads, with
-// its type. An optional member may be absent or null (and stays so); present with another type,
-// it makes the reply unreadable as well, since something would be drawn from it. Two exceptions,
-// where the page has a sound reading of a missing value:
-// - an incident's coordinates: absent, null or not numeric is "no position" (null). Lists and the
-//   detail still show the incident; the map leaves it off.
-// - a sign-in code challenge: only `devCode` is read, a sandbox's convenience, so a reply without
-//   one (or without a body) is a challenge with no code shown.
-// Members the page does not read are not kept. A list is unreadable when any entry is.
+// One reader per wire record, run by the catalogue on every reply, so that a screen only draws.
+// The rule for each record is the table in shapes.md. In short: a record is unreadable when what
+// identifies it or is acted on is missing or of another type; a member that is only shown is read
+// as absent (null) then, and the record is still drawn. A list keeps every record it can read and
+// counts the ones it left out (`leftOutOf`); a reply that is not a list (or a page) at all is
+// unreadable as a whole. Members the page does not read are not kept.
 
-// A reply that lacks what a screen reads is treated as a failed call: the screen shows this message
-// instead of drawing empty rows, or throwing halfway through drawing them.
+// A reply that lacks what a screen acts on is treated as a failed call: the screen shows this
+// message instead of drawing empty rows, or throwing halfway through drawing them.
 
 export type Read<T> = (value: unknown) => T;
 
 function unreadable(): never {
-  throw new Error(t('failure.unreadableReply'));
+  throw new PageFailure(t('failure.unreadableReply'));
 }
 
 type Members = Record<string, unknown>;
@@ -57,8 +54,46 @@ const optional =
     value == null ? (value as null | undefined) : read(value);
 const optionalText = optional(text);
 
-/** A list whose every entry reads as `read` says. */
+/** A member that is only shown: null where it is missing or of another type. */
+const shown =
+  <T>(read: Read<T>): Read<T | null> =>
+  (value) => {
+    try {
+      return value == null ? null : read(value);
+    } catch {
+      return null;
+    }
+  };
+const shownText = shown(text);
+const shownCount = shown(count);
+
+// How many records each list read by `listOf` left out; lists the page makes itself have none.
+const leftOut = new WeakMap<readonly unknown[], number>();
+
+/** How many records of a list reply could not be read and were left out. */
+export function leftOutOf(list: readonly unknown[] | null | undefined): number {
+  return (list && leftOut.get(list)) ?? 0;
+}
+
+/** A list of the records that read as `read` says; the others are left out and counted. */
 export const listOf =
+  <T>(read: Read<T>): Read<T[]> =>
+  (value) => {
+    if (!Array.isArray(value)) unreadable();
+    const records: T[] = [];
+    for (const entry of value) {
+      try {
+        records.push(read(entry));
+      } catch {
+        // Counted below; the other records are still shown.
+      }
+    }
+    if (records.length < value.length) leftOut.set(records, value.length - records.length);
+    return records;
+  };
+
+/** A list that is read whole: one entry that cannot be read makes the whole of it unreadable. */
+const everyOf =
   <T>(read: Read<T>): Read<T[]> =>
   (value) =>
     Array.isArray(value) ? value.map(read) : unreadable();
@@ -84,7 +119,7 @@ export const readProfile: Read<Profile> = (value) => {
       phone: optionalText(user.phone),
       email: optionalText(user.email),
       // No roles at all is a citizen.
-      roles: optional(listOf(text))(user.roles) ?? [],
+      roles: optional(everyOf(text))(user.roles) ?? [],
     },
   };
 };
@@ -106,19 +141,29 @@ export const readOtpChallenge: Read<OtpChallenge> = (value) => {
 export const readCategory: Read<Category> = (value) => {
   const category = members(value);
   const labelSw = typeof category.labelSw === 'string' && category.labelSw.trim() !== '' ? category.labelSw : null;
-  return { slug: text(category.slug), labelEn: text(category.labelEn), labelSw };
+  return { slug: text(category.slug), labelEn: shownText(category.labelEn), labelSw };
 };
 
 /** The page reads nothing of a county: any record will do. */
 export const readCounty: Read<County> = (value) => members(value);
 
+/**
+ * Any success means the server took the report, whatever its body: the created incident's key and
+ * reference are read where they came, and are null where they did not.
+ */
+export const readCreatedIncident: Read<CreatedIncident> = (value) => {
+  const incident = isMembers(value) ? value : {};
+  const key = shownText(incident.id);
+  return { id: key === '' ? null : key, ref: shownText(incident.ref) };
+};
+
 export const readIncidentUpdate: Read<IncidentUpdate> = (value) => {
   const update = members(value);
   return {
     id: text(update.id),
-    toStatus: text(update.toStatus) as IncidentUpdate['toStatus'],
-    note: optionalText(update.note),
-    createdAt: text(update.createdAt),
+    toStatus: shownText(update.toStatus) as IncidentUpdate['toStatus'],
+    note: shownText(update.note),
+    createdAt: shownText(update.createdAt),
   };
 };
 
@@ -127,34 +172,34 @@ export const readIncident: Read<Incident> = (value) => {
   return {
     id: text(incident.id),
     ref: text(incident.ref),
-    title: optionalText(incident.title),
-    description: optionalText(incident.description),
-    categorySlug: text(incident.categorySlug),
+    title: shownText(incident.title),
+    description: shownText(incident.description),
+    categorySlug: shownText(incident.categorySlug),
     // Severities and statuses outside the known ones are shown as sent.
-    severity: text(incident.severity) as Incident['severity'],
-    status: text(incident.status) as Incident['status'],
+    severity: shownText(incident.severity) as Incident['severity'],
+    status: shownText(incident.status) as Incident['status'],
     lat: coordinate(incident.lat),
     lng: coordinate(incident.lng),
-    createdAt: text(incident.createdAt),
-    // Absent counts as an empty timeline.
-    updates: optional(listOf(readIncidentUpdate))(incident.updates) ?? [],
+    createdAt: shownText(incident.createdAt),
+    // Absent or unreadable counts as an empty timeline.
+    updates: shown(listOf(readIncidentUpdate))(incident.updates) ?? [],
   };
 };
 
 export const readEvidenceItem: Read<EvidenceItem> = (value) => {
   const item = members(value);
-  return { id: text(item.id), fileName: text(item.fileName), sha256: text(item.sha256), sizeBytes: count(item.sizeBytes) };
+  return { id: text(item.id), fileName: shownText(item.fileName), sha256: shownText(item.sha256), sizeBytes: shownCount(item.sizeBytes) };
 };
 
 export const readAlert: Read<Alert> = (value) => {
   const alert = members(value);
   return {
     id: text(alert.id),
-    severity: text(alert.severity) as Alert['severity'],
-    category: text(alert.category),
-    title: text(alert.title),
-    body: text(alert.body),
-    instructions: optionalText(alert.instructions),
+    severity: shownText(alert.severity) as Alert['severity'],
+    category: shownText(alert.category),
+    title: shownText(alert.title),
+    body: shownText(alert.body),
+    instructions: shownText(alert.instructions),
   };
 };
 
@@ -162,11 +207,11 @@ export const readDisasterEvent: Read<DisasterEvent> = (value) => {
   const event = members(value);
   return {
     id: text(event.id),
-    name: text(event.name),
-    type: text(event.type),
-    areaName: optionalText(event.areaName),
-    severity: text(event.severity),
-    status: text(event.status),
+    name: shownText(event.name),
+    type: shownText(event.type),
+    areaName: shownText(event.areaName),
+    severity: shownText(event.severity),
+    status: shownText(event.status),
   };
 };
 
@@ -178,7 +223,7 @@ export const readDisasterDashboard: Read<DisasterDashboard | null | undefined> =
     affectedEstimate: count(summary.affectedEstimate),
     byType:
       optional(
-        listOf((entry) => {
+        everyOf((entry) => {
           const kind = members(entry);
           return { type: text(kind.type), count: count(kind.count) };
         }),
@@ -198,22 +243,23 @@ export const readCommandDashboard: Read<CommandDashboard> = (value) => {
 
 export const readOrganization: Read<Organization> = (value) => {
   const organization = members(value);
-  return { id: text(organization.id), name: text(organization.name), type: text(organization.type) };
+  return { id: text(organization.id), name: shownText(organization.name), type: shownText(organization.type) };
 };
 
 export const readAssignment: Read<Assignment> = (value) => {
   const assignment = members(value);
-  const incident = members(assignment.incident);
-  const organization = members(assignment.organization);
+  const incident = isMembers(assignment.incident) ? assignment.incident : {};
+  const organization = isMembers(assignment.organization) ? assignment.organization : {};
   return {
     id: text(assignment.id),
+    // The progress a responder may report follows it.
     status: text(assignment.status) as Assignment['status'],
     incident: {
-      ref: text(incident.ref),
-      severity: text(incident.severity) as Incident['severity'],
-      title: optionalText(incident.title),
+      ref: shownText(incident.ref),
+      severity: shownText(incident.severity) as Incident['severity'],
+      title: shownText(incident.title),
     },
-    organization: { name: text(organization.name) },
+    organization: { name: shownText(organization.name) },
   };
 };
 
@@ -221,10 +267,11 @@ export const readResponderApplication: Read<ResponderApplication> = (value) => {
   const application = members(value);
   return {
     id: text(application.id),
-    organizationName: text(application.organizationName),
-    category: text(application.category),
-    state: text(application.state),
-    applicant: optional((applicant) => ({ fullName: text(members(applicant).fullName) }))(application.applicant),
+    organizationName: shownText(application.organizationName),
+    category: shownText(application.category),
+    // Absent reads as decided: no review is offered for it.
+    state: shownText(application.state),
+    applicant: shown((applicant) => ({ fullName: text(members(applicant).fullName) }))(application.applicant),
   };
 };
 
@@ -232,10 +279,11 @@ export const readNotification: Read<NotificationItem> = (value) => {
   const notification = members(value);
   return {
     id: text(notification.id),
-    title: text(notification.title),
-    body: text(notification.body),
-    status: text(notification.status),
-    createdAt: text(notification.createdAt),
+    title: shownText(notification.title),
+    body: shownText(notification.body),
+    // Absent counts as unread.
+    status: shownText(notification.status),
+    createdAt: shownText(notification.createdAt),
   };
 };
 
@@ -243,13 +291,13 @@ export const readDevice: Read<DeviceRecord> = (value) => {
   const device = members(value);
   return {
     id: text(device.id),
-    name: optionalText(device.name),
-    platform: text(device.platform),
-    lastSeenAt: text(device.lastSeenAt),
+    name: shownText(device.name),
+    platform: shownText(device.platform),
+    lastSeenAt: shownText(device.lastSeenAt),
   };
 };
 
 export const readSession: Read<SessionRecord> = (value) => {
   const session = members(value);
-  return { id: text(session.id), userAgent: optionalText(session.userAgent), createdAt: text(session.createdAt) };
+  return { id: text(session.id), userAgent: shownText(session.userAgent), createdAt: shownText(session.createdAt) };
 };

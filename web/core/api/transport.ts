@@ -16,6 +16,17 @@ export class ApiError extends Error {
   }
 }
 
+/**
+ * No reply came: the server could not be reached, or the connection broke. A TypeError, as the
+ * engine's own is, with the page's words in place of the engine's.
+ */
+export class ConnectionFailure extends TypeError {
+  constructor() {
+    super(t('failure.noConnection'));
+    this.name = 'ConnectionFailure';
+  }
+}
+
 export interface RequestOptions {
   method?: string;
   token?: string | null;
@@ -101,7 +112,7 @@ function sendForm<T>(url: string, form: FormData, token: string | null, options:
     };
     xhr.onerror = () => {
       finish();
-      reject(new TypeError(t('failure.uploadUnreachable')));
+      reject(new ConnectionFailure());
     };
     xhr.onabort = () => {
       finish();
@@ -120,13 +131,19 @@ export function createApiClient(origin: string): ApiTransport {
       const headers: Record<string, string> = { 'content-type': 'application/json' };
       if (options.token) headers.authorization = `Bearer ${options.token}`;
       for (const [name, value] of Object.entries(options.headers ?? {})) headers[name.toLowerCase()] = value;
-      const response = await fetch(url(path), {
-        method: options.method ?? 'GET',
-        headers,
-        body: options.body,
-        credentials: 'omit',
-      });
-      return settle<T>(response.status, await response.text(), t('failure.request', { status: response.status }));
+      // The engine rejects with a TypeError of its own words when no reply comes, before the
+      // headers or while the body arrives.
+      const reply = async () => {
+        const response = await fetch(url(path), { method: options.method ?? 'GET', headers, body: options.body, credentials: 'omit' });
+        return { status: response.status, text: await response.text() };
+      };
+      let received: { status: number; text: string };
+      try {
+        received = await reply();
+      } catch {
+        throw new ConnectionFailure();
+      }
+      return settle<T>(received.status, received.text, t('failure.request', { status: received.status }));
     },
 
     upload<T>(path: string, form: FormData, token: string | null, options: UploadOptions = {}): Promise<T> {

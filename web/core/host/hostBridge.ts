@@ -2,7 +2,7 @@
 // sign that the page runs inside the desktop host.
 
 export interface HostBridgeObject {
-  invoke(command: string, args: Record<string, unknown>, options?: unknown): Promise<unknown>;
+  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
 }
 
 declare global {
@@ -20,9 +20,9 @@ export function isInsideHost(): boolean {
 
 export const HostBridge = {
   /** Passes the call through unchanged; rejects with the host's error text. */
-  invoke<T = unknown>(command: string, args: Record<string, unknown> = {}, options?: unknown): Promise<T> {
+  invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     const bridge = window.__VELMORA_HOST__;
     if (!bridge) return Promise.reject(new Error('The desktop host is not available'));
-    return bridge.invoke(command, args, options) as Promise<T>;
+    return bridge.invoke(command, args) as Promise<T>;
   },
 };

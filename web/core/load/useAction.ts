@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../api/catalogue';
 import { useAuth } from '../session/auth';
-import { failureMessage } from './failure';
+import { failureText } from '../api/failure';
 
 export interface ActionSpec {
   /** The screen's text for a failure that brings no message of its own. */
@@ -60,7 +60,7 @@ export function useAction(spec: ActionSpec): Action {
     try {
       reply = await perform(operations);
     } catch (failure) {
-      if (isNewest()) setState({ busy: false, error: failureMessage(failure, current.failureText) });
+      if (isNewest()) setState({ busy: false, error: failureText(failure, current.failureText) });
       return;
     }
     if (!isNewest()) return;

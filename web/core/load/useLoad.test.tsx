@@ -2,7 +2,8 @@ import { cleanup, screen } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import type { ApiRequests } from '../api/catalogue';
 import { checkReplies } from '../api/replies';
-import { ApiError } from '../api/transport';
+import { PageFailure } from '../api/failure';
+import { ApiError, ConnectionFailure } from '../api/transport';
 import { requestReload } from './reloadSignal';
 import { useLoad, type Loaded, type LoadSpec } from './useLoad';
 import { act, renderScreen } from '../../test/render';
@@ -40,12 +41,12 @@ describe('the loading hook', () => {
     ['the failure\'s own message', () => devices.mockRejectedValue(new ApiError(500, 'internal', 'Database offline')), 'Database offline'],
     ['the screen\'s text for an error without a message', () => devices.mockRejectedValue(new ApiError(500, 'internal', '')), 'Failed to load devices'],
     ['the screen\'s text for something that is not an error', () => devices.mockRejectedValue('boom'), 'Failed to load devices'],
-    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue([{ name: 'a record' }, 'not a record']), UNREADABLE_REPLY],
+    ['the unreadable-reply text for a reply of the wrong shape', () => devices.mockResolvedValue({ items: [{ id: 'a record' }] }), UNREADABLE_REPLY],
     [
       'the unreadable-reply text for a load that throws at once',
       () =>
         devices.mockImplementation(() => {
-          throw new Error(UNREADABLE_REPLY);
+          throw new PageFailure(UNREADABLE_REPLY);
         }),
       UNREADABLE_REPLY,
     ],
@@ -81,7 +82,7 @@ describe('the loading hook', () => {
     renderScreen(<Probe failureText={null} />, { session: { api } });
     await settle();
     expect(shown).toMatchObject({ error: null, data: null, loading: false, loadedAt: null, refreshFailed: false });
-    for (const [failureText, failure] of [[null, new ApiError(403, 'forbidden', 'No')], ['Failed', new TypeError('Failed to fetch')]] as const) {
+    for (const [failureText, failure] of [[null, new ApiError(403, 'forbidden', 'No')], ['Failed', new ConnectionFailure()]] as const) {
       cleanup();
       devices.mockResolvedValueOnce([{ id: 'a' }]).mockRejectedValueOnce(failure).mockResolvedValueOnce([{ id: 'b' }]);
       renderScreen(<Probe failureText={failureText} />, { session: { api } });

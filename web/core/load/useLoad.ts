@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ApiCatalogue } from '../api/catalogue';
 import { useAuth } from '../session/auth';
-import { accountOf } from '../outbox/outboxStore';
-import { failureMessage } from './failure';
-import { LastKnown } from './lastKnown';
+import { accountOf } from '../shared/account';
+import { failureKind, failureText } from '../api/failure';
+import { LastKnown } from '../shared/lastKnown';
 import { useLiveChannel } from '../live/liveChannel';
 import { onReloadRequest } from './reloadSignal';
 
@@ -22,8 +22,9 @@ export interface LoadSpec<T> {
   /** False: nothing is loaded; true by default. */
   enabled?: boolean;
   /**
-   * Keeps each good reply as the account's last known data under this name; a session without
-   * the server (offline) then shows it instead of loading.
+   * Keeps each good reply as the account's last known data under this name. A session without the
+   * server (offline) shows it instead of loading, and a load that fails for lack of a connection
+   * shows it with the refresh line.
    */
   remember?: string;
 }
@@ -98,9 +99,12 @@ export function useLoad<T>(spec: LoadSpec<T>): Loaded<T> {
       settle((previous) => {
         // A refresh that fails keeps what is shown, and says so above it.
         if (previous.data !== null) return { ...previous, refreshFailed: true };
+        // Without a connection, the last good reply of this load stands in, with the same line.
+        const known = current.remember && owner && failureKind(failure) === 'unreachable' ? LastKnown.read<T>(owner, current.remember) : null;
+        if (known) return { ...previous, data: known.data, loadedAt: known.loadedAt, error: null, refreshFailed: true };
         return current.failureText === null
           ? { ...previous, data: null, loadedAt: null }
-          : { ...previous, error: failureMessage(failure, current.failureText) };
+          : { ...previous, error: failureText(failure, current.failureText) };
       });
     // Data that loaded fine is never shown under the message of an earlier failure.
     reply.then((data) => {

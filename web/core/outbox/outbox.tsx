@@ -3,9 +3,11 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'p
 import { useAuth } from '../session/auth';
 import { DesktopNotifier } from '../host/desktopNotifier';
 import { tellHostOutbox } from '../host/background';
-import { createOutboxSender, retryDelay, type OutboxSender } from './outboxSender';
-import { OUTBOX_KEY, OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
-import type { Incident, IncidentReport } from '../api/records';
+import { createOutboxSender, type OutboxSender } from './outboxSender';
+import { retryDelay } from '../shared/retrySchedule';
+import { OUTBOX_KEY, OutboxStore, type OutboxEntry } from './outboxStore';
+import { accountOf } from '../shared/account';
+import type { CreatedIncident, IncidentReport } from '../api/records';
 import { t } from '../../i18n/language';
 
 /** A waiting report the server refused: it is out of the outbox, and the user is told why. */
@@ -77,7 +79,7 @@ export function OutboxProvider({ children, background = false }: { children?: Co
   const account = accountOf(me?.user);
   const token = tokens?.accessToken ?? null;
   // The session's own operations: a 401 on a waiting report counts as a refused session too.
-  const session = useRef<{ account: string; createIncident(report: IncidentReport): Promise<Incident> } | null>(null);
+  const session = useRef<{ account: string; createIncident(report: IncidentReport): Promise<CreatedIncident> } | null>(null);
   session.current = account && token ? { account, createIncident: (report) => api.createIncident(report) } : null;
 
   const [changes, setChanges] = useState(0);
@@ -96,8 +98,8 @@ export function OutboxProvider({ children, background = false }: { children?: Co
   useEffect(() => {
     const created = createOutboxSender({
       session: () => session.current,
-      onSent(entry: OutboxEntry, incident: Incident | null) {
-        const reference = typeof incident?.ref === 'string' ? incident.ref : reportLabel(entry.report);
+      onSent(entry: OutboxEntry, incident: CreatedIncident | null) {
+        const reference = incident?.ref ?? reportLabel(entry.report);
         void DesktopNotifier.notify(t('outbox.sent'), reference);
         setSentCount((count) => count + 1);
       },

@@ -3,7 +3,8 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createApi, type ApiCatalogue } from '../api/catalogue';
 import { createApiClient } from '../api/transport';
-import { createOutboxSender, retryDelay, type OutboxSender, type OutboxSenderOptions } from './outboxSender';
+import { createOutboxSender, type OutboxSender, type OutboxSenderOptions } from './outboxSender';
+import { retryDelay } from '../shared/retrySchedule';
 import { OutboxStore } from './outboxStore';
 import type { IncidentReport } from '../api/records';
 import { startRecordingServer, type RecordingServer, type ScriptedReply } from '../../test/recordingServer';

@@ -1,40 +1,30 @@
+import { failureKind, failureText } from '../api/failure';
 import { replyStatus } from '../api/transport';
-import { failureMessage } from '../load/failure';
-import type { Incident, IncidentReport } from '../api/records';
+import type { CreatedIncident, IncidentReport } from '../api/records';
+import { retryDelay } from '../shared/retrySchedule';
 import { exclusively } from './outboxLock';
 import { OutboxStore, type OutboxEntry } from './outboxStore';
 
 /** What one attempt at sending a report came to. */
 export type SendOutcome = 'sent' | 'wait' | 'sign-in' | 'refused';
 
-// No reply at all (the request never left, or the connection broke), a time-out, a rate limit or
-// a server fault: the report may well be accepted later. A 401 ends the session, not the report.
-// Any other refusal will not change by sending the same report again. A success whose reply
-// cannot be read was still accepted: sending it again would make a second copy.
+// Unreachable: the report may well be accepted later. A 401 ends the session, not the report. Any
+// other refusal will not change by sending the same report again. A success whose reply cannot be
+// read was still accepted: sending it again would make a second copy.
 export function failureOutcome(error: unknown): SendOutcome {
   const status = replyStatus(error);
-  // The engine reports a request that got no reply as a TypeError; anything else without a
-  // status is a fault of the page, not of the connection.
-  if (status === null) return error instanceof TypeError ? 'wait' : 'refused';
-  if (status === 408 || status === 429 || status >= 500) return 'wait';
-  if (status >= 200 && status <= 299) return 'sent';
-  if (status === 401) return 'sign-in';
+  if (status !== null && status >= 200 && status <= 299) return 'sent';
+  const kind = failureKind(error);
+  if (kind === 'unreachable') return 'wait';
+  if (kind === 'refused') return 'sign-in';
   return 'refused';
-}
-
-const FIRST_DELAY_MS = 2_000;
-const LONGEST_DELAY_MS = 60_000;
-
-/** The pause before a report's next try after `failures` failed tries in a row, less one. */
-export function retryDelay(failures: number): number {
-  return Math.min(FIRST_DELAY_MS * 2 ** failures, LONGEST_DELAY_MS);
 }
 
 export interface OutboxSenderOptions {
   /** The signed-in account and how its session creates an incident, or null when nobody is signed in. */
-  session(): { account: string; createIncident(report: IncidentReport): Promise<Incident> } | null;
+  session(): { account: string; createIncident(report: IncidentReport): Promise<CreatedIncident> } | null;
   /** The created incident, or null when the server's reply could not be read. */
-  onSent(entry: OutboxEntry, incident: Incident | null): void;
+  onSent(entry: OutboxEntry, incident: CreatedIncident | null): void;
   onRefused(entry: OutboxEntry, message: string): void;
   onSignInNeeded(): void;
   /** The waiting list or the report in flight changed. */
@@ -74,10 +64,10 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
     options.onChange();
   };
 
-  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<Incident>, afresh: boolean): Promise<SendOutcome> {
+  async function sendOne(entry: OutboxEntry, createIncident: (report: IncidentReport) => Promise<CreatedIncident>, afresh: boolean): Promise<SendOutcome> {
     setInFlight(entry.id);
     let outcome: SendOutcome = 'sent';
-    let incident: Incident | null = null;
+    let incident: CreatedIncident | null = null;
     let failure: unknown;
     try {
       incident = await createIncident(entry.report);
@@ -95,7 +85,7 @@ export function createOutboxSender(options: OutboxSenderOptions): OutboxSender {
       setInFlight(null);
     }
     if (outcome === 'sent') options.onSent(entry, incident);
-    if (outcome === 'refused') options.onRefused(entry, failureMessage(failure, ''));
+    if (outcome === 'refused') options.onRefused(entry, failureText(failure, ''));
     return outcome;
   }
 

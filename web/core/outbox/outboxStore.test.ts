@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { OutboxStore, accountOf } from './outboxStore';
+import { OutboxStore } from './outboxStore';
+import { accountOf } from '../shared/account';
 
 const REPORT = { category: 'fire', severity: 'high', description: '', lat: 0.5, lng: 36 } as const;
 

@@ -1,4 +1,4 @@
-import type { IncidentReport, User } from '../api/records';
+import type { IncidentReport } from '../api/records';
 import { IncidentSeverities } from '../api/severity';
 import { exclusively } from './outboxLock';
 
@@ -19,14 +19,6 @@ export interface OutboxEntry {
   tries: number;
   /** When it is due again (milliseconds since the epoch); 0: at once. */
   retryAt: number;
-}
-
-/** The account a profile belongs to: the server's key, else the phone number, else the address. */
-export function accountOf(user: User | null | undefined): string | null {
-  for (const key of [user?.id, user?.phone, user?.email]) {
-    if (typeof key === 'string' && key !== '') return key;
-  }
-  return null;
 }
 
 const isText = (value: unknown): value is string => typeof value === 'string';

@@ -1,12 +1,12 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Api, bindApi, type ApiCatalogue } from '../api/catalogue';
-import { ApiError } from '../api/transport';
+import { failureKind } from '../api/failure';
 import type { LoginResult, OtpPurpose, Profile, TokenPair } from '../api/records';
-import { LastKnown } from '../load/lastKnown';
-import { retryDelay } from '../outbox/outboxSender';
-import { accountOf } from '../outbox/outboxStore';
-import { knownProfile, rememberProfile, serverUnreachable } from './knownSession';
+import { LastKnown } from '../shared/lastKnown';
+import { retryDelay } from '../shared/retrySchedule';
+import { accountOf } from '../shared/account';
+import { knownProfile, rememberProfile } from './knownSession';
 import { offlineApi } from './offlineApi';
 import { TokenStorage } from './tokenStorage';
 
@@ -61,14 +61,11 @@ async function forgetStoredPair(): Promise<void> {
   }
 }
 
-// Timeouts and throttling say nothing about the token.
-const TRANSIENT_STATUSES: readonly number[] = [408, 429];
-
-// Only a refusal by the server (4xx) proves the stored token worthless. A network failure, a 5xx,
-// a timeout, throttling or an unreadable reply says nothing about the token, so the pair is kept
-// for the next start.
+// Only a refusal by the server (4xx other than 408 and 429) proves the stored token worthless.
+// Anything else says nothing about the token, so the pair is kept for the next start.
 function serverRefusedToken(error: unknown): boolean {
-  return error instanceof ApiError && error.status >= 400 && error.status <= 499 && !TRANSIENT_STATUSES.includes(error.status);
+  const kind = failureKind(error);
+  return kind === 'refused' || kind === 'stated';
 }
 
 // The profile of the holder of `accessToken` (the catalogue checks it). A refusal here is the
@@ -102,7 +99,7 @@ async function restoreSession(storedPair: Promise<string | null>, stillNewest: (
       if (known && stillNewest()) LastKnown.forget(known.account);
       return forget();
     }
-    if (known && serverUnreachable(error)) return { status: 'offline', me: known.me, tokens, knownAt: known.loadedAt };
+    if (known && failureKind(error) === 'unreachable') return { status: 'offline', me: known.me, tokens, knownAt: known.loadedAt };
     return SIGNED_OUT;
   }
 }

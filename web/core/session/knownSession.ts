@@ -1,7 +1,6 @@
 import type { Profile } from '../api/records';
-import { replyStatus } from '../api/transport';
-import { LastKnown } from '../load/lastKnown';
-import { accountOf } from '../outbox/outboxStore';
+import { LastKnown } from '../shared/lastKnown';
+import { accountOf } from '../shared/account';
 
 // The last known profile of each account, with a digest of the access token it was loaded with:
 // the digest ties a stored pair to its account at the next start without putting the token itself
@@ -39,14 +38,4 @@ export async function knownProfile(accessToken: string): Promise<{ me: Profile; 
     (data) => typeof data === 'object' && data !== null && (data as KnownProfile).pair === pair && typeof (data as KnownProfile).me?.user === 'object',
   );
   return entry && { me: entry.data.me, account: entry.account, loadedAt: entry.loadedAt };
-}
-
-/**
- * The server could not be reached: no reply at all (the engine's TypeError), a time-out, a rate
- * limit or a server fault. It says nothing about the session.
- */
-export function serverUnreachable(error: unknown): boolean {
-  const status = replyStatus(error);
-  if (status === null) return error instanceof TypeError;
-  return status === 408 || status === 429 || status >= 500;
 }

@@ -1,4 +1,5 @@
 import type { ApiCatalogue } from '../api/catalogue';
+import { PageFailure } from '../api/failure';
 import { t } from '../../i18n/language';
 
 /**
@@ -6,7 +7,7 @@ import { t } from '../../i18n/language';
  * nothing, except a new report, whose failure puts it in the outbox.
  */
 export function offlineApi(api: ApiCatalogue): ApiCatalogue {
-  const refuse = () => Promise.reject(new Error(t('offline.needsConnection')));
+  const refuse = () => Promise.reject(new PageFailure(t('offline.needsConnection')));
   return Object.fromEntries(
     Object.entries(api).map(([name, operation]) => [name, name === 'createIncident' ? operation : refuse]),
   ) as unknown as ApiCatalogue;

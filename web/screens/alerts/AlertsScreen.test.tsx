@@ -1,10 +1,11 @@
 import { screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Alert } from '../../core/api/records';
 import { renderScreen } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
 import { wireMock } from '../../test/wireMock';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { activeAlerts: vi.fn() } }));
 
@@ -70,7 +71,7 @@ describe('alerts screen', () => {
 
   it.each([
     ['a refusal shows its message', new ApiError(403, 'forbidden', 'Not allowed here'), 'Not allowed here'],
-    ['a network failure shows its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a network failure shows its message', new ConnectionFailure(), 'No connection — check the network and try again.'],
     ['a failure that is not an error object shows the fixed text', 'boom', 'Failed to load alerts'],
     ['a failure with an empty message shows the fixed text', new Error(''), 'Failed to load alerts'],
   ])('%s', async (_case, failure, message) => {
@@ -90,11 +91,31 @@ describe('alerts screen', () => {
   it.each([
     ['null', null],
     ['an object', { items: [] }],
-    ['an alert without an id', [{ title: 'x' }]],
   ])('a reply that is %s shows the unreadable-reply message, not an empty list', async (_, reply) => {
     activeAlerts.mockResolvedValueOnce(reply as never);
     renderAlerts();
     expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
     expect(screen.queryByText('No active alerts')).toBeNull();
+  });
+
+  it.each([
+    ['en', '1 alert could not be shown.'],
+    ['sw', 'Tahadhari 1 haikuweza kuonyeshwa.'],
+  ] as const)('shows every alert it can read, and says in one line how many it left out (%s)', async (language, line) => {
+    chooseLanguage(language);
+    const { category: _category, ...withoutCategory } = { id: 'a2', severity: 'warning', category: 'Flood', title: 'River rising', body: 'Move up' };
+    activeAlerts.mockResolvedValueOnce([
+      { id: 'a1', severity: 'critical', category: 'Fire', title: 'Forest fire', body: 'Leave now', createdAt: 'soon' },
+      withoutCategory,
+      { title: 'No id, cannot be acted on' },
+    ] as never);
+    renderAlerts();
+    expect(await screen.findByText(line)).toBeTruthy();
+    expect(screen.getByText('Forest fire')).toBeTruthy();
+    expect(screen.getByText('River rising')).toBeTruthy();
+    expect(screen.queryByText('No id, cannot be acted on')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(document.body.textContent).not.toContain('Invalid Date');
+    chooseLanguage('system');
   });
 });

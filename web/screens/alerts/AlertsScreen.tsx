@@ -4,6 +4,7 @@ import { AlertSeverityPalette, Badge, Card, EmptyState, LoadedView, PageHeader }
 import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 function AlertCard({ alert }: { alert: Alert }) {
   useTexts();
@@ -14,8 +15,8 @@ function AlertCard({ alert }: { alert: Alert }) {
         <Badge tone={severity.tone}>{severity.label}</Badge>
         <Badge tone="muted">{alert.category}</Badge>
       </div>
-      <h2 class="alert-title">{alert.title}</h2>
-      <p class="alert-body">{alert.body}</p>
+      {(alert.title || alert.category) && <h2 class="alert-title">{alert.title || alert.category}</h2>}
+      {alert.body && <p class="alert-body">{alert.body}</p>}
       {alert.instructions ? <p class="alert-instructions">{alert.instructions}</p> : null}
     </Card>
   );
@@ -35,6 +36,7 @@ export function AlertsScreen() {
     <div class="screen">
       <PageHeader title={t('alerts.title')} subtitle={t('alerts.subtitle')} />
       <RefreshFailedNotice loaded={refresh} />
+      <LeftOutNotice list={data} text="leftOut.alerts" />
       <LoadedView loading={loading} error={error} isEmpty={alerts.length === 0} empty={<EmptyState title={t('alerts.none')} />}>
         <div class="card-list">
           {alerts.map((alert) => (

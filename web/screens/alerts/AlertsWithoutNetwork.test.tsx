@@ -3,8 +3,10 @@
 import { screen } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
 import type { Alert } from '../../core/api/records';
-import { LastKnown } from '../../core/load/lastKnown';
-import { accountOf } from '../../core/outbox/outboxStore';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
+import { formatTimeOfDay } from '../../ui';
+import { LastKnown } from '../../core/shared/lastKnown';
+import { accountOf } from '../../core/shared/account';
 import { act, renderScreen, testProfile } from '../../test/render';
 import { AlertsScreen } from './AlertsScreen';
 
@@ -25,7 +27,7 @@ describe('alerts without a network', () => {
     activeAlerts.mockResolvedValueOnce([alert('a1')]);
     const view = renderScreen(<AlertsScreen />);
     await screen.findByText('Alert a1');
-    expect(LastKnown.read(account, 'alerts')?.data).toEqual([alert('a1')]);
+    expect(LastKnown.read(account, 'alerts')?.data).toEqual([expect.objectContaining(alert('a1'))]);
 
     const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
@@ -37,7 +39,7 @@ describe('alerts without a network', () => {
     expect(setItem).toHaveBeenCalled();
     expect(screen.queryByRole('alert')).toBeNull();
     // What was kept before the storage filled up is still there.
-    expect(LastKnown.read(account, 'alerts')?.data).toEqual([alert('a1')]);
+    expect(LastKnown.read(account, 'alerts')?.data).toEqual([expect.objectContaining(alert('a1'))]);
   });
 
   it('offline, draws the kept alerts without asking the server, and an empty view without any', async () => {
@@ -54,5 +56,37 @@ describe('alerts without a network', () => {
     await act(async () => {});
     expect(screen.getByText('No active alerts')).toBeTruthy();
     expect(activeAlerts).not.toHaveBeenCalled();
+  });
+
+  // A citizen read the alerts, the connection dropped, and they open the alerts again.
+  it.each<[string, unknown, boolean]>([
+    ['no connection', new ConnectionFailure(), true],
+    ['a server fault', new ApiError(503, 'unavailable', 'Down for maintenance.'), true],
+    ['throttling', new ApiError(429, 'rate_limited', 'Slow down.'), true],
+    ['a refusal the server states', new ApiError(403, 'forbidden', 'Not for your role.'), false],
+  ])('a first load that fails with %s: the kept alerts under the refresh line only when it is for lack of a connection', async (_case, failure, kept) => {
+    const loadedAt = Date.now() - 120_000;
+    LastKnown.write(account, 'alerts', [alert('kept')], loadedAt);
+    activeAlerts.mockRejectedValueOnce(failure).mockResolvedValueOnce([alert('fresh')]);
+    renderScreen(<AlertsScreen />);
+    await act(async () => {});
+    if (!kept) {
+      expect(screen.getByRole('alert').textContent).toBe('Not for your role.');
+      expect(screen.queryByText('Alert kept')).toBeNull();
+      return;
+    }
+    expect(screen.getByText('Alert kept')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByText(`Could not refresh — showing what was loaded at ${formatTimeOfDay(loadedAt)}.`)).toBeTruthy();
+    await act(async () => screen.getByRole('button', { name: 'Retry' }).click());
+    expect(await screen.findByText('Alert fresh')).toBeTruthy();
+    expect(screen.queryByText(/Could not refresh/)).toBeNull();
+  });
+
+  it('a first load without a connection and nothing kept shows the app\'s own words', async () => {
+    activeAlerts.mockRejectedValueOnce(new ConnectionFailure());
+    renderScreen(<AlertsScreen />);
+    await act(async () => {});
+    expect(screen.getByRole('alert').textContent).toBe('No connection — check the network and try again.');
   });
 });

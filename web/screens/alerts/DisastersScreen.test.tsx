@@ -160,8 +160,8 @@ describe('disasters screen', () => {
     disasters.mockReturnValue(events.promise);
     disasterDashboard.mockReturnValue(dashboard.promise);
     renderDisasters();
-    await act(async () => dashboard.reject(new Error('Summary failed first')));
-    await act(async () => events.reject(new Error('Events failed second')));
+    await act(async () => dashboard.reject(new ApiError(503, 'x', 'Summary failed first')));
+    await act(async () => events.reject(new ApiError(503, 'x', 'Events failed second')));
     expect(screen.getByRole('alert').textContent).toBe('Summary failed first');
   });
 

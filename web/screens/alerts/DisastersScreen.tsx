@@ -6,6 +6,7 @@ import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 import { codeLabel } from '../../i18n/codeLabels';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
   const t = useTexts();
@@ -83,6 +84,7 @@ export function DisastersScreen() {
     <div class="screen">
       <PageHeader title={t('disasters.title')} subtitle={t('disasters.subtitle')} />
       <RefreshFailedNotice loaded={refresh} />
+      <LeftOutNotice list={data?.[0]} text="leftOut.disasters" />
       {content}
     </div>
   );

@@ -171,7 +171,7 @@ describe("a citizen's dashboard", () => {
 
 describe("a citizen's dashboard offline", () => {
   it('draws both blocks from the last known data, asks the server nothing, and still offers the report form', async () => {
-    const { LastKnown } = await import('../../core/load/lastKnown');
+    const { LastKnown } = await import('../../core/shared/lastKnown');
     LastKnown.write('+254700000001', 'alerts', [alert('a1', 'warning', 'Strong winds')]);
     LastKnown.write('+254700000001', 'myIncidents', [incident(1, 5)]);
     renderScreen(

@@ -5,7 +5,7 @@ import { reportedAt } from './urgentIncidents';
 const ALERT_ORDER: readonly string[] = ['national_emergency', 'critical', 'warning', 'advisory', 'informational'];
 
 const alertRank = (alert: Alert) => {
-  const rank = ALERT_ORDER.indexOf(alert.severity);
+  const rank = ALERT_ORDER.indexOf(alert.severity ?? '');
   return rank === -1 ? ALERT_ORDER.length : rank;
 };
 

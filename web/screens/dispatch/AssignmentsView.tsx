@@ -9,6 +9,7 @@ import { actionsFor, type AssignmentRequest } from './assignmentActions';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 function send(api: ApiCatalogue, assignmentId: string, request: AssignmentRequest): Promise<unknown> {
   return request.kind === 'respond'
@@ -40,6 +41,7 @@ export function AssignmentsView() {
     <div class="screen">
       <PageHeader title={t('dispatch.title')} subtitle={t('assignments.subtitle')} />
       <RefreshFailedNotice loaded={{ ...refresh, reload }} />
+      <LeftOutNotice list={data} text="leftOut.assignments" />
       {error && <ErrorState message={error} />}
       {assignments.length === 0 ? (
         !error && <EmptyState title={t('assignments.none')} description={t('assignments.noneHint')} />

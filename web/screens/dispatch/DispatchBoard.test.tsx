@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Incident, Organization } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { DispatchBoard } from './DispatchBoard';
@@ -134,7 +134,7 @@ describe('dispatch board', () => {
 
   it.each([
     ['an API refusal by its message', new ApiError(409, 'invalid_state', 'VLM-24-0001 is assigned and cannot be assigned.'), 'VLM-24-0001 is assigned and cannot be assigned.'],
-    ['a network failure by its message', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a network failure by its message', new ConnectionFailure(), 'No connection — check the network and try again.'],
     ['a failure that is not an error object by the fixed text', 'nope', 'Assign failed'],
     ['an error with an empty message by the fixed text', new Error(''), 'Assign failed'],
   ])('shows %s and keeps the panel open with its choice', async (_name, failure, message) => {
@@ -254,6 +254,17 @@ describe('dispatch board', () => {
     expect(screen.getByRole('status')).not.toBe(document.activeElement);
   });
 
+  it('offers an incident that came without a time beside the others, and says how many it left out', async () => {
+    const { createdAt: _time, ...untimed } = MEDICAL;
+    commandIncidents.mockResolvedValue({ items: [FIRE, untimed, { ref: 'VLM-24-0009' }] } as never);
+    renderScreen(<DispatchBoard />);
+    expect(await screen.findByText('1 incident could not be shown.')).toBeTruthy();
+    expect(screen.getByText(FIRE.ref)).toBeTruthy();
+    expect(rowButton(MEDICAL.ref, 'Assign')).toBeTruthy();
+    expect(screen.queryByText('No incidents to dispatch')).toBeNull();
+    expect(document.body.textContent).not.toMatch(/Invalid Date|NaN/);
+  });
+
   describe('replies that cannot be read count as failed loads, silently', () => {
     it.each([
       ['null', null],
@@ -274,7 +285,6 @@ describe('dispatch board', () => {
     it.each([
       ['null', null],
       ['a page instead of a list', { items: [FIRE_BRIGADE] }],
-      ['an organisation without a name', [{ id: 'org-x', type: 'police' }]],
       ['an organisation with an id that is not text', [{ ...RED_CROSS, id: 7 }]],
     ])('eligible organisations as %s: only the placeholder, no message', async (_, reply) => {
       await renderBoard();

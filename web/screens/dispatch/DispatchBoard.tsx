@@ -15,6 +15,7 @@ import { useQueueSelection } from './useQueueSelection';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './dispatch.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 
 // Verified incidents waiting for a responder organisation, the most urgent and longest waiting
@@ -100,6 +101,7 @@ export function DispatchBoard() {
       <PageHeader title={t('dispatch.title')} subtitle={t('dispatch.subtitle')} />
       <LivePausedNotice />
       <RefreshFailedNotice loaded={queue} />
+      <LeftOutNotice list={queue.data} text="leftOut.incidents" />
       {assign.error && <ErrorState message={assign.error} />}
       <p ref={notice} class="dispatch-notice" role="status" tabIndex={-1}>
         {dispatched?.text}

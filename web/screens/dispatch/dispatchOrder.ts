@@ -5,7 +5,7 @@ import { severityRank } from '../../core/api/severity';
 // read wait behind those that can.
 export function dispatchOrder(incidents: readonly Incident[]): Incident[] {
   const reported = (incident: Incident) => {
-    const time = Date.parse(incident.createdAt);
+    const time = Date.parse(incident.createdAt ?? '');
     return Number.isFinite(time) ? time : Number.POSITIVE_INFINITY;
   };
   return [...incidents].sort(

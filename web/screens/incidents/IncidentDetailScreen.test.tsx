@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { EvidenceItem, Incident } from '../../core/api/records';
 import { requestReload } from '../../core/load/reloadSignal';
 import { act, renderScreen } from '../../test/render';
@@ -88,10 +88,10 @@ describe('incident detail', () => {
   });
 
   it('a reload that succeeds (F5) takes away the message of the load that failed', async () => {
-    getIncident.mockRejectedValueOnce(new TypeError('Failed to fetch')).mockResolvedValue(baseIncident);
+    getIncident.mockRejectedValueOnce(new ConnectionFailure()).mockResolvedValue(baseIncident);
     getEvidence.mockResolvedValue([]);
     renderDetail();
-    expect((await screen.findByRole('alert')).textContent).toBe('Failed to fetch');
+    expect((await screen.findByRole('alert')).textContent).toBe('No connection — check the network and try again.');
     act(() => requestReload());
     await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
     expect(screen.queryByRole('alert')).toBeNull();
@@ -165,18 +165,6 @@ describe('incident detail', () => {
     await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
     expect(screen.getByText('Location not given')).toBeTruthy();
     expect(screen.queryByText(/0\.00000/)).toBeNull();
-  });
-
-  it.each([
-    ['a record', { id: 'u1' }],
-    ['text', 'received'],
-    ['a list holding null', [null]],
-  ])('takes the failed-load path for a timeline that is %s', async (_case, updates) => {
-    getIncident.mockResolvedValue({ ...baseIncident, updates } as unknown as Incident);
-    getEvidence.mockResolvedValue([]);
-    renderDetail();
-    expect((await screen.findByRole('alert')).textContent).toBe('The server sent a reply that could not be read.');
-    expect(screen.queryByRole('heading', { level: 1 })).toBeNull();
   });
 
   it.each([
@@ -263,7 +251,7 @@ describe('incident detail', () => {
           stored.push(evidence('ev-kept', file.size, (file as File).name));
           transfer!.onSent!();
         }),
-      connectionBreaks: () => act(async () => breakOff(new TypeError('The upload could not reach the server.'))),
+      connectionBreaks: () => act(async () => breakOff(new ConnectionFailure())),
     };
   }
 

@@ -46,7 +46,9 @@ export function IncidentDetailScreen() {
         <Card class="incident-panel">
           <h2 class="section-heading">{t('incident.location')}</h2>
           <p class="text-sm text-muted">{coordinatesText(incident.lat, incident.lng)}</p>
-          <p class="text-sm text-muted incident-reported">{t('incident.reported', { time: formatDateTime(incident.createdAt) })}</p>
+          {formatDateTime(incident.createdAt) && (
+            <p class="text-sm text-muted incident-reported">{t('incident.reported', { time: formatDateTime(incident.createdAt) })}</p>
+          )}
         </Card>
         <EvidenceCard evidence={evidence} upload={upload} />
       </div>

@@ -14,6 +14,7 @@ import { WaitingReports } from './WaitingReports';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 
 // Command users follow every incident in the network, everyone else their own reports; both are
@@ -62,6 +63,7 @@ export function IncidentListScreen() {
       )}
       <WaitingReports />
       <RefreshFailedNotice loaded={refresh} />
+      <LeftOutNotice list={data} text="leftOut.incidents" />
       {commandUser && <LivePausedNotice />}
       {commandUser && <IncidentFinder query={query} onChange={changeQuery} shown={incidents.length} loaded={loaded.length} />}
       <LoadedView

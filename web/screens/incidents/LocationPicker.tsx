@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PickerMap } from './locationPickerMap';
-import { readCoordinate } from './reportForm';
+import { parseTypedCoordinate } from './reportForm';
 import { useTexts } from '../../i18n/LanguageProvider';
 
 interface LocationPickerProps {
@@ -13,8 +13,8 @@ interface LocationPickerProps {
 // Where the typed coordinates make a position on the globe, the pin shows it; the checks on
 // submit stay the form's own.
 function pinPosition(latitude: string, longitude: string): [number, number] | null {
-  const lat = readCoordinate(latitude);
-  const lng = readCoordinate(longitude);
+  const lat = parseTypedCoordinate(latitude);
+  const lng = parseTypedCoordinate(longitude);
   if (lat === null || lng === null || Math.abs(lat) > 90 || Math.abs(lng) > 180) return null;
   return [lat, lng];
 }

@@ -1,7 +1,8 @@
+import { en } from '../../i18n/en';
 import type { MockInstance } from 'vitest';
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Incident } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { OutboxProvider } from '../../core/outbox/outbox';
@@ -139,7 +140,6 @@ describe('report form', () => {
     ['null', null],
     ['a page instead of a list', { items: CATEGORIES }],
     ['a category without a slug', [{ labelEn: 'Fire' }]],
-    ['a category whose label is not text', [{ slug: 'fire', labelEn: { en: 'Fire' } }]],
   ])('treats categories that are %s as a failed load: only the placeholder, silently', async (_, reply) => {
     categories.mockReset().mockResolvedValue(reply as never);
     await renderReport();
@@ -336,7 +336,7 @@ describe('a report that cannot reach the server', () => {
     );
 
   it.each<[string, unknown, boolean, string]>([
-    ['no reply at all', new TypeError('Failed to fetch'), false, 'No connection — your report is saved and will be sent automatically.'],
+    ['no reply at all', new ConnectionFailure(), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a time-out', new ApiError(408, 'http_error', 'Request failed (408)'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a rate limit', new ApiError(429, 'http_error', 'Request failed (429)'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.'],
@@ -374,7 +374,8 @@ describe('a report that cannot reach the server', () => {
 
   it.each<[string, unknown, string]>([
     ['a refusal', new ApiError(422, 'validation_error', 'lat is out of range.'), 'lat is out of range.'],
-    ['a fault of the page', new RangeError('Invalid array length'), 'Invalid array length'],
+    // The engine's words of a fault of the page are not for the user: the form's own text is.
+    ['a fault of the page', new RangeError('Invalid array length'), en['report.failed']],
   ])('%s: the error line as before, and nothing kept', async (_case, failure, message) => {
     createIncident.mockRejectedValue(failure);
     renderReportWithOutbox();

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Route, Routes } from 'react-router-dom';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import { DesktopNotifier } from '../../core/host/desktopNotifier';
 import { OutboxProvider } from '../../core/outbox/outbox';
 import { OutboxStore } from '../../core/outbox/outboxStore';
@@ -40,7 +40,7 @@ const waitingCards = () => [...document.querySelectorAll('.waiting-card')];
 
 describe('reports waiting to be sent, on the incident list', () => {
   it('are listed above the others with the badge and a Cancel that takes them out', async () => {
-    createIncident.mockRejectedValue(new TypeError('Failed to fetch'));
+    createIncident.mockRejectedValue(new ConnectionFailure());
     await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     await OutboxStore.add('+254700000002', { ...REPORT, title: 'Not mine' }, false, 0);
     renderList();
@@ -67,7 +67,7 @@ describe('reports waiting to be sent, on the incident list', () => {
   });
 
   it('goes at once when the engine reports that it is back online, without waiting for the next delay', async () => {
-    createIncident.mockRejectedValueOnce(new TypeError('Failed to fetch')).mockResolvedValue({ id: 'inc-8', ref: 'VLM-26-0008' } as Incident);
+    createIncident.mockRejectedValueOnce(new ConnectionFailure()).mockResolvedValue({ id: 'inc-8', ref: 'VLM-26-0008' } as Incident);
     await OutboxStore.add(ACCOUNT, REPORT, false, 0);
     renderList();
     await waitFor(() => expect(createIncident).toHaveBeenCalledTimes(1));

@@ -4,12 +4,12 @@ import { t } from '../../i18n/language';
 
 // Lists, the dispatch board, the dashboard and the map name an incident by its title, else its category.
 export function listHeading(incident: Pick<Incident, 'title' | 'categorySlug'>): string {
-  return incident.title ? incident.title : incident.categorySlug;
+  return incident.title || incident.categorySlug || '';
 }
 
 // The detail and the assignments name an incident by its title, else its reference number.
-export function detailHeading(incident: Pick<Incident, 'title' | 'ref'>): string {
-  return incident.title ? incident.title : incident.ref;
+export function detailHeading(incident: { title?: string | null; ref: string | null }): string {
+  return incident.title || incident.ref || '';
 }
 
 // Coordinates may arrive as numbers or numeric text; both are written with exactly five decimals.
@@ -28,5 +28,7 @@ export function kilobytes(sizeBytes: number): number {
 
 // A short digest and the size: "3f9a0c1b2d4e… · 2 KB".
 export function evidenceSummary(item: Pick<EvidenceItem, 'sha256' | 'sizeBytes'>): string {
-  return `${(item.sha256 ?? '').slice(0, 12)}… · ${kilobytes(item.sizeBytes)} KB`;
+  const digest = item.sha256 ? `${item.sha256.slice(0, 12)}…` : '';
+  const size = item.sizeBytes === null ? '' : `${kilobytes(item.sizeBytes)} KB`;
+  return [digest, size].filter((part) => part !== '').join(' · ');
 }

@@ -47,8 +47,8 @@ export function filterIncidents(incidents: Incident[], query: IncidentQuery): In
   const statuses = new Set(query.statuses);
   const matching = incidents.filter(
     (incident) =>
-      (severities.size === 0 || severities.has(incident.severity)) &&
-      (statuses.size === 0 || statuses.has(incident.status)) &&
+      (severities.size === 0 || severities.has(incident.severity ?? '')) &&
+      (statuses.size === 0 || statuses.has(incident.status ?? '')) &&
       (needle === '' || searchText(incident).includes(needle)),
   );
   return matching.length === incidents.length ? incidents : matching;

@@ -24,7 +24,7 @@ export type ReportCheck = { ok: true; body: IncidentReport } | { ok: false; erro
 // A blank field is refused rather than read as 0: an emergency must never be reported at 0, 0
 // because a field was left empty. Otherwise the usual text-to-number reading: surrounding blanks
 // ignored, a decimal point, exponents accepted; a decimal comma or infinity is not a position.
-export function readCoordinate(text: string): number | null {
+export function parseTypedCoordinate(text: string): number | null {
   if (text.trim() === '') return null;
   const value = Number(text);
   return Number.isFinite(value) ? value : null;
@@ -35,8 +35,8 @@ export function readCoordinate(text: string): number | null {
 // checked before its confirmation. An SOS is always critical, titled "SOS emergency", whatever
 // severity and title were chosen.
 export function checkReport(fields: ReportFields, sos: boolean): ReportCheck {
-  const lat = readCoordinate(fields.latitude);
-  const lng = readCoordinate(fields.longitude);
+  const lat = parseTypedCoordinate(fields.latitude);
+  const lng = parseTypedCoordinate(fields.longitude);
   const faults: CheckedField[] = [];
   if (!fields.category) faults.push('category');
   if (lat === null || lng === null) faults.push('position');

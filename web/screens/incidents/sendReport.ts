@@ -9,19 +9,13 @@ import { failureOutcome } from '../../core/outbox/outboxSender';
  */
 export type ReportOutcome = { stored: string | null } | { kept: KeptUntil };
 
-// The created incident's key, when the reply names one.
-function createdId(reply: unknown): string | null {
-  const id = typeof reply === 'object' && reply !== null ? (reply as { id?: unknown }).id : undefined;
-  return typeof id === 'string' && id !== '' ? id : null;
-}
-
 // Any 2xx means the server took the report: it is never sent again, even when its reply cannot
 // be read. Without a reply, with one that says "later", or with an ended session, the report is
 // kept for the outbox to send (after the next sign-in, for an ended session). Anything else, or a
 // report the outbox could not store, is the form's failure to show.
 export async function sendReport(api: ApiCatalogue, report: IncidentReport, sos: boolean, keep: OutboxValue['keep']): Promise<ReportOutcome> {
   try {
-    return { stored: createdId(await api.createIncident(report)) };
+    return { stored: (await api.createIncident(report)).id };
   } catch (failure) {
     const outcome = failureOutcome(failure);
     if (outcome === 'sent') return { stored: null };

@@ -3,7 +3,7 @@ import type { Mock } from 'vitest';
 import { useMemo, useState } from 'preact/hooks';
 import { Api, type ApiRequests } from '../../core/api/catalogue';
 import { checkReplies } from '../../core/api/replies';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import { AuthContext } from '../../core/session/auth';
 import type { Incident, ItemsPage } from '../../core/api/records';
 import { act, renderScreen, signedInSession } from '../../test/render';
@@ -75,7 +75,7 @@ describe('incident map screen', () => {
 
   it.each([
     ['a refusal', () => Promise.reject(new ApiError(403, 'forbidden', 'Forbidden'))],
-    ['a network failure', () => Promise.reject(new TypeError('Failed to fetch'))],
+    ['a network failure', () => Promise.reject(new ConnectionFailure())],
     ['a reply without body', () => Promise.resolve(null as unknown as ItemsPage<Incident>)],
     ['items holding null', () => Promise.resolve({ items: [incident('A'), null] } as unknown as ItemsPage<Incident>)],
     ['items that are not a list', () => Promise.resolve({ items: 'A' } as unknown as ItemsPage<Incident>)],

@@ -49,7 +49,7 @@ export function MapScreen() {
   // The severity chips narrow the circles at once, without asking the server again.
   const [severities, setSeverities] = useState<string[]>([]);
   const shown = useMemo(
-    () => (incidents ?? []).filter((incident) => severities.length === 0 || severities.includes(incident.severity)),
+    () => (incidents ?? []).filter((incident) => severities.length === 0 || severities.includes(incident.severity ?? '')),
     [incidents, severities],
   );
 

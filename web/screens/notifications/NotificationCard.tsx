@@ -21,7 +21,7 @@ export function NotificationCard({ notification, onOpen }: { notification: Notif
       </div>
       <p class="text-sm text-muted">{notification.body}</p>
       <p class="notification-time text-xs text-muted">
-        <time dateTime={notification.createdAt}>{formatDateTime(notification.createdAt)}</time>
+        <time dateTime={notification.createdAt ?? undefined}>{formatDateTime(notification.createdAt)}</time>
       </p>
     </article>
   );

@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { ItemsPage, NotificationItem } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
@@ -76,7 +76,7 @@ describe('notification centre', () => {
 
   it.each([
     ['an ApiError', new ApiError(500, 'internal', 'Server exploded'), 'Server exploded'],
-    ['a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a network failure', new ConnectionFailure(), 'No connection — check the network and try again.'],
     ['something that is not an error', 'boom', 'Failed to load notifications'],
     ['an error without a message', new Error(''), 'Failed to load notifications'],
   ])('shows %s of the load, with Mark all read still offered', async (_case, failure, message) => {
@@ -132,7 +132,7 @@ describe('notification centre', () => {
 
   it.each([
     ['succeeds', () => markAllNotificationsRead.mockResolvedValue(undefined)],
-    ['fails', () => markAllNotificationsRead.mockRejectedValue(new TypeError('Failed to fetch'))],
+    ['fails', () => markAllNotificationsRead.mockRejectedValue(new ConnectionFailure())],
   ])('Mark all read that %s shows every card read without a reload', async (_case, arrange) => {
     arrange();
     notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'delivered'), item('n3', 'read')));
@@ -210,11 +210,11 @@ describe('notification centre', () => {
   });
 
   it('keeps "Show older" after a failed older page, with its message, and asks for the same page again', async () => {
-    notifications.mockResolvedValueOnce(page(item('n1', 'unread'))).mockRejectedValueOnce(new TypeError('Failed to fetch'));
+    notifications.mockResolvedValueOnce(page(item('n1', 'unread'))).mockRejectedValueOnce(new ConnectionFailure());
     renderNotifications();
     await screen.findByText('Title n1');
     fireEvent.click(screen.getByRole('button', { name: 'Show older' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('Failed to fetch');
+    expect((await screen.findByRole('alert')).textContent).toBe('No connection — check the network and try again.');
     notifications.mockResolvedValueOnce(page(item('n2', 'unread')));
     fireEvent.click(screen.getByRole('button', { name: 'Show older' }));
     await screen.findByText('Title n2');
@@ -270,8 +270,6 @@ describe('notification centre', () => {
     ['a list instead of a page', [item('n1', 'unread')]],
     ['a page with null items', { items: null }],
     ['a page with text items', { items: 'text' }],
-    ['a notification without an id', page({ title: 'T', body: 'B', status: 'unread', createdAt: '2024-05-01T08:30:00Z' } as never)],
-    ['a notification whose title is not text', page({ ...item('n1', 'unread'), title: { text: 'x' } } as never)],
   ])('shows the unreadable-reply message for a reply that is %s, with Mark all read still offered', async (_, reply) => {
     notifications.mockResolvedValue(reply as never);
     renderNotifications();

@@ -9,6 +9,7 @@ import { useOlderNotifications } from './useOlderNotifications';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './notifications.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 // The in-app notification centre: the first page of the user's notifications, loaded again on
 // live events with the list still shown, and older pages on request. Marking as read changes the
@@ -80,6 +81,7 @@ export function NotificationsScreen() {
         }
       />
       <RefreshFailedNotice loaded={refresh} />
+      <LeftOutNotice list={data} text="leftOut.notifications" />
       {actionError && <ErrorState message={actionError} />}
       {/* The placeholder only until the first reply: a reload updates the cards in place. */}
       <LoadedView loading={loading && data === null} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title={t('notifications.none')} />}>

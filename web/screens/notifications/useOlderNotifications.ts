@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { NotificationItem } from '../../core/api/records';
-import { failureMessage } from '../../core/load/failure';
+import { failureText } from '../../core/api/failure';
 import { useAuth } from '../../core/session/auth';
 import { t } from '../../i18n/language';
 
@@ -47,7 +47,7 @@ export function useOlderNotifications() {
       }));
     } catch (failure) {
       if (!mounted.current) return;
-      setOlder((previous) => ({ ...previous, loading: false, error: failureMessage(failure, t('notifications.loadFailed')) }));
+      setOlder((previous) => ({ ...previous, loading: false, error: failureText(failure, t('notifications.loadFailed')) }));
     }
   };
 

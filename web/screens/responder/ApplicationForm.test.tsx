@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { Organization, ResponderApplication } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { ApplicationForm } from './ApplicationForm';
@@ -116,7 +116,7 @@ describe('responder application form', () => {
 
   it.each([
     ['the fixed text for a failure that is not an error object', 'refused', 'Submit failed'],
-    ['the message of a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['the message of a network failure', new ConnectionFailure(), 'No connection — check the network and try again.'],
   ])('a failed submission shows %s and keeps the choices', async (_name, failure, message) => {
     await renderForm();
     choose(organisationList(), RED_CROSS.id);
@@ -132,8 +132,7 @@ describe('responder application form', () => {
   it.each([
     ['null', null, null],
     ['the wrong kind of container', [RED_CROSS], { items: [application('app-1', 'submitted')] }],
-    ['entries without their members', { items: [{ id: 'org-x' }] }, [{ id: 'app-1', state: 'submitted' }]],
-    ['members of the wrong type', { items: [{ ...RED_CROSS, name: { text: 'x' } }] }, [{ ...application('app-1', 'submitted'), state: 7 }]],
+    ['entries without their identity', { items: [{ name: 'No id' }] }, [{ state: 'submitted' }]],
   ])('treats replies that are %s as failed loads: empty lists, no message', async (_, organisationsReply, applicationsReply) => {
     organizations.mockReset().mockResolvedValue(organisationsReply as never);
     myResponderApplications.mockReset().mockResolvedValue(applicationsReply as never);

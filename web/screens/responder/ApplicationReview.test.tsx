@@ -101,7 +101,6 @@ describe('responder application review', () => {
     ['a list instead of a page', [application('app-1', 'submitted')]],
     ['a page with null items', { items: null }],
     ['an application without an id', { items: [{ organizationName: 'Kenya Red Cross', category: 'doctor', state: 'submitted' }] }],
-    ['an application whose state is not text', { items: [{ ...application('app-1', 'submitted'), state: { s: 1 } }] }],
   ])('treats a reply that is %s as a failed load: the empty state, no message', async (_, reply) => {
     listResponderApplications.mockResolvedValueOnce(reply as never);
     renderScreen(<ApplicationReview />);

@@ -39,8 +39,8 @@ export function ApplicationReview() {
               </p>
             </div>
             <div class="review-actions">
-              <Badge tone="muted">{codeLabel('applicationState', application.state)}</Badge>
-              {PendingApplicationStates.includes(application.state) && (
+              {application.state && <Badge tone="muted">{codeLabel('applicationState', application.state)}</Badge>}
+              {application.state !== null && PendingApplicationStates.includes(application.state) && (
               <>
                   <Button onClick={() => decide(application.id, 'approve')}>{t('responder.approve')}</Button>
                   <Button variant="secondary" onClick={() => decide(application.id, 'reject')}>

@@ -15,8 +15,8 @@ export function DevicesCard({ devices, onRemove }: { devices: DeviceRecord[]; on
           {devices.map((device) => (
             <AccountRow
               key={device.id}
-              label={device.name ? device.name : device.platform}
-              detail={t('settings.lastSeen', { time: formatDateTime(device.lastSeenAt) })}
+              label={device.name || device.platform || ''}
+              detail={device.lastSeenAt ? t('settings.lastSeen', { time: formatDateTime(device.lastSeenAt) }) : ''}
               action={t('settings.remove')}
               onAction={() => onRemove(device.id)}
             />

@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { DeviceRecord, Profile, SessionRecord } from '../../core/api/records';
 import { act, renderScreen } from '../../test/render';
 import { SettingsScreen } from './SettingsScreen';
@@ -90,7 +90,7 @@ describe('account page', () => {
 
   it.each([
     ['sessions fails with an ApiError', () => sessions.mockRejectedValue(new ApiError(401, 'invalid_token', 'Token revoked')), 'Token revoked'],
-    ['devices fails with a network error', () => devices.mockRejectedValue(new TypeError('Failed to fetch')), 'Failed to fetch'],
+    ['devices fails with a network error', () => devices.mockRejectedValue(new ConnectionFailure()), 'No connection — check the network and try again.'],
     ['a failure is not an error object', () => devices.mockRejectedValue('nope'), 'Failed to load account'],
   ])('when the first load fails (%s): the error, the profile and both empty texts', async (_case, arrange, message) => {
     sessions.mockResolvedValue([session('s1', 'Firefox')]);

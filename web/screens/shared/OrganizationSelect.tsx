@@ -20,7 +20,7 @@ export function OrganizationSelect({ organizations, value, onChange, ...attribut
       <option value="">{t('dispatch.selectOrganisation')}</option>
       {organizations.map((organization) => (
         <option key={organization.id} value={organization.id}>
-          {t('dispatch.organisationChoice', { name: organization.name, type: codeLabel('organisationType', organization.type) })}
+          {organization.type ? t('dispatch.organisationChoice', { name: organization.name ?? '', type: codeLabel('organisationType', organization.type) }) : organization.name}
         </option>
       ))}
     </select>

@@ -1,4 +1,5 @@
-import { SeverityOrder, severityLabel } from '../../core/api/severity';
+import { SeverityOrder } from '../../core/api/severity';
+import { severityLabel } from '../../ui/severityLabel';
 import { useTexts } from '../../i18n/LanguageProvider';
 
 interface ToggleChipsProps {

@@ -4,8 +4,8 @@ import { t } from '../../i18n/language';
 const MINUTE_MS = 60_000;
 
 /** "waiting 12 min", "waiting 3 h 5 min" or "waiting 2 d 4 h" since `since`; nothing for a time that cannot be read. */
-export function waitingText(since: string, now: number): string {
-  const started = Date.parse(since);
+export function waitingText(since: string | null, now: number): string {
+  const started = Date.parse(since ?? '');
   if (!Number.isFinite(started)) return '';
   const minutes = Math.max(0, Math.floor((now - started) / MINUTE_MS));
   if (minutes < 60) return t('waiting.minutes', { count: minutes });

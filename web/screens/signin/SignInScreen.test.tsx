@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
-import { ApiError } from '../../core/api/transport';
+import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import { renderScreen } from '../../test/render';
 import { SignInScreen } from './SignInScreen';
 import { wireMock } from '../../test/wireMock';
@@ -88,6 +88,9 @@ describe('sign-in screen', () => {
   it.each([
     ['an API error', new ApiError(429, 'rate_limited', 'Too many requests, try later'), 'Too many requests, try later'],
     ['a rejection that is no error', 'keychain locked', 'Request failed'],
+    ['no connection', new ConnectionFailure(), 'No connection — check the network and try again.'],
+    // The engine's own words are for developers, and in English whatever the user's language.
+    ['an error of the engine', new TypeError('Failed to fetch'), 'Request failed'],
   ])('shows the failure of a code request: %s', async (_case, failure, message) => {
     requestOtp.mockRejectedValueOnce(failure);
     renderSignIn();

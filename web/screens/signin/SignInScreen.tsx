@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { Api } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
-import { failureMessage } from '../../core/load/failure';
+import { failureText } from '../../core/api/failure';
 import { ShieldGlyph } from '../../ui';
 import { paths } from '../../app/paths';
 import { arrivalState, signInTarget } from '../../app/arrival';
@@ -52,7 +52,7 @@ export function SignInScreen() {
       setDevCode(challenge?.devCode ?? null);
       setStep('verify');
     } catch (failure) {
-      setError(failureMessage(failure, t('signIn.requestFailed')));
+      setError(failureText(failure, t('signIn.requestFailed')));
     } finally {
       setBusy(false);
     }
@@ -66,7 +66,7 @@ export function SignInScreen() {
       else await loginWithEmailOtp(identifier, code, PURPOSE);
       navigate(target ?? paths.dashboard, { replace: true, state: arrivalState });
     } catch (failure) {
-      setError(failureMessage(failure, t('signIn.verificationFailed')));
+      setError(failureText(failure, t('signIn.verificationFailed')));
     } finally {
       setBusy(false);
     }
