@@ -1,5 +1,7 @@
 // End-to-end harness: the built page served on loopback, the sandbox API on loopback, and a
-// headless Chromium with a fresh profile for each browser. Every server and browser it starts is
+// browser with a fresh profile for each `openBrowser()`: headless Chromium through playwright-core,
+// or with E2E_ENGINE=webkit WebKitGTK's MiniBrowser through WebKitWebDriver (it needs a display),
+// behind the same part of playwright's Page and BrowserContext API (see webkit/browser.mjs). Every server and browser it starts is
 // stopped by `close()`; every wait is bounded.
 //
 //   const harness = await startHarness();            // in before()
@@ -19,6 +21,17 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startSandbox } from '../sandbox/server.mjs';
+import { launchWebKit } from './webkit/browser.mjs';
+
+/** The engine the journeys run in: "chromium" (the default) or "webkit". */
+export const engine = process.env.E2E_ENGINE || 'chromium';
+if (!['chromium', 'webkit'].includes(engine)) throw new Error(`E2E_ENGINE must be chromium or webkit, not ${engine}`);
+
+/**
+ * For a journey that cannot run in one engine: `it(name, { skip: skipIn('webkit', reason) }, ...)`.
+ * The reason says what the engine lacks.
+ */
+export const skipIn = (name, reason) => (engine === name ? `not in ${name}: ${reason}` : false);
 
 const REPO = resolve(fileURLToPath(new URL('..', import.meta.url)));
 export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots');
@@ -138,7 +151,7 @@ async function serveStatic(root) {
 }
 
 /**
- * Starts the sandbox and the page server. `openBrowser()` gives a Chromium with a fresh profile
+ * Starts the sandbox and the page server. `openBrowser()` gives a browser with a fresh profile
  * (no stored session, no stored theme) and one page; `close()` stops everything still running.
  */
 export async function startHarness(sandboxOptions = {}) {
@@ -148,6 +161,20 @@ export async function startHarness(sandboxOptions = {}) {
   const browsers = new Set();
 
   async function openBrowser({ width = 1280, height = 800 } = {}) {
+    if (engine === 'webkit') {
+      const { context, page, pageErrors } = await launchWebKit({ width, height, launchTimeout: LAUNCH_TIMEOUT_MS, stepTimeout: STEP_TIMEOUT_MS });
+      const browser = {
+        context,
+        page,
+        pageErrors,
+        async close() {
+          browsers.delete(browser);
+          await context.close().catch(() => {});
+        },
+      };
+      browsers.add(browser);
+      return browser;
+    }
     const profile = await mkdtemp(join(tmpdir(), 'velmora-chromium-'));
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM,

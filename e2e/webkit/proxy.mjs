@@ -1,0 +1,199 @@
+// The WebKitGTK browser's HTTP proxy, one per browser: classic WebDriver has no network commands,
+// so what Chromium's protocol gives the journeys (routes, request and response events, scripts that
+// run before the page's own) is done here, on the way between the engine and the servers.
+// Encrypted traffic (CONNECT) cannot be read: it is refused when a route aborts its host, and
+// passed through otherwise.
+import { connect } from 'node:net';
+import { createServer, request as httpRequest } from 'node:http';
+import { once } from 'node:events';
+
+function globToRegExp(glob) {
+  let source = '';
+  for (let i = 0; i < glob.length; i += 1) {
+    const c = glob[i];
+    if (c === '*' && glob[i + 1] === '*') {
+      source += '.*';
+      i += 1;
+    } else if (c === '*') source += '[^/]*';
+    else if (c === '?') source += '.';
+    else source += c.replace(/[.+^${}()|[\]\\]/g, '\\$&');
+  }
+  return new RegExp(`^${source}$`);
+}
+
+const sameMatcher = (a, b) => a === b || (a instanceof RegExp && b instanceof RegExp && String(a) === String(b));
+
+export function urlMatches(matcher, url) {
+  if (typeof matcher === 'function') return Boolean(matcher(new URL(url)));
+  if (matcher instanceof RegExp) {
+    matcher.lastIndex = 0;
+    return matcher.test(url);
+  }
+  return globToRegExp(matcher).test(url);
+}
+
+class ProxiedRequest {
+  constructor(method, url, headers, body) {
+    this._method = method;
+    this._url = url;
+    this._headers = headers;
+    this._body = body;
+  }
+  method() { return this._method; }
+  url() { return this._url; }
+  headers() { return { ...this._headers }; }
+  postData() { return this._body.length ? this._body.toString() : null; }
+}
+
+class ProxiedResponse {
+  constructor(request, status, headers) {
+    this._request = request;
+    this._status = status;
+    this._headers = headers;
+  }
+  request() { return this._request; }
+  url() { return this._request.url(); }
+  status() { return this._status; }
+  ok() { return this._status >= 200 && this._status < 300; }
+  headers() { return { ...this._headers }; }
+}
+
+/**
+ * Starts a proxy on loopback. `initScripts()` gives the source to run first in every HTML document;
+ * `emit(event, object)` is told of each 'request' and 'response'.
+ */
+export async function startProxy({ initScripts, emit }) {
+  const routes = [];
+  const sockets = new Set();
+
+  async function forward(request, body, res, overrides = {}) {
+    const url = new URL(overrides.url ?? request.url());
+    const headers = { ...request.headers(), ...(overrides.headers ?? {}) };
+    delete headers['proxy-connection'];
+    // The document is rewritten below, so it is asked for whole and uncompressed.
+    delete headers['accept-encoding'];
+    const upstream = httpRequest({
+      host: url.hostname,
+      port: url.port || 80,
+      path: url.pathname + url.search,
+      method: overrides.method ?? request.method(),
+      headers,
+    });
+    upstream.end(overrides.postData ?? body);
+    let reply;
+    try {
+      [reply] = await once(upstream, 'response');
+    } catch {
+      res.destroy();
+      emit('requestfailed', request);
+      return;
+    }
+    const isDocument = /text\/html/.test(reply.headers['content-type'] ?? '');
+    const responseHeaders = { ...reply.headers };
+    if (isDocument) {
+      const chunks = [];
+      for await (const chunk of reply) chunks.push(chunk);
+      const html = injectInto(Buffer.concat(chunks).toString('utf8'), initScripts());
+      delete responseHeaders['content-length'];
+      delete responseHeaders['transfer-encoding'];
+      res.writeHead(reply.statusCode, responseHeaders);
+      res.end(html);
+    } else {
+      res.writeHead(reply.statusCode, responseHeaders);
+      reply.pipe(res);
+    }
+    emit('response', new ProxiedResponse(request, reply.statusCode, reply.headers));
+  }
+
+  async function fulfill(request, res, { status = 200, headers = {}, contentType, body = '', json }) {
+    const text = json !== undefined ? JSON.stringify(json) : body;
+    const allHeaders = { ...headers };
+    if (contentType || json !== undefined) allHeaders['content-type'] = contentType ?? 'application/json';
+    const isDocument = /text\/html/.test(allHeaders['content-type'] ?? '');
+    res.writeHead(status, allHeaders);
+    res.end(isDocument ? injectInto(String(text), initScripts()) : text);
+    emit('response', new ProxiedResponse(request, status, allHeaders));
+  }
+
+  async function handle(req, res) {
+    const chunks = [];
+    for await (const chunk of req) chunks.push(chunk);
+    const body = Buffer.concat(chunks);
+    const request = new ProxiedRequest(req.method, req.url, req.headers, body);
+    emit('request', request);
+    // The newest route first, and each may hand over to the one before it, as in Chromium.
+    const candidates = routes.filter((route) => urlMatches(route.matcher, request.url())).reverse();
+    for (const route of candidates) {
+      let decision = null;
+      const handle = {
+        request: () => request,
+        abort: async () => void (decision = { kind: 'abort' }),
+        fulfill: async (options) => void (decision = { kind: 'fulfill', options }),
+        continue: async (overrides) => void (decision = { kind: 'continue', overrides }),
+        fallback: async () => void (decision = { kind: 'fallback' }),
+      };
+      await route.handler(handle, request);
+      if (!decision || decision.kind === 'fallback') continue;
+      if (decision.kind === 'abort') {
+        res.destroy();
+        emit('requestfailed', request);
+        return;
+      }
+      if (decision.kind === 'fulfill') return fulfill(request, res, decision.options);
+      return forward(request, body, res, decision.overrides);
+    }
+    return forward(request, body, res);
+  }
+
+  const server = createServer((req, res) => {
+    handle(req, res).catch(() => res.destroy());
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.once('close', () => sockets.delete(socket));
+  });
+  server.on('connect', (req, client, head) => {
+    const target = `https://${req.url.replace(/:443$/, '')}/`;
+    if (routes.some((route) => urlMatches(route.matcher, target))) {
+      client.destroy();
+      return;
+    }
+    const [host, port] = req.url.split(':');
+    const upstream = connect(Number(port) || 443, host, () => {
+      client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+      upstream.write(head);
+      upstream.pipe(client);
+      client.pipe(upstream);
+    });
+    upstream.on('error', () => client.destroy());
+    client.on('error', () => upstream.destroy());
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+
+  return {
+    address: `127.0.0.1:${server.address().port}`,
+    route(matcher, handler) {
+      routes.push({ matcher, handler });
+    },
+    unroute(matcher, handler) {
+      for (let i = routes.length - 1; i >= 0; i -= 1) {
+        if (sameMatcher(routes[i].matcher, matcher) && (!handler || routes[i].handler === handler)) routes.splice(i, 1);
+      }
+    },
+    close() {
+      return new Promise((done) => {
+        for (const socket of sockets) socket.destroy();
+        server.close(() => done());
+      });
+    },
+  };
+}
+
+function injectInto(html, source) {
+  // Not a module and not deferred: it runs before the page's own scripts.
+  const tag = `<script>${source.replace(/<\/script/gi, '<\\/script')}</script>`;
+  const head = /<head[^>]*>/i.exec(html);
+  if (head) return html.slice(0, head.index + head[0].length) + tag + html.slice(head.index + head[0].length);
+  return tag + html;
+}
