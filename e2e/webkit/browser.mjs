@@ -3,6 +3,7 @@
 // journeys use. One WebKitWebDriver (it serves one session) and one proxy for each browser.
 import { spawn } from 'node:child_process';
 import { EventEmitter } from 'node:events';
+import { existsSync, readdirSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -13,7 +14,10 @@ import { Locator, wire } from './locator.mjs';
 import { startProxy } from './proxy.mjs';
 
 const DRIVER = process.env.VELMORA_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
-const MINIBROWSER = process.env.VELMORA_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// The engine's own test browser, in the library folder of the machine's architecture.
+const MINIBROWSER = process.env.VELMORA_MINIBROWSER
+  || readdirSync('/usr/lib').map((dir) => join('/usr/lib', dir, 'webkit2gtk-4.1', 'MiniBrowser')).find((path) => existsSync(path))
+  || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const POLL_MS = 50;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
