@@ -34,7 +34,8 @@ if (!['chromium', 'webkit'].includes(engine)) throw new Error(`E2E_ENGINE must b
 export const skipIn = (name, reason) => (engine === name ? `not in ${name}: ${reason}` : false);
 
 const REPO = resolve(fileURLToPath(new URL('..', import.meta.url)));
-export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots');
+// WebKitGTK's screenshots beside Chromium's, not over them.
+export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots', ...(engine === 'webkit' ? ['webkit'] : []));
 
 const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
 // Headless-safe flags for this machine's closed network; the benchmarks launch Chromium with them too.
@@ -212,6 +213,21 @@ export async function startHarness(sandboxOptions = {}) {
       await sandbox.close();
     },
   };
+}
+
+/**
+ * Slows the page's uploads to `bytesPerSecond` (null: full speed again), so that an upload can be
+ * seen under way: Chromium's network emulation, or WebKitGTK's proxy reading the body slowly.
+ */
+export async function throttleUploads(page, bytesPerSecond) {
+  if (engine === 'webkit') {
+    page.context()._proxy.throttleUploads(bytesPerSecond);
+    return;
+  }
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: bytesPerSecond ?? -1 });
+  await cdp.detach();
 }
 
 // The hash part of the page's location, "#/login" and the like.

@@ -521,6 +521,8 @@ export async function launchWebKit({ width, height, launchTimeout, stepTimeout }
         'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         proxy: { proxyType: 'manual', httpProxy: proxy.address, sslProxy: proxy.address },
         unhandledPromptBehavior: 'ignore',
+        // The proxy's own certificate, for the https requests it opens.
+        acceptInsecureCerts: true,
       })
       .build();
     await driver.manage().setTimeouts({ script: 60_000, pageLoad: 30_000 });

@@ -1,11 +1,34 @@
 // The WebKitGTK browser's HTTP proxy, one per browser: classic WebDriver has no network commands,
 // so what Chromium's protocol gives the journeys (routes, request and response events, scripts that
 // run before the page's own) is done here, on the way between the engine and the servers.
-// Encrypted traffic (CONNECT) cannot be read: it is refused when a route aborts its host, and
-// passed through otherwise.
-import { connect } from 'node:net';
-import { createServer, request as httpRequest } from 'node:http';
+// Encrypted traffic (CONNECT) is opened with a certificate of the proxy's own, which the browser
+// is told to accept, so that routes see https requests too.
+import { execFile } from 'node:child_process';
 import { once } from 'node:events';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { createServer, request as httpRequest } from 'node:http';
+import { connect } from 'node:net';
+import { request as httpsRequest } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { TLSSocket } from 'node:tls';
+import { promisify } from 'node:util';
+
+// One throwaway certificate for each test process.
+let certificate = null;
+function proxyCertificate() {
+  certificate ??= (async () => {
+    const folder = await mkdtemp(join(tmpdir(), 'velmora-proxy-'));
+    try {
+      await promisify(execFile)('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=velmora-e2e-proxy',
+        '-keyout', join(folder, 'key.pem'), '-out', join(folder, 'cert.pem')]);
+      return { key: await readFile(join(folder, 'key.pem')), cert: await readFile(join(folder, 'cert.pem')) };
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
+  })();
+  return certificate;
+}
 
 function globToRegExp(glob) {
   let source = '';
@@ -65,6 +88,7 @@ class ProxiedResponse {
 export async function startProxy({ initScripts, emit }) {
   const routes = [];
   const sockets = new Set();
+  let uploadRate = null;
 
   async function forward(request, body, res, overrides = {}) {
     const url = new URL(overrides.url ?? request.url());
@@ -72,9 +96,9 @@ export async function startProxy({ initScripts, emit }) {
     delete headers['proxy-connection'];
     // The document is rewritten below, so it is asked for whole and uncompressed.
     delete headers['accept-encoding'];
-    const upstream = httpRequest({
+    const upstream = (url.protocol === 'https:' ? httpsRequest : httpRequest)({
       host: url.hostname,
-      port: url.port || 80,
+      port: url.port || (url.protocol === 'https:' ? 443 : 80),
       path: url.pathname + url.search,
       method: overrides.method ?? request.method(),
       headers,
@@ -117,9 +141,15 @@ export async function startProxy({ initScripts, emit }) {
 
   async function handle(req, res) {
     const chunks = [];
-    for await (const chunk of req) chunks.push(chunk);
+    for await (const chunk of req) {
+      chunks.push(chunk);
+      // Not reading on for a while holds the engine's upload back.
+      if (uploadRate) await new Promise((done) => setTimeout(done, (chunk.length / uploadRate) * 1000));
+    }
     const body = Buffer.concat(chunks);
-    const request = new ProxiedRequest(req.method, req.url, req.headers, body);
+    // Requests inside an opened CONNECT name only their path.
+    const url = req.url.startsWith('/') ? `${req.socket.encrypted ? 'https' : 'http'}://${req.headers.host}${req.url}` : req.url;
+    const request = new ProxiedRequest(req.method, url, req.headers, body);
     emit('request', request);
     // The newest route first, and each may hand over to the one before it, as in Chromium.
     const candidates = routes.filter((route) => urlMatches(route.matcher, request.url())).reverse();
@@ -152,27 +182,47 @@ export async function startProxy({ initScripts, emit }) {
     sockets.add(socket);
     socket.once('close', () => sockets.delete(socket));
   });
+  const { key, cert } = await proxyCertificate();
+  // A tunnel is read as what it carries: TLS (its first byte opens a handshake) or plain HTTP.
   server.on('connect', (req, client, head) => {
-    const target = `https://${req.url.replace(/:443$/, '')}/`;
-    if (routes.some((route) => urlMatches(route.matcher, target))) {
-      client.destroy();
-      return;
-    }
-    const [host, port] = req.url.split(':');
-    const upstream = connect(Number(port) || 443, host, () => {
-      client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+    client.on('error', () => client.destroy());
+    client.write('HTTP/1.1 200 Connection Established\r\n\r\n', async () => {
+      const first = head.length ? head : await once(client, 'data').then(([chunk]) => chunk, () => null);
+      if (!first) return;
+      client.pause();
+      client.unshift(first);
+      if (first[0] !== 0x16) {
+        server.emit('connection', client);
+        return;
+      }
+      const secure = new TLSSocket(client, { isServer: true, key, cert });
+      secure.on('error', () => secure.destroy());
+      server.emit('connection', secure);
+    });
+  });
+  // WebSockets (the live channel) go through untouched.
+  server.on('upgrade', (req, client, head) => {
+    const url = new URL(req.url.startsWith('/') ? `http://${req.headers.host}${req.url}` : req.url);
+    const upstream = connect(Number(url.port) || 80, url.hostname, () => {
+      const headers = Object.entries(req.headers).filter(([name]) => name !== 'proxy-connection').map(([name, value]) => `${name}: ${value}`);
+      upstream.write(`${req.method} ${url.pathname}${url.search} HTTP/1.1\r\n${headers.join('\r\n')}\r\n\r\n`);
       upstream.write(head);
       upstream.pipe(client);
       client.pipe(upstream);
     });
     upstream.on('error', () => client.destroy());
     client.on('error', () => upstream.destroy());
+    sockets.add(upstream);
+    upstream.once('close', () => sockets.delete(upstream));
   });
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
 
   return {
     address: `127.0.0.1:${server.address().port}`,
+    throttleUploads(bytesPerSecond) {
+      uploadRate = bytesPerSecond;
+    },
     route(matcher, handler) {
       routes.push({ matcher, handler });
     },
