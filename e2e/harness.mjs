@@ -276,9 +276,11 @@ export function recordDesktopNotifications(page) {
     const Engine = window.Notification;
     window.__shown = [];
     window.__notifications = [];
+    window.__asked = [];
     window.Notification = class extends Engine {
       constructor(title, options) {
         super(title, options);
+        window.__asked.push({ ...options });
         window.__shown.push({ title, body: options?.body });
         window.__notifications.push(this);
       }
@@ -288,10 +290,13 @@ export function recordDesktopNotifications(page) {
 
 export const shownNotifications = (page) => page.evaluate(() => window.__shown);
 
+// WebKit keeps no `requireInteraction` nor `renotify` (its notifications have neither): there the
+// page's own request stands in.
 export const shownOptions = (page, index) =>
   page.evaluate((i) => {
-    const { tag, requireInteraction, renotify } = window.__notifications[i];
-    return { tag, requireInteraction, renotify };
+    const notification = window.__notifications[i];
+    const kept = (name) => (name in Notification.prototype ? notification[name] : (window.__asked[i]?.[name] ?? false));
+    return { tag: notification.tag, requireInteraction: kept('requireInteraction'), renotify: kept('renotify') };
   }, index);
 
 export const clickNotification = (page, index) =>

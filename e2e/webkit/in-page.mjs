@@ -213,7 +213,9 @@ export function installInPage() {
       case 'text': {
         const matches = toMatcher(step.text, step.exact);
         // The innermost elements whose text matches, as a reader would point at them.
-        return unique(found.flatMap((scope) => allElements(scope).filter((element) => matches(elementText(element))
+        // The scope itself counts too, as in playwright.
+        const withScope = (scope) => (scope instanceof Element ? [scope, ...allElements(scope)] : allElements(scope));
+        return unique(found.flatMap((scope) => withScope(scope).filter((element) => matches(elementText(element))
           && ![...element.children].some((child) => !SKIPPED_TEXT.has(child.localName) && matches(elementText(child))))));
       }
       case 'label': {
