@@ -224,11 +224,15 @@ export async function throttleUploads(page, bytesPerSecond) {
     page.context()._proxy.throttleUploads(bytesPerSecond);
     return;
   }
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Network.enable');
-  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: bytesPerSecond ?? -1 });
-  await cdp.detach();
+  // The emulation lasts as long as its protocol session: one per page, kept.
+  if (!throttles.has(page)) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    throttles.set(page, cdp);
+  }
+  await throttles.get(page).send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: bytesPerSecond ?? -1 });
 }
+const throttles = new WeakMap();
 
 // The hash part of the page's location, "#/login" and the like.
 export function locationHash(page) {

@@ -23,6 +23,11 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const IN_PAGE = `(${installInPage})();`;
 
+// The web view settings the host gives its page, where MiniBrowser takes them (it has no switch for
+// the host's "no hardware acceleration": its canvases are drawn in software all the same).
+const HOST_SETTINGS = ['--enable-2d-canvas-acceleration=false', '--enable-accelerated-2d-canvas=false', '--enable-webgl=false',
+  '--enable-media=false', '--enable-webaudio=false', '--enable-page-cache=false', '--javascript-can-open-windows-automatically=false'];
+
 function encodeArgs(value, elements) {
   if (value instanceof WebElement) {
     elements.push(value);
@@ -454,7 +459,8 @@ export class WebKitContext extends EventEmitter {
 
   async newPage() {
     const handle = await this._session.run(null, async (driver) => {
-      const { handle: opened } = await driver.switchTo().newWindow('window');
+      await driver.switchTo().newWindow('window');
+      const opened = await driver.getWindowHandle();
       this._session._window = opened;
       return opened;
     });
@@ -518,11 +524,10 @@ export async function launchWebKit({ width, height, launchTimeout, stepTimeout }
       .usingServer(url)
       .withCapabilities({
         browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
-        proxy: { proxyType: 'manual', httpProxy: proxy.address, sslProxy: proxy.address },
+        // The browser's own proxy option, for every scheme (WebDriver's proxy capability reaches
+        // only http here); the proxy's certificate, for the https requests it opens, is accepted.
+        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', `--proxy=http://${proxy.address}`, '--ignore-tls-errors', ...HOST_SETTINGS] },
         unhandledPromptBehavior: 'ignore',
-        // The proxy's own certificate, for the https requests it opens.
-        acceptInsecureCerts: true,
       })
       .build();
     await driver.manage().setTimeouts({ script: 60_000, pageLoad: 30_000 });

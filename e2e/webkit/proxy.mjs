@@ -11,7 +11,7 @@ import { connect } from 'node:net';
 import { request as httpsRequest } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { TLSSocket } from 'node:tls';
+import { TLSSocket, createSecureContext } from 'node:tls';
 import { promisify } from 'node:util';
 
 // One throwaway certificate for each test process.
@@ -20,9 +20,12 @@ function proxyCertificate() {
   certificate ??= (async () => {
     const folder = await mkdtemp(join(tmpdir(), 'velmora-proxy-'));
     try {
-      await promisify(execFile)('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=velmora-e2e-proxy',
+      // An elliptic-curve key: every aborted request costs the engine a new handshake.
+      await promisify(execFile)('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-days', '2',
+        '-subj', '/CN=velmora-e2e-proxy',
         '-keyout', join(folder, 'key.pem'), '-out', join(folder, 'cert.pem')]);
-      return { key: await readFile(join(folder, 'key.pem')), cert: await readFile(join(folder, 'cert.pem')) };
+      // One context for every tunnel, so that sessions resume.
+      return createSecureContext({ key: await readFile(join(folder, 'key.pem')), cert: await readFile(join(folder, 'cert.pem')) });
     } finally {
       await rm(folder, { recursive: true, force: true });
     }
@@ -89,6 +92,9 @@ export async function startProxy({ initScripts, emit }) {
   const routes = [];
   const sockets = new Set();
   let uploadRate = null;
+  const notify = (event, value) => {
+    if (!(value instanceof ProxiedResponse ? value.request() : value).silent) emit(event, value);
+  };
 
   async function forward(request, body, res, overrides = {}) {
     const url = new URL(overrides.url ?? request.url());
@@ -109,7 +115,7 @@ export async function startProxy({ initScripts, emit }) {
       [reply] = await once(upstream, 'response');
     } catch {
       res.destroy();
-      emit('requestfailed', request);
+      notify('requestfailed', request);
       return;
     }
     const isDocument = /text\/html/.test(reply.headers['content-type'] ?? '');
@@ -126,7 +132,7 @@ export async function startProxy({ initScripts, emit }) {
       res.writeHead(reply.statusCode, responseHeaders);
       reply.pipe(res);
     }
-    emit('response', new ProxiedResponse(request, reply.statusCode, reply.headers));
+    notify('response', new ProxiedResponse(request, reply.statusCode, reply.headers));
   }
 
   async function fulfill(request, res, { status = 200, headers = {}, contentType, body = '', json }) {
@@ -136,7 +142,7 @@ export async function startProxy({ initScripts, emit }) {
     const isDocument = /text\/html/.test(allHeaders['content-type'] ?? '');
     res.writeHead(status, allHeaders);
     res.end(isDocument ? injectInto(String(text), initScripts()) : text);
-    emit('response', new ProxiedResponse(request, status, allHeaders));
+    notify('response', new ProxiedResponse(request, status, allHeaders));
   }
 
   async function handle(req, res) {
@@ -150,7 +156,10 @@ export async function startProxy({ initScripts, emit }) {
     // Requests inside an opened CONNECT name only their path.
     const url = req.url.startsWith('/') ? `${req.socket.encrypted ? 'https' : 'http'}://${req.headers.host}${req.url}` : req.url;
     const request = new ProxiedRequest(req.method, url, req.headers, body);
-    emit('request', request);
+    // A CORS preflight is the engine's own, not a request of the page: Chromium reports none.
+    const preflight = req.method === 'OPTIONS' && 'access-control-request-method' in req.headers;
+    request.silent = preflight;
+    notify('request', request);
     // The newest route first, and each may hand over to the one before it, as in Chromium.
     const candidates = routes.filter((route) => urlMatches(route.matcher, request.url())).reverse();
     for (const route of candidates) {
@@ -166,7 +175,7 @@ export async function startProxy({ initScripts, emit }) {
       if (!decision || decision.kind === 'fallback') continue;
       if (decision.kind === 'abort') {
         res.destroy();
-        emit('requestfailed', request);
+        notify('requestfailed', request);
         return;
       }
       if (decision.kind === 'fulfill') return fulfill(request, res, decision.options);
@@ -182,7 +191,7 @@ export async function startProxy({ initScripts, emit }) {
     sockets.add(socket);
     socket.once('close', () => sockets.delete(socket));
   });
-  const { key, cert } = await proxyCertificate();
+  const secureContext = await proxyCertificate();
   // A tunnel is read as what it carries: TLS (its first byte opens a handshake) or plain HTTP.
   server.on('connect', (req, client, head) => {
     client.on('error', () => client.destroy());
@@ -195,7 +204,7 @@ export async function startProxy({ initScripts, emit }) {
         server.emit('connection', client);
         return;
       }
-      const secure = new TLSSocket(client, { isServer: true, key, cert });
+      const secure = new TLSSocket(client, { isServer: true, secureContext });
       secure.on('error', () => secure.destroy());
       server.emit('connection', secure);
     });
