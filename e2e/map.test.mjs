@@ -239,6 +239,7 @@ describe('incident map', { timeout: 240_000 }, () => {
     const { page, pageErrors, tiles, close } = await openMap(harness, Accounts.dispatcher);
     try {
       await circlesDrawn(page);
+      for (let waited = 0; tiles.length === 0 && waited < 100; waited += 1) await page.waitForTimeout(100);
       assert.ok(tiles.length > 0, 'tiles were asked for, and refused');
       assert.equal(await page.locator('.leaflet-tile-loaded').count(), 0);
       // Six countries as shapes, Kenya's with the firmer border, under the tile pane and the circles.

@@ -408,27 +408,30 @@ function contextPrelude({ permissions, geolocation }) {
       if (input && window.__e2eFileInputs) { event.preventDefault(); note(input); }
     }, true);
   })();`);
-  if (permissions.has('notifications')) {
-    // The engine asks its embedder, here the MiniBrowser, which has nobody to ask: the answer a
-    // person gave is stood in for.
-    parts.push(`(() => {
-      Object.defineProperty(Notification, 'permission', { get: () => 'granted', configurable: true });
-      Notification.requestPermission = (callback) => { callback?.('granted'); return Promise.resolve('granted'); };
-    })();`);
-  }
-  if (geolocation) {
-    const granted = permissions.has('geolocation');
-    parts.push(`(() => {
-      const coords = ${JSON.stringify({ accuracy: 0, altitude: null, altitudeAccuracy: null, heading: null, speed: null, ...geolocation })};
-      const granted = ${granted};
-      const answer = (ok, fail) => setTimeout(() => granted
-        ? ok({ coords, timestamp: Date.now() })
-        : fail?.({ code: 1, message: 'User denied Geolocation', PERMISSION_DENIED: 1, POSITION_UNAVAILABLE: 2, TIMEOUT: 3 }));
-      navigator.geolocation.getCurrentPosition = (ok, fail) => answer(ok, fail);
-      navigator.geolocation.watchPosition = (ok, fail) => (answer(ok, fail), 1);
-      navigator.geolocation.clearWatch = () => {};
-    })();`);
-  }
+  // The engine asks its embedder, here the MiniBrowser, which holds the question for a person who
+  // is not there: the answer the journey gave (grantPermissions, setGeolocation) stands in, read
+  // at each call, and no answer is a refusal, as in a browser nobody grants anything.
+  parts.push(`(() => {
+    window.__e2eGrants = ${JSON.stringify({ permissions: [...permissions], geolocation })};
+    const granted = (name) => window.__e2eGrants.permissions.includes(name);
+    Object.defineProperty(Notification, 'permission', { get: () => (granted('notifications') ? 'granted' : 'denied'), configurable: true });
+    Notification.requestPermission = (callback) => {
+      const answer = granted('notifications') ? 'granted' : 'denied';
+      callback?.(answer);
+      return Promise.resolve(answer);
+    };
+    const answer = (ok, fail) => setTimeout(() => {
+      const where = window.__e2eGrants.geolocation;
+      if (granted('geolocation') && where) {
+        ok({ coords: { accuracy: 0, altitude: null, altitudeAccuracy: null, heading: null, speed: null, ...where }, timestamp: Date.now() });
+      } else {
+        fail?.({ code: 1, message: 'User denied Geolocation', PERMISSION_DENIED: 1, POSITION_UNAVAILABLE: 2, TIMEOUT: 3 });
+      }
+    });
+    navigator.geolocation.getCurrentPosition = (ok, fail) => answer(ok, fail);
+    navigator.geolocation.watchPosition = (ok, fail) => (answer(ok, fail), 1);
+    navigator.geolocation.clearWatch = () => {};
+  })();`);
   return parts.join('\n');
 }
 
@@ -478,12 +481,22 @@ export class WebKitContext extends EventEmitter {
   }
   async grantPermissions(permissions) {
     for (const permission of permissions) this._permissions.add(permission);
+    await this._tellGrants();
   }
   async clearPermissions() {
     this._permissions.clear();
+    await this._tellGrants();
   }
   async setGeolocation(position) {
     this._geolocation = position;
+    await this._tellGrants();
+  }
+  // Pages already open see the answers from now on too.
+  async _tellGrants() {
+    const grants = { permissions: [...this._permissions], geolocation: this._geolocation };
+    for (const page of this._pages) {
+      await page._exec((value) => void (window.__e2eGrants = value), grants).catch(() => {});
+    }
   }
   async route(matcher, handler) {
     this._proxy.route(matcher, handler);

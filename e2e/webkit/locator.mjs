@@ -161,7 +161,8 @@ export class Locator {
       const chosen = await this._page._exec(
         (select, want) => {
           const options = [...select.options];
-          const picks = want.map((w) => options.find((o) => (w.value !== undefined && o.value === w.value) || (w.label !== undefined && o.label === w.label)));
+          const picks = want.map((w) => options.find((o, i) => (w.value !== undefined && o.value === w.value)
+            || (w.label !== undefined && o.label === w.label) || (w.index !== undefined && i === w.index)));
           if (picks.some((pick) => !pick)) return null;
           for (const option of options) option.selected = picks.includes(option);
           select.dispatchEvent(new Event('input', { bubbles: true }));

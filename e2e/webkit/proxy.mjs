@@ -174,8 +174,12 @@ export async function startProxy({ initScripts, emit }) {
       await route.handler(handle, request);
       if (!decision || decision.kind === 'fallback') continue;
       if (decision.kind === 'abort') {
-        res.destroy();
         notify('requestfailed', request);
+        // An image gets an empty answer, which the page sees as it sees a failed load (an error
+        // event), on a connection kept open: closing it costs the engine a new TLS handshake for
+        // every refused tile. Anything else fails as a network error.
+        if (/^image\//.test(req.headers.accept ?? '')) res.writeHead(404, { 'content-length': '0' }).end();
+        else res.destroy();
         return;
       }
       if (decision.kind === 'fulfill') return fulfill(request, res, decision.options);
