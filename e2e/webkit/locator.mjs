@@ -54,25 +54,25 @@ export class Locator {
     return this._page._find(this._steps);
   }
 
-  // Waits until exactly one element is found and `ready(element)` holds, then returns it.
+  // Waits until exactly one element is found, visible and enabled as asked, then returns it.
+  // Each look is one script: finding and judging in the same turn of the page.
   async _one({ timeout, visible = true, enabled = false, what = 'be visible' } = {}) {
     const deadline = Date.now() + (timeout ?? this._page._timeout);
     for (;;) {
-      const elements = await this._find();
-      if (elements.length > 1) {
-        throw new Error(`strict mode violation: ${this} resolved to ${elements.length} elements`);
-      }
-      if (elements.length === 1) {
-        const [element] = elements;
-        const state = await this._page._exec(
-          (el) => ({
-            visible: window.__e2e.isVisible(el),
-            enabled: !el.matches(':disabled') && el.getAttribute('aria-disabled') !== 'true',
-          }),
-          element,
-        );
-        if ((!visible || state.visible) && (!enabled || state.enabled)) return element;
-      }
+      const [count, element, ready] = await this._page._exec(
+        (steps, wantVisible, wantEnabled) => {
+          const found = window.__e2e.query(steps);
+          if (found.length !== 1) return [found.length, null, false];
+          const [el] = found;
+          const isEnabled = !el.matches(':disabled') && el.getAttribute('aria-disabled') !== 'true';
+          return [1, el, (!wantVisible || window.__e2e.isVisible(el)) && (!wantEnabled || isEnabled)];
+        },
+        this._steps,
+        visible,
+        enabled,
+      );
+      if (count > 1) throw new Error(`strict mode violation: ${this} resolved to ${count} elements`);
+      if (ready) return element;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${this} to ${what}`);
       await sleep(POLL_MS);
     }
@@ -81,14 +81,17 @@ export class Locator {
   async waitFor({ state = 'visible', timeout } = {}) {
     const deadline = Date.now() + (timeout ?? this._page._timeout);
     for (;;) {
-      const elements = await this._find();
-      let done;
-      if (state === 'attached') done = elements.length > 0;
-      else if (state === 'detached') done = elements.length === 0;
-      else {
-        const visible = await this._page._exec((els) => els.some((el) => window.__e2e.isVisible(el)), elements);
-        done = state === 'visible' ? visible : !visible;
-      }
+      const done = await this._page._exec(
+        (steps, wanted) => {
+          const found = window.__e2e.query(steps);
+          if (wanted === 'attached') return found.length > 0;
+          if (wanted === 'detached') return found.length === 0;
+          const visible = found.some((el) => window.__e2e.isVisible(el));
+          return wanted === 'visible' ? visible : !visible;
+        },
+        this._steps,
+        state,
+      );
       if (done) return;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${this} to be ${state}`);
       await sleep(POLL_MS);
