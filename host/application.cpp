@@ -10,6 +10,7 @@
 #include "dialogs.hpp"
 #include "keychain.hpp"
 #include "notifications.hpp"
+#include "refusal_message.hpp"
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
@@ -29,18 +30,19 @@ HostApp::HostApp() {
   // The bridge script comes first: the other two use the bridge object.
   scripts_.bridge_secret = new_bridge_secret().value_or(std::string());
   scripts_.sources.push_back(with_bridge_secret(page_script("/bridge.js"), scripts_.bridge_secret).value_or(std::string()));
-  register_notification_service(
+  document_ended_.push_back(register_notification_service(
       router_,
-      [this](PageNotificationRef ref, const std::string& activation_token) {
+      [this](std::optional<PageNotificationRef> ref, const std::string& activation_token) {
         if (window_) {
           deliver_notification_click(GTK_WINDOW(window_), velmora_main_window_get_view(window_), ref, activation_token);
         }
       },
       [this](PageNotificationRef ref) {
         if (window_) deliver_notification_error(velmora_main_window_get_view(window_), ref);
-      });
+      }));
   scripts_.sources.push_back(page_script("/notification.js"));
-  register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? GTK_WINDOW(window_) : nullptr; });
+  document_ended_.push_back(
+      register_dialog_service(router_, [this]() -> GtkWindow* { return window_ ? GTK_WINDOW(window_) : nullptr; }));
   scripts_.sources.push_back(page_script("/dialog.js"));
   register_keychain_commands(router_);
   policy_ = build_content_security_policy(build_api_origin());
@@ -51,6 +53,10 @@ HostApp::~HostApp() {
 }
 
 void HostApp::on_window_destroyed(HostApp* self) { self->window_ = nullptr; }
+
+void HostApp::on_document_ended(HostApp* self) {
+  for (const auto& end : self->document_ended_) end();
+}
 
 bool HostApp::create_main_window(std::string& error) { return create_main_window(error, embedded_bundle()); }
 
@@ -71,6 +77,7 @@ bool HostApp::create_main_window(std::string& error, const EmbeddedBundle& bundl
   }
   window_ = velmora_main_window_new(router_, scripts_, bundle, policy_);
   g_signal_connect_swapped(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+  g_signal_connect_swapped(window_, "document-ended", G_CALLBACK(on_document_ended), this);
   return true;
 }
 
@@ -116,7 +123,8 @@ void Application::on_shutdown(Application* self) {
 }
 
 void Application::present(const char* route) {
-  if (host_ == nullptr) return;
+  // A start that failed shows nothing more, whoever asks.
+  if (host_ == nullptr || status_ != 0) return;
   VelmoraMainWindow* main = host_->main_window();
   if (main == nullptr) {
     startup_mark("window-asked");
@@ -131,19 +139,28 @@ void Application::present(const char* route) {
     watch_startup(GTK_WINDOW(main), velmora_main_window_get_view(main));
     // Closing the window ends the process: the application holds no other window.
     gtk_application_add_window(application_, GTK_WINDOW(main));
-    watch_web_sandbox(velmora_main_window_get_view(main), [this](const std::string& line) { refuse_unsandboxed(line); });
+    watch_web_sandbox(velmora_main_window_get_view(main),
+                      [this](const StartRefusal& refusal) { refuse_unsandboxed(refusal); });
   }
   if (route != nullptr) velmora_main_window_show_route(main, route);
   gtk_window_present(GTK_WINDOW(main));
 }
 
-void Application::refuse_unsandboxed(const std::string& line) {
-  // As when bubblewrap is missing: one line, status 101, and the page is never shown.
-  std::fprintf(stderr, "%s\n", line.c_str());
+void Application::refuse_unsandboxed(const StartRefusal& refusal) {
+  // As when bubblewrap is missing: the line, the message, status 101, and the page is never shown.
+  std::fprintf(stderr, "%s\n", refusal_line(refusal).c_str());
   status_ = kStartupFailure;
+  GtkWidget* message = refusal_message_new(refusal);
+  // The message is the application's window now: the process lasts until the user closes it.
+  gtk_application_add_window(application_, GTK_WINDOW(message));
+  g_signal_connect(message, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer application) {
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     g_application_quit(G_APPLICATION(application));
+                   }),
+                   application_);
   VelmoraMainWindow* main = host_ ? host_->main_window() : nullptr;
   if (main != nullptr) gtk_widget_destroy(GTK_WIDGET(main));
-  g_application_quit(application());
+  gtk_widget_show(message);
 }
 
 void Application::on_quit(Application* self) {

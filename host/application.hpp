@@ -10,15 +10,18 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/bridge.hpp"
+#include "core/start_refusal.hpp"
 #include "window.hpp"
 
 namespace velmora {
 
-// The exit status of a start that cannot go on: no display, no sandbox for the web process.
+// The exit status of a start that cannot go on: no display, no sandbox for the web process, no usable folders.
 inline constexpr int kStartupFailure = 101;
 
 class HostApp {
@@ -47,8 +50,10 @@ class HostApp {
   PageScripts scripts_;
   ContentSecurityPolicy policy_;
   VelmoraMainWindow* window_ = nullptr;  // the toolkit's, as every toplevel
+  std::vector<std::function<void()>> document_ended_;  // the services' ends of the page's document
 
   static void on_window_destroyed(HostApp* self);
+  static void on_document_ended(HostApp* self);
 };
 
 class Application {
@@ -75,8 +80,8 @@ class Application {
 
   // Presents the window, creating it the first time; `route` (a fragment) or the page as it is.
   void present(const char* route);
-  // Ends the process because its web process runs outside the sandbox.
-  void refuse_unsandboxed(const std::string& line);
+  // Ends the process because its web process runs outside the sandbox, once the user has read why.
+  void refuse_unsandboxed(const StartRefusal& refusal);
 
   static void on_startup(Application* self);
   static void on_activate(Application* self);

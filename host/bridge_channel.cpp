@@ -1,6 +1,8 @@
 #include "bridge_channel.hpp"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/bridge_secret.hpp"
 #include "core/config.hpp"
@@ -40,7 +42,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
-  channel->router.handle_message(channel->window, *body, [reply, js](CommandOutcome outcome) {
+  auto answered = std::make_shared<bool>(false);
+  auto answer_once = [reply, js, answered](CommandOutcome outcome) {
+    if (std::exchange(*answered, true)) return;
     std::string text = encode_reply(std::move(outcome));
     g_autoptr(JSCValue) answer = jsc_value_new_string(js, text.c_str());
     wipe(text);
@@ -48,7 +52,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     webkit_script_message_reply_return_value(reply, answer);
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
-  });
+  };
+  // The engine's C code is below this frame, and no exception may cross into it (see the README):
+  // a handler that throws is answered as failed, unless it answered already, and the host goes on.
+  // What it threw is not logged: a message may carry a secret.
+  try {
+    channel->router.handle_message(channel->window, *body, answer_once);
+  } catch (...) {
+    g_warning("a command's handler failed with an exception; answered as failed");
+    answer_once(CommandOutcome::failure("the host could not run the command"));
+  }
   // The message may have carried a secret: clear it before freeing.
   explicit_bzero(message, length);
   return TRUE;

@@ -27,6 +27,13 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
 
   void submit(MessageRequest request) { requests_.push(std::move(request)); }
 
+  // The document that asked is gone: its dialogs close, each answered "Cancel" (never an OK that
+  // reaches no page), and the next document's own dialogs wait behind none of them.
+  void end_document() {
+    cancel_all();
+    if (shown_ != nullptr) gtk_widget_destroy(shown_);
+  }
+
  private:
   using Hold = std::shared_ptr<DialogQueue>;
 
@@ -48,6 +55,7 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
     gtk_window_set_title(GTK_WINDOW(dialog), std::string(kHostConfig.product_name).c_str());
     // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
+    shown_ = dialog;
     g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), new Hold(shared_from_this()),
                           [](gpointer hold, GClosure*) { delete static_cast<Hold*>(hold); }, GConnectFlags(0));
     gtk_widget_show(dialog);
@@ -65,26 +73,31 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
     gtk_widget_destroy(GTK_WIDGET(dialog));
   }
 
+  // This one, if still unanswered, and every waiting one answer "Cancel"; none is shown any more.
+  void cancel_all() {
+    if (!current_) return;
+    answer("Cancel");
+    std::deque<MessageRequest> waiting = std::exchange(requests_.waiting(), {});
+    for (MessageRequest& request : waiting) request.reply(CommandOutcome::success("Cancel"));
+  }
+
   static void on_destroy(GtkWidget*, gpointer data) {
     DialogQueue* self = static_cast<Hold*>(data)->get();
-    if (self->current_) {
-      // Destroyed unanswered: its window is closing. This one and every
-      // waiting one answer "Cancel"; none is shown any more.
-      self->answer("Cancel");
-      std::deque<MessageRequest> waiting = std::exchange(self->requests_.waiting(), {});
-      for (MessageRequest& request : waiting) request.reply(CommandOutcome::success("Cancel"));
-    }
+    self->shown_ = nullptr;
+    // Destroyed unanswered: its window is closing.
+    self->cancel_all();
     self->requests_.done();
   }
 
   std::function<GtkWindow*()> parent_;
   std::optional<MessageRequest> current_;  // shown, not yet answered
+  GtkWidget* shown_ = nullptr;             // the dialog on screen, until it is destroyed
   OrderedQueue<MessageRequest> requests_{[this] { turn(); }};
 };
 
 }  // namespace
 
-void register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
+std::function<void()> register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
   auto queue = std::make_shared<DialogQueue>(std::move(parent));
   router.add(commands::kDialogMessage, [queue](const nlohmann::json& args, const Reply& reply) {
     StringArgument message = string_argument(args, "message", "message");
@@ -104,6 +117,7 @@ void register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> 
     }
     queue->submit({std::move(*message.value), buttons, reply});
   });
+  return [queue] { queue->end_document(); };
 }
 
 }  // namespace velmora

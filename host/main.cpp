@@ -5,15 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "app_folders.hpp"
 #include "application.hpp"
 #include "engine_renderer.hpp"
+#include "refusal_message.hpp"
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
 int main(int, char** argv) {
-  // Never a silently unsandboxed web process: where the sandbox cannot be made, stop here.
-  if (std::optional<std::string> refusal = velmora::prepare_web_sandbox()) {
-    std::fprintf(stderr, "%s\n", refusal->c_str());
+  // Never a silently unsandboxed web process: where the sandbox cannot be made, stop here. Nor
+  // an engine that ends the program on folders it cannot use.
+  std::optional<velmora::StartRefusal> refusal = velmora::prepare_web_sandbox();
+  if (!refusal) refusal = velmora::prepare_app_folders();
+  if (refusal) {
+    velmora::report_refusal(*refusal);
     return velmora::kStartupFailure;
   }
   velmora::startup_mark("sandbox-checked");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/bridge.hpp"
@@ -21,23 +22,30 @@ using PageNotificationRef = std::uint64_t;
 // and "|notify" on the router. `notify` answers at once; the notifications
 // then go out one call at a time, in order, without blocking the main loop.
 // `on_click` is called when the user clicks (the server's default action) a
-// notification that the page made, with the activation token the server sent
-// for it (empty without one); `on_drop` when one is dropped unshown.
-void register_notification_service(CommandRouter& router,
-                                   std::function<void(PageNotificationRef, const std::string&)> on_click,
-                                   std::function<void(PageNotificationRef)> on_drop);
+// notification that the host sent, with the activation token the server sent
+// for it (empty without one) and the page's object when it belongs to the
+// current document; `on_drop` when one of the current document's objects is
+// dropped unshown. The answer is the call that ends the current document (a
+// new main document, or its web process ended): the page numbers its objects
+// anew in each document, so the earlier ones are never reached again.
+std::function<void()> register_notification_service(
+    CommandRouter& router, std::function<void(std::optional<PageNotificationRef>, const std::string&)> on_click,
+    std::function<void(PageNotificationRef)> on_drop);
 
 // Brings the window to the front, with the activation token when there is one,
-// and fires `click` on the page's Notification object.
-void deliver_notification_click(GtkWindow* window, WebKitWebView* view, PageNotificationRef ref,
+// and fires `click` on the page's Notification object, when there is one.
+void deliver_notification_click(GtkWindow* window, WebKitWebView* view, std::optional<PageNotificationRef> ref,
                                 const std::string& activation_token);
 
 // Fires `error` on the page's Notification object.
 void deliver_notification_error(WebKitWebView* view, PageNotificationRef ref);
 
-// Notifications waiting for the server beyond this many drop the oldest
-// waiting one that did not ask to stay until the user acts (requireInteraction):
-// a burst against a slow server costs bounded memory.
-inline constexpr std::size_t kMaxWaitingNotifications = 32;
+// A server that has not answered a call for this long is slow: only then do the waiting
+// notifications have bounds, so a server that answers keeps up with any burst.
+inline constexpr unsigned kSlowNotificationServerMs = 1000;
+// The bounds then, for plain ones and for grave ones (requireInteraction), which are never
+// dropped but summed up (see core/notification_backlog.hpp).
+inline constexpr std::size_t kMaxWaitingPlainNotifications = 32;
+inline constexpr std::size_t kMaxWaitingGraveNotifications = 32;
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "app_folders.hpp"
 #include "core/config.hpp"
 #include "core/crash_policy.hpp"
 #include "core/embedded.hpp"
@@ -18,16 +19,12 @@ namespace {
 
 using namespace velmora;
 
-gchar* app_directory(const char* base) {
-  return g_build_filename(base, std::string(kHostConfig.identifier).c_str(), nullptr);
-}
-
 WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
   // Persistent, not ephemeral: local storage (theme, tokens outside the host) survives restarts.
-  g_autofree gchar* data_dir = app_directory(g_get_user_data_dir());
-  g_autofree gchar* cache_dir = app_directory(g_get_user_cache_dir());
-  g_autoptr(WebKitWebsiteDataManager) data =
-      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  // The executable has made and checked both folders before the engine started.
+  const std::string data_dir = app_data_folder(), cache_dir = app_cache_folder();
+  g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   apply_web_sandbox(context);
   apply_desktop_languages(context);
@@ -118,6 +115,7 @@ gboolean on_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, We
 struct WindowMemory {
   CrashPolicy crashes;
   std::string reload_route;  // the fragment the waiting reload loads, the newest asked for
+  std::string last_address;  // where the page was when its web process ended, of its own origin
   WindowState state;         // as it will be saved when the window closes
   bool fullscreen = false;   // a fullscreen size is not the size to restore
 };
@@ -133,6 +131,8 @@ struct _VelmoraMainWindow {
 };
 
 G_DEFINE_TYPE(VelmoraMainWindow, velmora_main_window, GTK_TYPE_APPLICATION_WINDOW)
+
+static guint document_ended_signal = 0;
 
 namespace {
 
@@ -150,7 +150,10 @@ void save_state(const WindowState& state) {
 
 gboolean on_reload(VelmoraMainWindow* self) {
   self->reload_source = 0;
-  webkit_web_view_load_uri(self->view, (page_document_uri() + self->memory.reload_route).c_str());
+  // A route asked for meanwhile wins; otherwise the user comes back where they were.
+  const std::string address = self->memory.reload_route.empty() ? self->memory.last_address
+                                                                 : page_document_uri() + self->memory.reload_route;
+  webkit_web_view_load_uri(self->view, address.c_str());
   self->memory.reload_route.clear();
   return G_SOURCE_REMOVE;
 }
@@ -172,7 +175,15 @@ void recover(VelmoraMainWindow* self, const std::string& fragment) {
 
 void on_try_again(VelmoraMainWindow* self) { recover(self, ""); }
 
+void on_load_changed(VelmoraMainWindow* self, WebKitLoadEvent event) {
+  // A new main document replaces the one before it.
+  if (event == WEBKIT_LOAD_COMMITTED) g_signal_emit(self, document_ended_signal, 0);
+}
+
 void on_web_process_terminated(VelmoraMainWindow* self, WebKitWebProcessTerminationReason reason) {
+  const char* address = webkit_web_view_get_uri(self->view);
+  self->memory.last_address = is_own_page_uri(address) ? address : page_document_uri();
+  g_signal_emit(self, document_ended_signal, 0);
   CrashPolicy::Decision next = self->memory.crashes.on_crash(CrashPolicy::Clock::now());
   if (!next.reload) {
     // A crash loop: stop, and say so in the window rather than spin.
@@ -221,6 +232,7 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   limit_context_menu(self->view);
   g_signal_connect_swapped(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
   g_signal_connect_swapped(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
+  g_signal_connect_swapped(self->view, "load-changed", G_CALLBACK(on_load_changed), self);
   g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(self->view, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(self->view, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
@@ -280,6 +292,8 @@ static void velmora_main_window_class_init(VelmoraMainWindowClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = velmora_main_window_finalize;
   GTK_WIDGET_CLASS(klass)->size_allocate = velmora_main_window_size_allocate;
   GTK_WIDGET_CLASS(klass)->window_state_event = velmora_main_window_window_state_event;
+  document_ended_signal = g_signal_new("document-ended", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                                       nullptr, nullptr, G_TYPE_NONE, 0);
 }
 
 VelmoraMainWindow* velmora_main_window_new(const CommandRouter& router, const PageScripts& scripts,

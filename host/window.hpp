@@ -19,6 +19,9 @@ G_DECLARE_FINAL_TYPE(VelmoraMainWindow, velmora_main_window, VELMORA, MAIN_WINDO
 
 G_END_DECLS
 
+// Signal "document-ended" (no arguments): the page's document is gone, replaced by a new main
+// document or ended with its web process; what it asked for and has not had answered never will be.
+
 // Builds the window and its web view, opens the bridge's channel to `router`
 // and starts loading the document.
 VelmoraMainWindow* velmora_main_window_new(const velmora::CommandRouter& router, const velmora::PageScripts& scripts,

@@ -13,6 +13,32 @@ constexpr HostTexts kEnglish{
     "The page stopped working",
     "It stopped three times within a minute, so VELMORA did not start it again on its own.",
     "Try again",
+    "1 more urgent alert — open VELMORA",
+    "{count} more urgent alerts — open VELMORA",
+    "VELMORA cannot start",
+    {
+        {"the web content sandbox cannot be created: bubblewrap is missing",
+         "Install the bubblewrap and xdg-dbus-proxy packages."},
+        {"the web content sandbox cannot be created: this system allows no user namespaces",
+         "Allow unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1 and "
+         "user.max_user_namespaces > 0), or build VELMORA with VELMORA_WEB_SANDBOX=off."},
+        {"the web content sandbox cannot be created: a Flatpak marker was found, and the web engine then leaves "
+         "its web process outside the sandbox",
+         "Run VELMORA outside Flatpak; if this system is no Flatpak, remove the marker."},
+        {"the web content sandbox cannot be created: a container marker was found, and in a container the web "
+         "engine leaves its web process outside the sandbox where bubblewrap fails",
+         "Run VELMORA outside the container, or let bubblewrap work in it (the command bwrap --ro-bind / / "
+         "--proc /proc --dev /dev --unshare-all true must succeed)."},
+        {"the web content sandbox cannot be created: bubblewrap fails on this system",
+         "Check that this user can run bubblewrap (bwrap --ro-bind / / --proc /proc --dev /dev --unshare-all "
+         "true), or build VELMORA with VELMORA_WEB_SANDBOX=off."},
+        {"the web content sandbox cannot be created: the web engine started its web process outside it",
+         "Run VELMORA where the web engine's sandbox works, or build it with VELMORA_WEB_SANDBOX=off."},
+        {"its data folder cannot be used",
+         "Make it a folder this user can write to, or set XDG_DATA_HOME to another folder."},
+        {"its cache folder cannot be used",
+         "Make it a folder this user can write to, or set XDG_CACHE_HOME to another folder."},
+    },
 };
 
 constexpr HostTexts kKiswahili{
@@ -21,6 +47,36 @@ constexpr HostTexts kKiswahili{
     "Ukurasa umeacha kufanya kazi",
     "Umesimama mara tatu ndani ya dakika moja, kwa hiyo VELMORA haikuuanzisha tena yenyewe.",
     "Jaribu tena",
+    "Tahadhari 1 zaidi ya dharura — fungua VELMORA",
+    "Tahadhari {count} zaidi za dharura — fungua VELMORA",
+    "VELMORA haiwezi kuanza",
+    {
+        {"mazingira salama ya maudhui ya wavuti hayawezi kuundwa: bubblewrap haipo",
+         "Sakinisha vifurushi bubblewrap na xdg-dbus-proxy."},
+        {"mazingira salama ya maudhui ya wavuti hayawezi kuundwa: mfumo huu hauruhusu user namespaces",
+         "Ruhusu user namespaces kwa watumiaji wa kawaida (sysctl kernel.unprivileged_userns_clone=1 na "
+         "user.max_user_namespaces > 0), au jenga VELMORA ikiwa na VELMORA_WEB_SANDBOX=off."},
+        {"mazingira salama ya maudhui ya wavuti hayawezi kuundwa: alama ya Flatpak imepatikana, na hapo injini ya "
+         "wavuti huendesha mchakato wake wa wavuti nje ya mazingira salama",
+         "Endesha VELMORA nje ya Flatpak; ikiwa mfumo huu si Flatpak, ondoa alama hiyo."},
+        {"mazingira salama ya maudhui ya wavuti hayawezi kuundwa: alama ya kontena imepatikana, na ndani ya kontena "
+         "injini ya wavuti huendesha mchakato wake wa wavuti nje ya mazingira salama pale bubblewrap inaposhindwa",
+         "Endesha VELMORA nje ya kontena, au iwezeshe bubblewrap kufanya kazi ndani yake (amri bwrap --ro-bind / / "
+         "--proc /proc --dev /dev --unshare-all true lazima ifaulu)."},
+        {"mazingira salama ya maudhui ya wavuti hayawezi kuundwa: bubblewrap inashindwa kwenye mfumo huu",
+         "Hakikisha mtumiaji huyu anaweza kuendesha bubblewrap (bwrap --ro-bind / / --proc /proc --dev /dev "
+         "--unshare-all true), au jenga VELMORA ikiwa na VELMORA_WEB_SANDBOX=off."},
+        {"mazingira salama ya maudhui ya wavuti hayawezi kuundwa: injini ya wavuti ilianzisha mchakato wake wa "
+         "wavuti nje ya mazingira hayo",
+         "Endesha VELMORA mahali ambapo mazingira salama ya injini ya wavuti yanafanya kazi, au ijenge ikiwa na "
+         "VELMORA_WEB_SANDBOX=off."},
+        {"folda yake ya data haiwezi kutumika",
+         "Ifanye iwe folda ambayo mtumiaji huyu anaweza kuandika ndani yake, au weka XDG_DATA_HOME kwenye folda "
+         "nyingine."},
+        {"folda yake ya akiba (cache) haiwezi kutumika",
+         "Ifanye iwe folda ambayo mtumiaji huyu anaweza kuandika ndani yake, au weka XDG_CACHE_HOME kwenye folda "
+         "nyingine."},
+    },
 };
 
 bool all_of_class(std::string_view text, int (*is_class)(int)) {
@@ -52,6 +108,14 @@ const HostTexts& host_texts_for(const std::vector<std::string>& tags) {
     if (language == "en") return kEnglish;
   }
   return kEnglish;
+}
+
+std::string more_urgent_alerts(const HostTexts& texts, std::size_t count) {
+  if (count == 1) return texts.one_more_urgent_alert;
+  std::string text = texts.more_urgent_alerts;
+  constexpr std::string_view kCount = "{count}";
+  text.replace(text.find(kCount), kCount.size(), std::to_string(count));
+  return text;
 }
 
 }  // namespace velmora

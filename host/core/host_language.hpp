@@ -1,9 +1,12 @@
 // The desktop's languages, as the web engine and the host's own texts use them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "start_refusal.hpp"
 
 namespace velmora {
 
@@ -13,6 +16,12 @@ namespace velmora {
 // tag once. Names that are not a plain language[_TERRITORY] are left out too.
 std::vector<std::string> language_tags(const std::vector<std::string_view>& locale_names);
 
+// Why the host will not start, and what the user can do about it.
+struct ObstacleTexts {
+  const char* reason;
+  const char* advice;
+};
+
 // The host's texts in one language.
 struct HostTexts {
   const char* ok;
@@ -20,9 +29,18 @@ struct HostTexts {
   const char* crash_title;
   const char* crash_text;
   const char* try_again;
+  // The one notification that stands for grave ones a slow notification server could not take
+  // one by one; "{count}" is replaced by their number.
+  const char* one_more_urgent_alert;
+  const char* more_urgent_alerts;
+  const char* cannot_start;
+  ObstacleTexts obstacles[kStartObstacles];  // in the order of StartObstacle
 };
 
 // English, or Kiswahili when it comes before English among `tags`.
 const HostTexts& host_texts_for(const std::vector<std::string>& tags);
+
+// The summary of `count` grave notifications in `texts`' language.
+std::string more_urgent_alerts(const HostTexts& texts, std::size_t count);
 
 }  // namespace velmora

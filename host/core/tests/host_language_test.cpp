@@ -31,5 +31,12 @@ TEST(HostLanguage, SpeaksKiswahiliWhenTheDesktopPrefersItToEnglish) {
   EXPECT_STREQ(host_texts_for({"sw"}).cancel, "_Ghairi");
 }
 
+TEST(HostLanguage, SumsUpUrgentAlertsInEitherLanguage) {
+  EXPECT_EQ(more_urgent_alerts(host_texts_for({"en"}), 3), "3 more urgent alerts — open VELMORA");
+  EXPECT_EQ(more_urgent_alerts(host_texts_for({"en"}), 1), "1 more urgent alert — open VELMORA");
+  EXPECT_EQ(more_urgent_alerts(host_texts_for({"sw"}), 12), "Tahadhari 12 zaidi za dharura — fungua VELMORA");
+  EXPECT_EQ(more_urgent_alerts(host_texts_for({"sw"}), 1), "Tahadhari 1 zaidi ya dharura — fungua VELMORA");
+}
+
 }  // namespace
 }  // namespace velmora

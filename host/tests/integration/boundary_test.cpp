@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -546,6 +548,32 @@ TEST_F(BridgeLimit, AMessageOverTheLimitIsRefusedBeforeItIsPosted) {
   g_signal_remove_emission_hook(signal, hook);
 }
 
+TEST_F(BridgeLimit, ACommandWhoseHandlerThrowsIsAnsweredAsFailedAndTheHostGoesOn) {
+  // [what the handler does before it throws]
+  const std::vector<std::pair<const char*, std::function<void(const Reply&)>>> cases{
+      {"throws at once", [](const Reply&) { throw std::runtime_error("a handler's own fault"); }},
+      {"answers, then throws",
+       [](const Reply& reply) {
+         reply(CommandOutcome::success("answered first"));
+         throw std::out_of_range("after its answer");
+       }},
+  };
+  const std::vector<std::string> expected{"the host could not run the command", "answered first"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    app_->router().add(commands::kNotificationRequestPermission,
+                       [body = cases[i].second](const json&, const Reply& reply) { body(reply); });
+    ScriptResult outcome = run(
+        "return await window.__VELMORA_HOST__.invoke('plugin:notification|request_permission', {})"
+        ".then(v => v, e => String(e));");
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.value, expected[i]);
+    ScriptResult after = invoke("plugin:notification|is_permission_granted", json::object());
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.value, true);
+  }
+}
+
 // Asks the engine for the position; resolves with the outcome's name.
 constexpr const char* kAskForPosition =
     "return await new Promise(resolve => navigator.geolocation.getCurrentPosition("
@@ -603,20 +631,22 @@ TEST_F(UnconfinedWebProcess, IsRefusedOnceItRunsAndAgainAfterEachNewStart) {
   ASSERT_EQ(web.size(), 1u);
   ASSERT_EQ(namespace_of(web[0], "mnt"), namespace_of(getpid(), "mnt"))
       << "the engine kept its sandbox: run with SNAP, SNAP_NAME and SNAP_REVISION set";
-  const std::optional<std::string> refusal = confirm_web_process_sandboxed();
+  const std::optional<StartRefusal> refusal = confirm_web_process_sandboxed();
   ASSERT_TRUE(refusal.has_value());
-  EXPECT_EQ(*refusal,
-            "VELMORA cannot start: the web content sandbox cannot be created (the engine started its web process "
-            "outside it, in this process's mnt namespace). Allow unprivileged user namespaces (sysctl "
-            "kernel.unprivileged_userns_clone=1 and user.max_user_namespaces > 0), or build VELMORA with "
-            "VELMORA_WEB_SANDBOX=off.");
+  // No Flatpak or container marker here: the line says what was seen, without advice for another cause.
+  const std::string line = refusal_line(*refusal);
+  EXPECT_EQ(refusal->obstacle, StartObstacle::kWebProcessOutside);
+  EXPECT_NE(line.find("the web engine started its web process outside it (it runs in this process's mnt namespace)"),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(line.find("sysctl"), std::string::npos) << line;
 
   // A web process that starts later, as after a crash, is checked as it starts its load.
   auto refused = std::make_shared<std::vector<std::string>>();
-  watch_web_sandbox(view(), [refused](const std::string& line) { refused->push_back(line); });
+  watch_web_sandbox(view(), [refused](const StartRefusal& seen) { refused->push_back(refusal_line(seen)); });
   for (pid_t pid : web) kill(pid, SIGKILL);
   ASSERT_TRUE(spin_until([&] { return !refused->empty(); }, 15000)) << "the new web process was not checked";
-  EXPECT_EQ(refused->at(0), *refusal);
+  EXPECT_EQ(refused->at(0), refusal_line(*refusal));
 }
 
 }  // namespace

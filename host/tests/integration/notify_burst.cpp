@@ -47,13 +47,13 @@ TEST_F(NotifyBurst, PrintsThreadsAndMemoryBeforeAndAfter) {
   const std::size_t received_before = server.received().size();
   spin_until([&] {
     server.answer_held();
-    return server.received().size() >= received_before + kMaxWaitingNotifications;
+    return server.received().size() >= received_before + kMaxWaitingPlainNotifications;
   });
   spin_for(500);
   server.answer_held();
   const std::size_t drained = server.received().size() - received_before;
-  std::printf("  queue bound: %zu waiting; sent once the server answered: %zu\n", kMaxWaitingNotifications, drained);
-  EXPECT_EQ(drained, kMaxWaitingNotifications) << "the waiting queue held more or fewer than its bound";
+  std::printf("  queue bound: %zu waiting; sent once the server answered: %zu\n", kMaxWaitingPlainNotifications, drained);
+  EXPECT_EQ(drained, kMaxWaitingPlainNotifications) << "the waiting queue held more or fewer than its bound";
 }
 
 }  // namespace

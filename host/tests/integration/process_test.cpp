@@ -60,12 +60,24 @@ Finished run_to_end(const std::vector<std::string>& environment_changes, int tim
   return finished;
 }
 
-void expect_one_line_refusal(const Finished& finished) {
+// One line on standard error that names what the host found, with advice for it (and only for it), and 101.
+void expect_one_line_refusal(const Finished& finished, const std::vector<std::string>& named,
+                             const std::vector<std::string>& not_named = {}) {
   EXPECT_EQ(finished.status, 101);
   EXPECT_EQ(std::count(finished.error_output.begin(), finished.error_output.end(), '\n'), 1) << finished.error_output;
-  EXPECT_EQ(finished.error_output.rfind("VELMORA cannot start: the web content sandbox cannot be created (", 0), 0u)
-      << finished.error_output;
+  EXPECT_EQ(finished.error_output.rfind("VELMORA cannot start: ", 0), 0u) << finished.error_output;
+  for (const std::string& text : named) {
+    EXPECT_NE(finished.error_output.find(text), std::string::npos) << "no \"" << text << "\" in " << finished.error_output;
+  }
+  for (const std::string& text : not_named) {
+    EXPECT_EQ(finished.error_output.find(text), std::string::npos) << "\"" << text << "\" in " << finished.error_output;
+  }
 }
+
+// Without a display the refusal is the line alone: nothing waits for a window that cannot be shown.
+const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY"};
+
+std::string new_empty_file();
 
 TEST(HostProcess, WithoutADisplayReportsTheToolkitFailureAndExits101) {
   Finished finished = run_to_end({"DISPLAY", "WAYLAND_DISPLAY"}, 30);
@@ -86,9 +98,48 @@ TEST(HostProcess, WhereTheWebSandboxCannotBeCreatedItFailsClosedWithOneLine) {
                            &probe_status, nullptr));
   ASSERT_EQ(probe_status, 0) << "this machine cannot make the test's own namespace";
 
-  Finished finished = run_to_end({}, 30, no_namespaces);
-  expect_one_line_refusal(finished);
-  EXPECT_NE(finished.error_output.find("VELMORA_WEB_SANDBOX=off"), std::string::npos) << finished.error_output;
+  Finished finished = run_to_end(kNoDisplay, 30, no_namespaces);
+  expect_one_line_refusal(finished, {"the web content sandbox cannot be created: this system allows no user namespaces",
+                                     "sysctl kernel.unprivileged_userns_clone=1", "VELMORA_WEB_SANDBOX=off"});
+}
+
+TEST(HostProcess, WithoutBubblewrapItSaysToInstallIt) {
+  const std::string empty = new_empty_file();
+  ASSERT_FALSE(empty.empty());
+  const std::vector<std::string> no_bubblewrap{"bwrap", "--dev-bind", "/", "/", "--ro-bind", empty, "/usr/bin/bwrap", "--"};
+  gchar* probe_argv[] = {const_cast<gchar*>("bwrap"), const_cast<gchar*>("--dev-bind"), const_cast<gchar*>("/"),
+                         const_cast<gchar*>("/"), const_cast<gchar*>("--ro-bind"), const_cast<gchar*>(empty.c_str()),
+                         const_cast<gchar*>("/usr/bin/bwrap"), const_cast<gchar*>("test"), const_cast<gchar*>("-x"),
+                         const_cast<gchar*>("/usr/bin/bwrap"), nullptr};
+  gint probe_status = 0;
+  ASSERT_TRUE(g_spawn_sync(nullptr, probe_argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                           &probe_status, nullptr));
+  ASSERT_NE(probe_status, 0) << "bubblewrap is still there inside the test's namespace";
+
+  Finished finished = run_to_end(kNoDisplay, 30, no_bubblewrap);
+  g_unlink(empty.c_str());
+  expect_one_line_refusal(finished,
+                          {"the web content sandbox cannot be created: bubblewrap is missing", "/usr/bin/bwrap",
+                           "Install the bubblewrap and xdg-dbus-proxy packages."},
+                          {"sysctl"});
+}
+
+TEST(HostProcess, AnUnusableDataOrCacheFolderIsNamedInOneLineWith101) {
+  // [the variable that points at a regular file, what the line says]
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"XDG_DATA_HOME", "its data folder cannot be used"},
+      {"XDG_CACHE_HOME", "its cache folder cannot be used"},
+  };
+  for (const auto& [variable, reason] : cases) {
+    SCOPED_TRACE(variable);
+    const std::string file = new_empty_file();
+    ASSERT_FALSE(file.empty());
+    std::vector<std::string> changes = kNoDisplay;
+    changes.push_back(variable + "=" + file);
+    Finished finished = run_to_end(changes, 30);
+    g_unlink(file.c_str());
+    expect_one_line_refusal(finished, {reason, file + "/com.velmora.desktop", variable}, {"sandbox"});
+  }
 }
 
 // Where the host's web process ran: the host ended on its own (its status and
@@ -101,6 +152,8 @@ struct WebProcessOutcome {
   std::vector<std::string> shared;
   // The web process's environment, as it started.
   std::vector<std::string> environment;
+  // Whether a window with the title asked for was shown and closed.
+  bool closed_refusal = false;
 
   // Why the host did not end: the namespace its web process shares with it, if one was seen.
   std::string still_running() const {
@@ -135,9 +188,18 @@ std::vector<std::string> environment_of(pid_t pid) {
   return variables;
 }
 
-// Starts the executable (inside `wrapper`, if given) and watches where its web process runs.
+// The title of the message that shows a refusal, in English.
+constexpr const char* kRefusalTitle = "VELMORA cannot start";
+
+Display* open_display();
+Window find_window_named(Display* display, Window parent, const char* name);
+void request_close(Display* display, Window window);
+
+// Starts the executable (inside `wrapper`, if given) and watches where its web process runs. A
+// window titled `close_title`, once shown, is closed as the user would close it (X11 only).
 WebProcessOutcome watch_web_process(const std::vector<std::string>& environment_changes,
-                                    const std::vector<std::string>& wrapper = {}) {
+                                    const std::vector<std::string>& wrapper = {},
+                                    const char* close_title = nullptr) {
   WebProcessOutcome outcome;
   gchar** env = environment_with(environment_changes);
   std::vector<std::string> command = wrapper;
@@ -158,11 +220,18 @@ WebProcessOutcome watch_web_process(const std::vector<std::string>& environment_
   std::vector<const char*> kinds{"mnt", "net"};
   if (geteuid() != 0) kinds.push_back("user");
   int shared_since = -1;
+  Display* display = close_title != nullptr ? open_display() : nullptr;
   for (int waited = 0; started && waited < 30000 && !outcome.ended; waited += 100) {
     if (std::optional<int> status = exit_within(pid, 0)) {
       outcome.ended = true;
       outcome.finished.status = *status;
       break;
+    }
+    if (Window shown = display != nullptr ? find_window_named(display, DefaultRootWindow(display), close_title) : 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // as long as a glance at it
+      request_close(display, shown);
+      outcome.closed_refusal = true;
+      shared_since = waited;  // the host now ends on its own
     }
     if (host == 0) {
       std::vector<pid_t> hosts = descendants_named(pid, "velmora-desktop");
@@ -188,6 +257,7 @@ WebProcessOutcome watch_web_process(const std::vector<std::string>& environment_
     if (shared_since >= 0 && waited - shared_since > 5000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (display != nullptr) XCloseDisplay(display);
   if (started && !outcome.ended) {
     if (std::optional<int> status = exit_within(pid, 3000)) {
       outcome.ended = true;
@@ -290,10 +360,10 @@ TEST(HostProcess, WhereTheEnginesOwnProbeFailsInAContainerItEndsWithOneLine) {
   ASSERT_NE(status_inside(container, kEngineProbe), 0) << "the engine's probe passes here";
   ASSERT_EQ(status_inside(container, kLighterProbe), 0) << "bubblewrap does not work at all here";
 
-  WebProcessOutcome outcome = watch_web_process({}, container);
+  WebProcessOutcome outcome = watch_web_process(kNoDisplay, container);
   g_unlink(marker.c_str());
   ASSERT_TRUE(outcome.ended) << outcome.still_running();
-  expect_one_line_refusal(outcome.finished);
+  expect_one_line_refusal(outcome.finished, {"a container marker was found", "/run/.containerenv"}, {"sysctl"});
 }
 
 TEST(HostProcess, WhereTheEngineLeavesItsSandboxOnItsOwnTheHostSeesItAndEndsWithOneLine) {
@@ -307,12 +377,33 @@ TEST(HostProcess, WhereTheEngineLeavesItsSandboxOnItsOwnTheHostSeesItAndEndsWith
   ASSERT_NE(status_inside(flatpak, {"sh", "-c", "command -v flatpak-spawn"}), 0) << "flatpak-spawn is installed";
   ASSERT_EQ(status_inside(flatpak, kEngineProbe), 0) << "bubblewrap does not work here";
 
-  WebProcessOutcome outcome = watch_web_process({}, flatpak);
+  // With a display, the refusal is also shown as a message; the test closes it as the user would.
+  WebProcessOutcome outcome = watch_web_process({}, flatpak, kRefusalTitle);
   g_unlink(marker.c_str());
   ASSERT_TRUE(outcome.ended) << outcome.still_running();
-  expect_one_line_refusal(outcome.finished);
-  EXPECT_NE(outcome.finished.error_output.find("the engine started its web process outside it"), std::string::npos)
-      << outcome.finished.error_output;
+  EXPECT_TRUE(outcome.closed_refusal) << "no message \"" << kRefusalTitle << "\" was shown";
+  expect_one_line_refusal(outcome.finished, {"a Flatpak marker was found", "/.flatpak-info"}, {"sysctl"});
+}
+
+TEST(HostProcess, AProcessWhoseStatCannotBeReadDuringTheSandboxCheckCountsAsGone) {
+  // The read of /proc/1/stat fails as it does for a process reaped between the open and the read;
+  // the host's check of its web process walks every process's stat, that one included.
+  g_autofree gchar* log = nullptr;
+  const int log_fd = g_file_open_tmp("velmora-failed-reads-XXXXXX", &log, nullptr);
+  ASSERT_GE(log_fd, 0);
+  close(log_fd);
+  WebProcessOutcome outcome =
+      watch_web_process({std::string("LD_PRELOAD=") + VELMORA_FAILING_STAT_SHIM, "VELMORA_FAILING_STAT=/proc/1/stat",
+                         std::string("VELMORA_FAILING_STAT_LOG=") + log,
+                         // The shim is not built with the sanitizers: it may come before their runtime.
+                         "ASAN_OPTIONS=verify_asan_link_order=0"});
+  g_autofree gchar* failed_reads = nullptr;
+  g_file_get_contents(log, &failed_reads, nullptr, nullptr);
+  g_unlink(log);
+  EXPECT_FALSE(outcome.ended) << "status " << outcome.finished.status << ": " << outcome.finished.error_output;
+  EXPECT_TRUE(outcome.web_process_seen) << "no web process came up";
+  EXPECT_TRUE(outcome.shared.empty());
+  EXPECT_NE(failed_reads != nullptr ? std::string(failed_reads) : "", "") << "the host never met the failing read";
 }
 
 // The display, with windows that vanish while the tree is walked (a tooltip, a launch's passing

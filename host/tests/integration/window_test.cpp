@@ -3,8 +3,10 @@
 #include <glib/gstdio.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -73,12 +75,39 @@ TEST_F(HostWindow, NotificationInterfaceReachesTheDesktopNotificationServer) {
   ASSERT_TRUE(spin_until([&] { return !server.received().empty(); }));
   EXPECT_EQ(server.received()[0].summary, "A");
   EXPECT_EQ(server.received()[0].body, "B");
-  EXPECT_EQ(server.received()[0].app_name, server.received()[0].app_icon);
-  EXPECT_FALSE(server.received()[0].app_name.empty());
+  // The executable's fixed name, whatever file this process runs from (this test's own executable, or a
+  // copy deleted while it runs, below).
+  EXPECT_EQ(server.received()[0].app_name, "velmora-desktop");
+  EXPECT_EQ(server.received()[0].app_icon, "velmora-desktop");
 
   ScriptResult requested = run("return [await Notification.requestPermission(), Notification.permission];");
   ASSERT_TRUE(requested.ok) << requested.error;
   EXPECT_EQ(requested.value, json({"granted", "granted"}));
+}
+
+// As after an upgrade while the app runs: the file the process was started from is gone.
+TEST(ReplacedExecutable, NotificationsStillCarryTheAppsOwnName) {
+  g_autofree gchar* self_path = g_file_read_link("/proc/self/exe", nullptr);
+  ASSERT_NE(self_path, nullptr);
+  g_autofree gchar* folder = g_dir_make_tmp("velmora-upgrade-XXXXXX", nullptr);
+  ASSERT_NE(folder, nullptr);
+  g_autofree gchar* copy = g_build_filename(folder, "velmora-desktop", nullptr);
+  g_autoptr(GFile) from = g_file_new_for_path(self_path);
+  g_autoptr(GFile) to = g_file_new_for_path(copy);
+  ASSERT_TRUE(g_file_copy(from, to, G_FILE_COPY_NONE, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_EQ(g_chmod(copy, 0755), 0);
+  const gchar* argv[] = {copy, "--gtest_filter=HostWindow.NotificationInterfaceReachesTheDesktopNotificationServer",
+                         nullptr};
+  GPid child = 0;
+  ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                            &child, nullptr));
+  // Gone before the child has even set up its toolkit.
+  ASSERT_EQ(g_unlink(copy), 0);
+  ASSERT_EQ(g_rmdir(folder), 0);
+  int status = -1;
+  ASSERT_TRUE(spin_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 60000));
+  g_spawn_close_pid(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run from the deleted copy failed: " << status;
 }
 
 TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
@@ -350,6 +379,8 @@ TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   spin_for(100);
   ASSERT_TRUE(run("for (let i = 0; i < 100; i++) new Notification('n' + i, { body: '' }); return null;").ok);
   ASSERT_TRUE(spin_until([&] { return server.received().size() == 2; }, 5000));
+  // The server sits on the call long enough to count as slow.
+  spin_for(kSlowNotificationServerMs + 300);
   // One call at a time: each next one goes out only once the server answers.
   for (int round = 0; round < 200; ++round) {
     const std::size_t before = server.received().size();
@@ -360,18 +391,20 @@ TEST_F(HostWindow, ABurstAgainstASlowServerKeepsItsOrderAndABoundedQueue) {
   for (const auto& notification : server.received()) summaries.push_back(notification.summary);
   // The first went out at once; of the 99 that waited, the newest 32 were kept, in order.
   std::vector<std::string> expected{"ready", "n0"};
-  for (int i = 100 - static_cast<int>(kMaxWaitingNotifications); i < 100; ++i) expected.push_back("n" + std::to_string(i));
+  for (int i = 100 - static_cast<int>(kMaxWaitingPlainNotifications); i < 100; ++i) {
+    expected.push_back("n" + std::to_string(i));
+  }
   EXPECT_EQ(summaries, expected);
 }
 
-TEST_F(HostWindow, AFullQueueDropsTheOldestThatMayGoAndTellsItsObject) {
+TEST_F(HostWindow, AFullQueueDropsTheOldestPlainOnesAndTellsTheirObjects) {
   RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
   ASSERT_TRUE(server.holds_name());
   // The first is held in flight; then one that must stay until the user acts, and more than fit after it.
   ASSERT_TRUE(run("new Notification('ready', { body: '' }); return null;").ok);
   ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
   const int extra = 5;
-  const int plain = static_cast<int>(kMaxWaitingNotifications) + extra;
+  const int plain = static_cast<int>(kMaxWaitingPlainNotifications) + extra;
   ASSERT_TRUE(run("window.__errors = [];"
                   "const urgent = new Notification('urgent', { body: '', requireInteraction: true });"
                   "urgent.onerror = () => window.__errors.push('urgent');"
@@ -382,19 +415,71 @@ TEST_F(HostWindow, AFullQueueDropsTheOldestThatMayGoAndTellsItsObject) {
                   "}"
                   "return null;")
                   .ok);
+  spin_for(kSlowNotificationServerMs + 300);
   spin_until([&] {
     server.answer_held();
-    return server.received().size() == 1 + kMaxWaitingNotifications;
+    return server.received().size() == 2 + kMaxWaitingPlainNotifications;
   });
   spin_for(200);
   std::vector<std::string> summaries;
   for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  // The plain ones have a bound of their own: the grave one takes no plain one's place.
   std::vector<std::string> expected{"ready", "urgent"};
   std::vector<std::string> errors;
-  for (int i = 0; i < plain; ++i) (i < extra + 1 ? errors : expected).push_back("n" + std::to_string(i));
+  for (int i = 0; i < plain; ++i) (i < extra ? errors : expected).push_back("n" + std::to_string(i));
   EXPECT_EQ(summaries, expected);
   for (std::string& error : errors) error = "error " + error;
   EXPECT_EQ(run("return window.__errors;").value, json(errors)) << "the dropped objects heard nothing";
+}
+
+TEST_F(HostWindow, GraveOnesAreNeverDroppedASlowServerGetsTheOldestSummedUp) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
+  ASSERT_TRUE(run("new Notification('ready', { body: '' }); return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  ASSERT_TRUE(run("window.__heard = [];"
+                  "for (let i = 0; i < 40; i++) {"
+                  "  const n = new Notification('g' + i, { body: '', requireInteraction: true });"
+                  "  n.onerror = () => window.__heard.push('error g' + i);"
+                  "  n.onclick = () => window.__heard.push('click g' + i);"
+                  "}"
+                  "return null;")
+                  .ok);
+  spin_for(kSlowNotificationServerMs + 300);
+  spin_until([&] {
+    server.answer_held();
+    return server.received().size() == 1 + kMaxWaitingGraveNotifications;
+  });
+  spin_for(300);
+  server.answer_held();
+  // 40 waited against a bound of 32: the oldest nine in one, the other 31 each on its own.
+  std::vector<std::string> summaries;
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  std::vector<std::string> expected{"ready", "9 more urgent alerts — open VELMORA"};
+  for (int i = 9; i < 40; ++i) expected.push_back("g" + std::to_string(i));
+  EXPECT_EQ(summaries, expected);
+  const auto& summary = server.received()[1];
+  EXPECT_EQ(summary.urgency, 2);
+  EXPECT_EQ(summary.expire_timeout, 0);
+  EXPECT_EQ(summary.actions, std::vector<std::string>({"default", "Open"}));
+  // A click on the summary opens the app; it is no single object's click.
+  server.invoke_action(summary.id, "default");
+  spin_for(300);
+  EXPECT_EQ(run("return window.__heard;").value, json::array()) << "a grave notification was dropped or mis-clicked";
+}
+
+TEST_F(HostWindow, AServerThatAnswersKeepsUpWithABurst) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
+  ASSERT_TRUE(run("window.__errors = 0;"
+                  "for (let i = 0; i < 100; i++)"
+                  "  new Notification('n' + i, { body: '', requireInteraction: i % 2 === 1 }).onerror = () => window.__errors++;"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 100; }, 20000))
+      << "only " << server.received().size() << " of 100 reached the server";
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(server.received()[i].summary, "n" + std::to_string(i));
+  EXPECT_EQ(run("return window.__errors;").value, 0);
 }
 
 TEST_F(HostWindow, ARestartedNotificationServersIdsClickNothing) {
@@ -571,8 +656,15 @@ class CrashingWebProcess : public HostWindow {
 
   void SetUp() override {
     HostWindow::SetUp();
-    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                       if (event == WEBKIT_LOAD_STARTED) static_cast<CrashingWebProcess*>(self)->loads_.push_back(Clock::now());
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                       if (event != WEBKIT_LOAD_STARTED) return;
+                       auto* self = static_cast<CrashingWebProcess*>(data);
+                       self->loads_.push_back(Clock::now());
+                       self->loaded_uris_.push_back(webkit_web_view_get_uri(view));
+                     }),
+                     this);
+    g_signal_connect(view(), "web-process-terminated", G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+                       static_cast<CrashingWebProcess*>(data)->uri_at_crash_ = webkit_web_view_get_uri(view);
                      }),
                      this);
   }
@@ -590,6 +682,8 @@ class CrashingWebProcess : public HostWindow {
   const char* shown() { return gtk_stack_get_visible_child_name(GTK_STACK(gtk_bin_get_child(GTK_BIN(window())))); }
 
   std::vector<Clock::time_point> loads_;
+  std::vector<std::string> loaded_uris_;  // as each load started
+  std::string uri_at_crash_;              // the view's address when its web process ended
 };
 
 TEST_F(CrashingWebProcess, ReloadsLaterEachTimeThenShowsAMessageWithAButtonToTryAgain) {
@@ -625,6 +719,143 @@ TEST_F(CrashingWebProcess, ReloadsLaterEachTimeThenShowsAMessageWithAButtonToTry
   EXPECT_STREQ(shown(), "page");
   ASSERT_TRUE(spin_until([&] { return page_answers(); }, 10000));
   ASSERT_TRUE(spin_until([&] { return run("return document.getElementById('root').childElementCount > 0;").value == true; }));
+}
+
+TEST_F(CrashingWebProcess, AClickOnANotificationOfACrashedDocumentOnlyPresentsTheWindow) {
+  RecordingNotificationServer server;
+  ASSERT_TRUE(server.holds_name());
+  auto clicks = [&] {
+    return run("for (let i = 0; i < 30 && !window.__clicks.length; i++) await new Promise(r => setTimeout(r, 10));"
+               "return window.__clicks;")
+        .value;
+  };
+  ASSERT_TRUE(run("window.__clicks = [];"
+                  "new Notification('Incident A', { body: '', requireInteraction: true }).onclick ="
+                  "  () => window.__clicks.push('A');"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }));
+  const guint32 incident_a = server.received()[0].id;
+  // The premise: a move within the document keeps the reference.
+  // (Signed out, the page's router then moves on to its sign-in route: another move within the document.)
+  const std::string before = webkit_web_view_get_uri(view());
+  velmora_main_window_show_route(app_->main_window(), "#/incidents/7");
+  ASSERT_TRUE(spin_until([&] { return before != webkit_web_view_get_uri(view()); }));
+  spin_for(300);
+  ASSERT_EQ(run("return Array.isArray(window.__clicks);").value, true) << "the document was replaced";
+  server.invoke_action(incident_a, "default");
+  ASSERT_EQ(clicks(), json({"A"}));
+
+  crash();
+  ASSERT_TRUE(spin_until([&] { return !loads_.empty() && page_answers(); }, 10000));
+  ASSERT_TRUE(run("window.__clicks = [];"
+                  "new Notification('Incident B', { body: '', requireInteraction: true }).onclick ="
+                  "  () => window.__clicks.push('B');"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 2; }));
+  // Another window has the focus (on X11; see ClickingANotificationBringsTheWindowForward...).
+  const bool focus_can_move = !is_wayland_display();
+  GtkWidget* elsewhere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (focus_can_move) {
+    gtk_widget_show(elsewhere);
+    gtk_window_present(GTK_WINDOW(elsewhere));
+    ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(GTK_WINDOW(elsewhere)) && !gtk_window_is_active(window()); }));
+  }
+  server.invoke_action(incident_a, "default");
+  if (focus_can_move) {
+    ASSERT_TRUE(spin_until([&] { return gtk_window_is_active(window()); })) << "the window was not brought forward";
+  }
+  spin_for(300);
+  EXPECT_EQ(clicks(), json::array()) << "a click on Incident A reached Incident B";
+  server.invoke_action(server.received()[1].id, "default");
+  EXPECT_EQ(clicks(), json({"B"}));
+  gtk_widget_destroy(elsewhere);
+}
+
+TEST_F(CrashingWebProcess, DropsOfACrashedDocumentsNotificationsReachNoObjectOfTheNext) {
+  RecordingNotificationServer server(RecordingNotificationServer::Answers::Never);
+  ASSERT_TRUE(server.holds_name());
+  // The crashed document fills the plain notifications' queue behind one the server holds.
+  ASSERT_TRUE(run("new Notification('ready', { body: '' });"
+                  "for (let i = 0; i < " + std::to_string(kMaxWaitingPlainNotifications) + "; i++)"
+                  "  new Notification('old ' + i, { body: '' });"
+                  "return null;")
+                  .ok);
+  ASSERT_TRUE(spin_until([&] { return server.received().size() == 1; }, 5000));
+  crash();
+  ASSERT_TRUE(spin_until([&] { return !loads_.empty() && page_answers(); }, 10000));
+  // The next document's objects are numbered from 1 again; the old ones they push out were not theirs.
+  ASSERT_TRUE(run("window.__errors = [];"
+                  "for (let i = 0; i < 5; i++) new Notification('new ' + i, { body: '' }).onerror ="
+                  "  () => window.__errors.push('new ' + i);"
+                  "return null;")
+                  .ok);
+  spin_for(kSlowNotificationServerMs + 300);
+  EXPECT_EQ(run("return window.__errors;").value, json::array());
+  // The premise: old ones were dropped, the new ones kept.
+  std::vector<std::string> summaries;
+  spin_until([&] {
+    server.answer_held();
+    return server.received().size() == 1 + kMaxWaitingPlainNotifications;
+  });
+  spin_for(300);
+  for (const auto& notification : server.received()) summaries.push_back(notification.summary);
+  EXPECT_EQ(summaries.back(), "new 4");
+  EXPECT_EQ(std::count(summaries.begin(), summaries.end(), "old 0"), 0);
+}
+
+TEST_F(CrashingWebProcess, TheDialogsOfAnEndedDocumentCloseAnswerCancelAndHoldUpNoneOfTheNext) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"its web process crashed", [&] { crash(); }},
+      {"a new main document started", [&] { webkit_web_view_reload(view()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> answers;
+    ASSERT_TRUE(run("window.confirm('Send an SOS?'); window.confirm('behind it'); return null;").ok);
+    ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
+    ASSERT_EQ(dialog_text(visible_message_dialogs()[0]), "Send an SOS?");
+    // One more asked for by that document, whose answer the test can read.
+    app_->router().invoke("main", "plugin:dialog|message", {{"message", "third"}, {"buttons", "OkCancel"}},
+                          [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
+    loads_.clear();
+    c.end();
+    ASSERT_TRUE(spin_until([] { return visible_message_dialogs().empty(); }, 3000)) << "the dialog stayed";
+    EXPECT_EQ(answers, std::vector<std::string>({"Cancel"}));
+    ASSERT_TRUE(spin_until([&] { return !loads_.empty() && page_answers(); }, 10000));
+    spin_for(300);
+    EXPECT_TRUE(visible_message_dialogs().empty()) << "a dialog of the ended document came back";
+
+    // The next document's own dialog comes at once, and its answer reaches it.
+    ASSERT_TRUE(run("window.__answer = undefined;"
+                    "window.confirm('After').then(v => { window.__answer = v; }); return null;")
+                    .ok);
+    ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }, 3000)) << "it waits behind another";
+    EXPECT_EQ(dialog_text(visible_message_dialogs()[0]), "After");
+    gtk_dialog_response(visible_message_dialogs()[0], GTK_RESPONSE_OK);
+    ScriptResult answer = run(
+        "for (let i = 0; i < 100 && window.__answer === undefined; i++) await new Promise(r => setTimeout(r, 10));"
+        "return window.__answer;");
+    EXPECT_EQ(answer.value, true);
+  }
+}
+
+TEST_F(CrashingWebProcess, AReloadAfterACrashComesBackToTheLastAddress) {
+  ASSERT_TRUE(run("location.hash = '#/incidents/42'; return null;").ok);
+  ASSERT_TRUE(spin_until([&] { return g_str_has_suffix(webkit_web_view_get_uri(view()), "#/incidents/42"); }));
+  loaded_uris_.clear();
+  crash();
+  ASSERT_TRUE(spin_until([&] { return !loads_.empty() && page_answers(); }, 10000));
+  // The premise: the view was at a screen of the page, not its bare document. (Signed out, the
+  // page's router may already have moved on from the incident to its sign-in route.)
+  ASSERT_TRUE(g_str_has_prefix(uri_at_crash_.c_str(), (page_document_uri() + "#/").c_str())) << uri_at_crash_;
+  ASSERT_FALSE(loaded_uris_.empty());
+  EXPECT_EQ(loaded_uris_[0], uri_at_crash_);
 }
 
 }  // namespace
