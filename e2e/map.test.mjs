@@ -93,7 +93,8 @@ async function openMap(harness, account) {
 }
 
 // Whether the map's canvas shows anything, as seen on screen: the map differs with the canvas
-// hidden. (WebKitGTK reads this canvas back empty through getImageData, though it shows the circles.)
+// hidden. (WebKitGTK reads this canvas back empty through one getImageData over all of it, though
+// it shows the circles and reads them back one pixel at a time.)
 async function canvasShows(page) {
   if ((await page.locator('.leaflet-overlay-pane canvas').count()) === 0) return false;
   const map = page.locator('.leaflet-container');
@@ -115,7 +116,8 @@ async function circlesDrawn(page) {
   }
 }
 
-describe('incident map', { timeout: 240_000 }, () => {
+// WebKitGTK's screenshots, which see the circles, take it about twice Chromium's time.
+describe('incident map', { timeout: 480_000 }, () => {
   let harness;
   let seeded;
   before(async () => {
