@@ -116,7 +116,7 @@ async function circlesDrawn(page) {
   }
 }
 
-// WebKitGTK's screenshots, which see the circles, take it about twice Chromium's time.
+// WebKitGTK runs these journeys several times slower than Chromium (its screenshots, one per look).
 describe('incident map', { timeout: 480_000 }, () => {
   let harness;
   let seeded;
