@@ -208,10 +208,11 @@ export class WebKitPage extends EventEmitter {
       const decode = (v) => Array.isArray(v) ? v.map(decode)
         : v && typeof v === 'object' ? ('__e2eElement' in v ? elements[v.__e2eElement] : Object.fromEntries(Object.entries(v).map(([k, x]) => [k, decode(x)])))
         : v;
+      const errors = () => (window.__e2e ? window.__e2e.takeErrors() : []);
       Promise.resolve().then(() => ${run})
-        .then((v) => done({ v, u: v === undefined }), (e) => done({ e: String(e && e.stack || e) }));`;
+        .then((v) => done({ v, u: v === undefined, errors: errors() }), (e) => done({ e: String(e && e.stack || e), errors: errors() }));`;
     const result = await this._session.run(this, (driver) => driver.executeAsyncScript(body, encoded, ...elements));
-    await this._collectErrors();
+    this._notePageErrors(result?.errors ?? []);
     if (result?.e) throw new Error(`page.evaluate: ${result.e}`);
     return result?.u ? undefined : result?.v;
   }
