@@ -26,14 +26,34 @@ const baseMap: Plugin = {
   load: (id) => (id === `\0${BASE_MAP_MODULE}` ? baseMapModuleSource() : null),
 };
 
-// Leaflet defines its classes with `Base.extend({...})`, which the bundler must assume has effects;
-// the call only builds a new class, so marking it pure lets the classes the map never uses go.
+// Leaflet defines its classes with `Base.extend({...})` and its projections with `extend({}, ...)`,
+// which the bundler must assume have effects; the calls only build new objects, so marking them pure
+// lets what the map never uses go. Leaflet also hangs classes on its namespaces (`Control.Layers =
+// Layers`) for script-tag users; the page imports what it uses by name, so those assignments only
+// kept unused classes alive. `Control.Zoom` stays: the street map builds its zoom control with it.
+const LEAFLET_NAMESPACE_ONLY =
+  /^(?:[Cc]ontrol\.(?:[Ll]ayers|[Ss]cale|[Aa]ttribution)|CRS\.\w+|TileLayer\.WMS|tileLayer\.wms|GeoJSON\.\w+|SVG\.\w+|Icon\.Default|Map\.[A-Z]\w*) = \w+;$/gm;
+// The page binds no tooltips, but the methods that would (on every layer and on the map) keep the
+// tooltip class alive; each block runs from its section comment to the first `});` at the line start.
+const LEAFLET_TOOLTIP_METHODS = [
+  '// @section Methods for Layers and Controls\nMap.include({\n\n\t// @method openTooltip',
+  '// @section Tooltip methods\nLayer.include({',
+];
+function withoutLeafletBlock(code: string, start: string): string {
+  const from = code.indexOf(start);
+  const to = code.indexOf('\n});\n', from);
+  if (from < 0 || to < 0) throw new Error(`leaflet: block not found: ${start.split('\n')[0]}`);
+  return code.slice(0, from) + code.slice(to + 5);
+}
 const leafletPureClasses: Plugin = {
   name: 'velmora-leaflet-pure-classes',
   apply: 'build',
   transform(code, id) {
     if (!id.endsWith('/leaflet/dist/leaflet-src.esm.js')) return null;
-    return { code: code.replace(/^(var \w+ = )([A-Z][\w.]*\.extend\()/gm, '$1/*#__PURE__*/$2'), map: null };
+    const pure = code
+      .replace(/^(var \w+ = )([A-Z][\w.]*\.extend\(|extend\(\{\})/gm, '$1/*#__PURE__*/$2')
+      .replace(LEAFLET_NAMESPACE_ONLY, '');
+    return { code: LEAFLET_TOOLTIP_METHODS.reduce(withoutLeafletBlock, pure), map: null };
   },
 };
 

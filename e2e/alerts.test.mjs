@@ -3,6 +3,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
 
+// The sandbox's disaster types as the page words them.
+const DISASTER_TYPES = { flood: 'Flood', drought: 'Drought', epidemic: 'Epidemic', landslide: 'Landslide', structural: 'Building collapse' };
+
 describe('alerts and disasters', { timeout: 180_000 }, () => {
   let harness;
   // What the sandbox sends, asked with a seeded session's token, to compare with what is shown.
@@ -50,15 +53,16 @@ describe('alerts and disasters', { timeout: 180_000 }, () => {
       await page.locator('.nav-entry', { hasText: 'Disasters' }).click();
       await waitForHash(page, '#/disasters');
       await page.locator('.disaster-card').first().waitFor();
-      assert.deepEqual(await page.locator('.stat-value').allTextContents(), [String(summary.activeDisasters), String(summary.affectedEstimate)]);
+      const counted = (count) => count.toLocaleString('en');
+      assert.deepEqual(await page.locator('.stat-value').allTextContents(), [counted(summary.activeDisasters), counted(summary.affectedEstimate)]);
       assert.deepEqual(
         await page.locator('.disaster-by-type-row').evaluateAll((rows) => rows.map((row) => [...row.children].map((c) => c.textContent))),
-        summary.byType.map(({ type, count }) => [type, String(count)]),
+        summary.byType.map(({ type, count }) => [DISASTER_TYPES[type], counted(count)]),
       );
       assert.deepEqual(await page.locator('.disaster-name').allTextContents(), events.map((e) => e.name));
       assert.deepEqual(
         await page.locator('.disaster-detail').allTextContents(),
-        events.map((e) => (e.areaName ? `${e.type} · ${e.areaName}` : e.type)),
+        events.map((e) => (e.areaName ? `${DISASTER_TYPES[e.type]} · ${e.areaName}` : DISASTER_TYPES[e.type])),
       );
       const columns = () => page.locator('.disaster-summary').evaluate((grid) => getComputedStyle(grid).gridTemplateColumns.split(' ').length);
       assert.equal(await columns(), 3);

@@ -6,7 +6,7 @@ import { Accounts, openSection, screenshot, signIn, startHarness } from './harne
 
 const FIRE_RESPONDER = { name: 'George Kamau', phone: '+254700100007' };
 const INCIDENT = { id: 'inc-0007', ref: 'VLM-24-0007', title: 'Warehouse fire in Industrial Area', reporter: Accounts.citizen };
-const FIRE_BRIGADE = { id: 'org-nbi-fire', label: 'Nairobi City Fire Brigade (fire_service)' };
+const FIRE_BRIGADE = { id: 'org-nbi-fire', label: 'Nairobi City Fire Brigade (fire service)' };
 
 describe('dispatch console', { timeout: 240_000 }, () => {
   let harness;
@@ -44,8 +44,10 @@ describe('dispatch console', { timeout: 240_000 }, () => {
       await dispatch.evaluate((button) => Promise.all(button.getAnimations().map((animation) => animation.finished)));
       await screenshot(page, 'dispatch-panel');
 
+      // Said in words, and the queue loaded again: the server no longer offers the incident.
       await dispatch.click();
-      await row.getByRole('button', { name: 'Assign' }).waitFor();
+      await page.getByRole('status').filter({ hasText: `${INCIDENT.ref} dispatched to Nairobi City Fire Brigade.` }).waitFor();
+      await row.waitFor({ state: 'detached' });
       assert.equal(await page.getByRole('combobox').count(), 0);
       assert.equal(await page.getByRole('alert').count(), 0);
       const assignment = state.assignments.find((a) => a.incidentId === INCIDENT.id);
@@ -53,15 +55,6 @@ describe('dispatch console', { timeout: 240_000 }, () => {
       assert.equal(state.incidents.find((i) => i.id === INCIDENT.id).status, 'assigned');
       const george = state.findUser(FIRE_RESPONDER.phone);
       assert.ok(state.notifications.some((n) => n.userId === george.id && n.title === 'New assignment' && n.body.includes(INCIDENT.ref)));
-
-      // Dispatching it again is refused by the server and shown on the board.
-      await row.getByRole('button', { name: 'Assign' }).click();
-      await choice.locator('option', { hasText: FIRE_BRIGADE.label }).waitFor({ state: 'attached' });
-      await choice.selectOption(FIRE_BRIGADE.id);
-      await dispatch.click();
-      await page.getByRole('alert').filter({ hasText: `${INCIDENT.ref} is assigned and cannot be assigned.` }).waitFor();
-      await row.getByRole('button', { name: 'Close' }).click();
-      assert.equal(await page.getByRole('alert').count(), 1, 'Close keeps the message');
       assert.deepEqual(dispatcher.pageErrors, []);
     } finally {
       await dispatcher.close();
@@ -76,7 +69,7 @@ describe('dispatch console', { timeout: 240_000 }, () => {
       await openSection(page, 'Dispatch', '#/dispatch');
       await page.getByText('Your responder assignments').waitFor();
       const card = page.locator('.assignment-card', { hasText: INCIDENT.ref });
-      const statusBadge = (label) => card.locator('.badge', { hasText: new RegExp(`^${label}$`) });
+      const statusBadge = (label) => card.locator('.badge', { hasText: new RegExp(`^Status: ${label}$`) });
       const buttons = () => card.getByRole('button').allTextContents();
       await statusBadge('Assigned').waitFor();
       assert.deepEqual(await buttons(), ['Accept', 'Decline']);

@@ -252,7 +252,7 @@ describe('API server stops mid-session', { timeout: 300_000 }, () => {
       await new Promise((done) => setTimeout(done, 2000));
       assert.equal(roofReports().length, 1);
       await row.getByRole('button', { name: 'Dispatch' }).click();
-      await row.getByRole('button', { name: 'Assign' }).waitFor();
+      await row.waitFor({ state: 'detached' });
       assert.equal(sandbox.state.assignments.some((a) => a.incidentId === INCIDENT.id && a.organizationId === FIRE_BRIGADE), true);
       await applyTab.getByRole('button', { name: 'Submit application' }).click();
       await applyTab.getByText('Application submitted for review.').waitFor();

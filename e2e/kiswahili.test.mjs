@@ -1,7 +1,8 @@
-// A citizen who reads Kiswahili: chooses it on the sign-in screen, signs in, reports an emergency,
-// sends an SOS and reads the alerts. Every text the page itself shows on the way is Kiswahili (what
-// the server sent stays as sent), the document says so for screen readers, and axe finds no
-// serious or critical violation.
+// A citizen who reads Kiswahili: chooses it on the sign-in screen, signs in, reports an emergency
+// under a category named in Kiswahili, sends an SOS while the server cannot be reached (and is told
+// it has not reached anyone), sees it sent once the server is back, and reads the alerts. Every text
+// the page itself shows on the way is Kiswahili (what the server sent stays as sent), the document
+// says so for screen readers, and axe finds no serious or critical violation.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -65,6 +66,14 @@ async function assertKiswahili(page, where) {
   assert.deepEqual(violations, [], `${where}: axe`);
 }
 
+async function waitUntil(check, what, timeoutMs = 15_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
 describe('Kiswahili', () => {
   let harness;
   before(async () => {
@@ -80,11 +89,11 @@ describe('Kiswahili', () => {
       await page.goto(harness.pageUrl);
       await waitForHash(page, '#/login');
       await page.getByLabel('Language').selectOption('sw');
-      await page.getByRole('button', { name: 'Tuma nambari' }).waitFor();
+      await page.getByRole('button', { name: 'Nitumie nambari ya uthibitisho' }).waitFor();
       await assertKiswahili(page, 'sign-in');
 
       await page.locator('#signin-identifier').fill(Accounts.citizen.phone);
-      await page.getByRole('button', { name: 'Tuma nambari' }).click();
+      await page.getByRole('button', { name: 'Nitumie nambari ya uthibitisho' }).click();
       const sandboxLine = page.getByText(/^Nambari ya majaribio: /);
       const devCode = (await sandboxLine.textContent()).replace('Nambari ya majaribio: ', '').trim();
       await page.locator('#signin-code').fill(devCode);
@@ -98,6 +107,9 @@ describe('Kiswahili', () => {
       await page.locator('a.nav-entry[href="#/report"]').click();
       await page.getByRole('heading', { name: 'Ripoti dharura' }).waitFor();
       await page.locator('#report-category option[value="fire"]').waitFor({ state: 'attached' });
+      // The server's Kiswahili names of the categories, not their English ones.
+      assert.equal(await page.locator('#report-category option[value="fire"]').textContent(), 'Moto');
+      assert.equal(await page.locator('#report-category option[value="road_accident"]').textContent(), 'Ajali ya barabarani');
       await page.getByRole('button', { name: 'Tuma ripoti' }).click();
       await page.getByText('Chagua aina ya dharura.').waitFor();
       await assertKiswahili(page, 'report form');
@@ -112,9 +124,11 @@ describe('Kiswahili', () => {
       await page.getByText('Imepokelewa', { exact: true }).first().waitFor();
       await assertKiswahili(page, 'incident detail');
 
+      // An SOS while the server cannot be reached: kept, and said plainly not to have arrived.
       await page.locator('a.nav-entry[href="#/report"]').click();
       await page.locator('#report-category option[value="fire"]').waitFor({ state: 'attached' });
       await page.getByLabel('Aina', { exact: true }).selectOption('fire');
+      await page.getByLabel('Maelezo').fill('SOS bila mtandao');
       await page.getByLabel('Latitudo').fill('-1.2921');
       await page.getByLabel('Longitudo').fill('36.8219');
       const question = new Promise((resolve) => {
@@ -123,12 +137,33 @@ describe('Kiswahili', () => {
           await dialog.accept();
         });
       });
-      const detailBefore = await locationHash(page);
+      const sos = () => harness.sandbox.state.incidents.filter((incident) => incident.description === 'SOS bila mtandao');
+      await harness.sandbox.pause();
       await page.getByRole('button', { name: 'SOS' }).click();
-      assert.equal(await question, 'Tuma SOS? Hii inaripoti dharura ya hatari kubwa mahali palipotajwa.');
-      await page.waitForFunction((before) => /^#\/incidents\/[^/]+$/.test(location.hash) && location.hash !== before, detailBefore);
-      await page.getByText('Hatari kubwa', { exact: true }).first().waitFor();
-      await assertKiswahili(page, 'SOS detail');
+      assert.equal(await question, 'Tuma SOS? Hii inaripoti dharura ya hatari kubwa sana mahali palipotajwa.');
+      await page
+        .getByText('Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.')
+        .waitFor();
+      await assertKiswahili(page, 'SOS without a network');
+      await screenshot(page, 'kiswahili-sos-offline');
+
+      await page.locator('a.nav-entry[href="#/incidents"]').click();
+      const waitingCard = page.locator('.waiting-card');
+      await waitingCard
+        .getByText('Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.')
+        .waitFor();
+      await waitingCard.getByText('Hatari kubwa sana', { exact: true }).waitFor();
+      await assertKiswahili(page, 'waiting SOS');
+      await screenshot(page, 'kiswahili-sos-waiting');
+      assert.equal(sos().length, 0);
+
+      // The server is back: the SOS goes, once.
+      await harness.sandbox.resume();
+      await waitingCard.waitFor({ state: 'detached', timeout: 20_000 });
+      await waitUntil(() => sos().length === 1, 'the SOS on the server');
+      assert.equal(sos()[0].severity, 'critical');
+      await new Promise((done) => setTimeout(done, 3000));
+      assert.equal(sos().length, 1, 'the SOS is sent once');
 
       await page.locator('a.nav-entry[href="#/alerts"]').click();
       await page.getByRole('heading', { level: 1, name: 'Tahadhari' }).waitFor();
@@ -137,6 +172,7 @@ describe('Kiswahili', () => {
       await screenshot(page, 'kiswahili-alerts');
       assert.deepEqual(pageErrors, []);
     } finally {
+      await harness.sandbox.resume();
       await close();
     }
   });

@@ -259,14 +259,14 @@ describe('incident map', { timeout: 480_000 }, () => {
       const middle = { x: map.x + map.width / 2, y: map.y + map.height / 2 };
       assert.ok(home.left < middle.x && middle.x < home.right && home.top < middle.y && middle.y < home.bottom, 'Kenya lies at the centre');
       for (const town of ['Nairobi', 'Mombasa', 'Kisumu', 'Nakuru', 'Eldoret', 'Garissa', 'Lodwar']) {
-        const label = page.locator('.base-map-town', { hasText: town });
+        const label = page.locator(`.base-map-town:has([data-name="${town}"])`);
         assert.ok(await label.isVisible(), `${town} is labelled`);
         const box = await label.boundingBox();
         assert.ok(box.x >= map.x && box.x + box.width <= map.x + map.width, `${town} is in view`);
       }
       // The labels paint in the theme's text colour: dark on light, light on dark.
       const lightness = () =>
-        page.locator('.base-map-town', { hasText: 'Nairobi' }).evaluate((label) => {
+        page.locator('.base-map-town:has([data-name="Nairobi"])').evaluate((label) => {
           const [r, g, b] = getComputedStyle(label).color.match(/\d+/g).map(Number);
           return (r + g + b) / 3;
         });

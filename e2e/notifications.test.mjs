@@ -55,7 +55,7 @@ describe('notification centre', { timeout: 180_000 }, () => {
       await cardTitled(page, 'Responders arrived').waitFor();
       assert.equal(await cards(page).count(), seeded + 1);
       const fresh = cardTitled(page, 'Responders arrived');
-      assert.equal(await fresh.locator('.badge').textContent(), 'unread');
+      assert.equal(await fresh.locator('.badge').textContent(), 'Not read');
       assert.match(await fresh.textContent(), /the ambulance is on scene/);
       await screenshot(page, 'notifications-live');
 
@@ -65,12 +65,12 @@ describe('notification centre', { timeout: 180_000 }, () => {
           (card) => card.textContent.includes('Responders arrived') && card.classList.contains('notification-read'),
         ),
       );
-      assert.equal(await fresh.locator('.badge').textContent(), 'read');
+      assert.equal(await fresh.locator('.badge').textContent(), 'Read');
       assert.equal(sandbox.state.notifications.find((n) => n.title === 'Responders arrived').status, 'read');
 
       await page.getByRole('button', { name: 'Mark all read' }).click();
       await page.waitForFunction((count) => document.querySelectorAll('.notification-read').length === count, seeded + 1);
-      assert.deepEqual(await page.locator('.notification-card .badge').allTextContents(), Array(seeded + 1).fill('read'));
+      assert.deepEqual(await page.locator('.notification-card .badge').allTextContents(), Array(seeded + 1).fill('Read'));
       assert.ok(serverStatuses().every((status) => status === 'read'));
       await screenshot(page, 'notifications-all-read');
 

@@ -7,7 +7,7 @@ import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harne
 
 const STALE_LINE = /^Could not refresh — showing what was loaded at \d{1,2}:\d{2}( [AP]M)?\.$/;
 const OFFLINE_BANNER = /^Offline — showing what was known at \d{1,2}:\d{2}( [AP]M)?\. Reports you make are sent when the connection is back\.$/;
-const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
+const SOS_SAVED = 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.';
 
 async function waitUntil(check, what, timeoutMs = 20_000) {
   const deadline = Date.now() + timeoutMs;

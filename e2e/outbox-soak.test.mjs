@@ -23,10 +23,10 @@ const WEIGHTS = {
 };
 // Faults after which the page keeps the report and sends it again later.
 const KEPT_AFTER = new Set(['drop-before', 'drop-after', 'unavailable', 'rate-limited', 'timeout']);
-const SAVED = { report: 'No connection — your report is saved and will be sent automatically.', sos: 'No connection — your SOS is saved and will be sent automatically.' };
+const SAVED = { report: 'No connection — your report is saved and will be sent automatically.', sos: 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.' };
 const SESSION_ENDED = {
   report: 'Your session has ended — your report is saved and will be sent after you sign in again.',
-  sos: 'Your session has ended — your SOS is saved and will be sent after you sign in again.',
+  sos: 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.',
 };
 const REFUSED = faultMessage('refused');
 // A waiting report's next try: 2 s after its first failure, doubling up to 60 s.

@@ -17,7 +17,7 @@ import {
 } from './harness.mjs';
 
 const SAVED = 'No connection — your report is saved and will be sent automatically.';
-const SOS_SAVED = 'No connection — your SOS is saved and will be sent automatically.';
+const SOS_SAVED = 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.';
 const SIGN_OUT_QUESTION = '1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.';
 
 async function waitUntil(check, what, timeoutMs = 15_000) {
@@ -196,7 +196,7 @@ describe('where it happened', { timeout: 120_000 }, () => {
       assert.equal(await page.locator('.location-pin').count(), 0);
       // Its own base layer, under tiles that never come: Kenya's outline and the capital's name.
       assert.equal(await page.locator('.location-picker path.base-map-home').count(), 1);
-      await page.locator('.location-picker .base-map-town', { hasText: 'Nairobi' }).waitFor();
+      await page.locator('.location-picker .base-map-town:has([data-name="Nairobi"])').waitFor();
       await map.scrollIntoViewIfNeeded();
       const box = await map.boundingBox();
       const click = { x: box.x + box.width / 2, y: box.y + box.height / 3 };

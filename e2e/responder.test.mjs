@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
 
 const APPLICANT = { name: 'Halima Abdi', phone: '+254700100008' };
-const EMS = { id: 'org-nbi-ems', label: 'Nairobi Emergency Medical Services (ambulance)', name: 'Nairobi Emergency Medical Services' };
+const EMS = { id: 'org-nbi-ems', label: 'Nairobi Emergency Medical Services (ambulance service)', name: 'Nairobi Emergency Medical Services' };
 const APPLICATION_LINE = `${EMS.name} · paramedic`;
 
 async function openResponder(page) {
@@ -36,7 +36,7 @@ describe('responder workspace', { timeout: 240_000 }, () => {
       const organisation = form.getByLabel('Organisation');
       const category = form.getByLabel('Responder category');
       await organisation.locator('option', { hasText: EMS.label }).waitFor({ state: 'attached' });
-      await form.getByText('Kenya Red Cross — Nairobi Branch · community_volunteer').waitFor();
+      await form.getByText('Kenya Red Cross — Nairobi Branch · community volunteer').waitFor();
       assert.equal(await category.locator('option', { hasText: 'ambulance crew' }).getAttribute('value'), 'ambulance_crew');
       await screenshot(form, 'responder-form');
 
@@ -48,7 +48,7 @@ describe('responder workspace', { timeout: 240_000 }, () => {
       await form.getByText('Application submitted for review.').waitFor();
       const mine = form.locator('.responder-application', { hasText: APPLICATION_LINE });
       await mine.waitFor();
-      assert.equal(await mine.locator('.badge').textContent(), 'submitted');
+      assert.equal(await mine.locator('.badge').textContent(), 'Submitted');
       assert.equal(await form.getByText('Choose an organisation and category.').count(), 0);
       assert.equal(await organisation.inputValue(), EMS.id);
       assert.equal(await category.inputValue(), 'paramedic');
@@ -69,12 +69,12 @@ describe('responder workspace', { timeout: 240_000 }, () => {
       const card = review.locator('.review-card', { hasText: APPLICATION_LINE });
       await card.getByText(APPLICANT.name).waitFor();
       assert.deepEqual(await card.getByRole('button').allTextContents(), ['Approve', 'Reject']);
-      const decided = review.locator('.review-card', { hasText: 'Kenya Red Cross — Nairobi Branch · red_cross' });
+      const decided = review.locator('.review-card', { hasText: 'Kenya Red Cross — Nairobi Branch · red cross' });
       assert.equal(await decided.getByRole('button').count(), 0);
       await screenshot(review, 'responder-review');
 
       await card.getByRole('button', { name: 'Approve' }).click();
-      await card.locator('.badge', { hasText: 'approved' }).waitFor();
+      await card.locator('.badge', { hasText: 'Approved' }).waitFor();
       assert.equal(await card.getByRole('button').count(), 0);
       await screenshot(review, 'responder-review-approved');
 
@@ -87,7 +87,7 @@ describe('responder workspace', { timeout: 240_000 }, () => {
       await form.locator('.nav-entry', { hasText: 'Dashboard' }).click();
       await waitForHash(form, '#/');
       await openResponder(form);
-      await mine.locator('.badge', { hasText: 'approved' }).waitFor();
+      await mine.locator('.badge', { hasText: 'Approved' }).waitFor();
       assert.deepEqual(applicant.pageErrors, []);
       assert.deepEqual(admin.pageErrors, []);
     } finally {

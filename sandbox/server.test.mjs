@@ -106,6 +106,9 @@ describe('every operation', () => {
     await expect(as(t).updateProfile({ fullName: 'Amina W. Wanjiru' })).resolves.toMatchObject({ user: { fullName: 'Amina W. Wanjiru' } });
     const categories = await api.categories();
     expect(categories.map((c) => c.slug)).toContain('fire');
+    // Every category carries its name in both languages.
+    expect(categories.filter((c) => !(c.labelEn && c.labelSw))).toEqual([]);
+    expect(categories.find((c) => c.slug === 'fire')).toMatchObject({ labelEn: 'Fire', labelSw: 'Moto' });
     expect((await as(t).counties()).length).toBeGreaterThan(20);
 
     const created = await as(t).createIncident({ category: 'fire', severity: 'high', title: '', description: '', lat: -1.2921, lng: 36.8219 });

@@ -3,6 +3,7 @@ import { Route, Routes, useNavigate } from 'react-router-dom';
 import { onReloadRequest } from '../core/load/reloadSignal';
 import { renderScreen, signedInSession, testProfile } from '../test/render';
 import { AppLayout } from './AppLayout';
+import { chooseLanguage } from '../i18n/language';
 
 function Broken(): never {
   throw new Error('Unexpected reply: incidents missing');
@@ -31,6 +32,7 @@ function renderFrame(path: string, session = signedInSession()) {
 }
 
 describe('the frame', () => {
+  afterEach(() => chooseLanguage('system'));
   it('lists the ten entries in order as plain anchors, Alerts and Notifications with the same glyph', () => {
     const { container } = renderFrame('/report');
     const entries = [...container.querySelectorAll<HTMLAnchorElement>('.nav-entry')];
@@ -52,10 +54,24 @@ describe('the frame', () => {
   });
 
   it.each([
-    ['a citizen', { fullName: 'Amina Otieno', roles: [] }, 'Amina Otieno', 'citizen'],
-    ['a dispatcher', { fullName: 'Jo Kamau', roles: ['dispatcher', 'agency-admin'] }, 'Jo Kamau', 'dispatcher, agency-admin'],
-    ['a user without a name', { fullName: null, roles: ['responder'] }, '—', 'responder'],
-  ])('shows %s in the user box', (_who, user, name, roles) => {
+    ['/report', 'Report'],
+    ['/', 'Dashboard'],
+    ['/Incidents/', 'Incidents'],
+    ['/incidents/7', 'Incidents'],
+  ])('marks the entry of %s as the current page', (path, current) => {
+    const { container } = renderFrame(path);
+    const marked = [...container.querySelectorAll('.nav-entry[aria-current="page"]')].map((a) => a.textContent);
+    expect(marked).toEqual([current]);
+  });
+
+  it.each<['en' | 'sw', string, { fullName: string | null; roles: string[] }, string, string]>([
+    ['en', 'a citizen', { fullName: 'Amina Otieno', roles: [] }, 'Amina Otieno', 'citizen'],
+    ['sw', 'a citizen', { fullName: 'Amina Otieno', roles: [] }, 'Amina Otieno', 'raia'],
+    ['en', 'a dispatcher', { fullName: 'Jo Kamau', roles: ['dispatcher', 'agency-admin', 'county-liaison'] }, 'Jo Kamau', 'dispatcher, agency administrator, county-liaison'],
+    ['sw', 'a dispatcher', { fullName: 'Jo Kamau', roles: ['dispatcher', 'agency-admin', 'county-liaison'] }, 'Jo Kamau', 'mratibu wa kutuma msaada, msimamizi wa shirika, county-liaison'],
+    ['en', 'a user without a name', { fullName: null, roles: ['responder'] }, '—', 'responder'],
+  ])('in %s, shows %s in the user box, each role in words and an unknown one as sent', (language, _who, user, name, roles) => {
+    chooseLanguage(language);
     renderFrame('/report', signedInSession({ me: { user: { ...testProfile.user, ...user } } }));
     const box = screen.getByTestId('user-box');
     expect(box.querySelector('.user-name')!.textContent).toBe(name);

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/session/auth';
 import { askConfirmation } from '../core/host/askConfirmation';
@@ -8,21 +8,24 @@ import { requestReload } from '../core/load/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KeyboardShortcuts } from '../screens/keyboard/KeyboardShortcuts';
 import { paths } from './paths';
+import { arrivesAtHeading, focusHeadingWhenShown } from './arrival';
 import { LiveStatusIndicator } from './LiveStatusIndicator';
 import { OfflineBanner } from './OfflineBanner';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
 import { sidebarEntries } from './routes';
 import { useTexts } from '../i18n/LanguageProvider';
+import { rolesLabel } from '../i18n/codeLabels';
 
 function UserBox() {
-  const t = useTexts();
+  // Its roles are in the current language; a change of language redraws it.
+  useTexts();
   const { me } = useAuth();
   const name = me?.user.fullName ?? '—';
   const roles = me?.user.roles ?? [];
   return (
     <div class="user-box" data-testid="user-box">
       <div class="user-name">{name}</div>
-      <div class="user-roles">{roles.length > 0 ? roles.join(', ') : t('common.citizen')}</div>
+      <div class="user-roles">{rolesLabel(roles)}</div>
     </div>
   );
 }
@@ -57,14 +60,26 @@ function SidebarActions() {
   );
 }
 
+// The sidebar entry of the location: its own, or that of the section it belongs to
+// ("/incidents/7" is under Incidents). Matched as the routes are, ignoring case and a trailing slash.
+function isCurrent(entryPath: string, pathname: string): boolean {
+  const here = pathname.toLowerCase().replace(/\/+$/, '') || '/';
+  return here === entryPath || (entryPath !== '/' && here.startsWith(`${entryPath}/`));
+}
+
 export function AppLayout() {
   const t = useTexts();
-  const { pathname } = useLocation();
+  const location = useLocation();
+  const { pathname } = location;
   const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
   const entries = sidebarEntries(me?.user.roles ?? []);
   // For the start-up timeline: the frame and its first screen are in the document.
   useLayoutEffect(() => void performance.mark('frame-drawn'), []);
+  // A screen reached by signing in or by sending a report says itself through its heading.
+  useEffect(() => {
+    if (content.current && arrivesAtHeading(location.state)) return focusHeadingWhenShown(content.current);
+  }, [location.key]);
   return (
     <div class="app-frame">
       {/* First in the tab order: a keyboard gets past the sidebar in one step. */}
@@ -81,7 +96,7 @@ export function AppLayout() {
         </div>
         <nav class="sidebar-nav" aria-label={t('frame.mainNavigation')}>
           {entries.map(({ path, label, glyph: NavGlyph }) => (
-            <a key={path} class="nav-entry" href={`#${path}`}>
+            <a key={path} class="nav-entry" href={`#${path}`} aria-current={isCurrent(path, pathname) ? 'page' : undefined}>
               <NavGlyph size={16} />
               <span>{label}</span>
             </a>

@@ -25,6 +25,51 @@ describe('the Kiswahili catalogue', () => {
   });
 });
 
+describe('the Kiswahili words a review found misleading', () => {
+  const texts = (entry: string | Record<string, string>) => Object.values(forms(entry));
+  const all = keys.flatMap((key) => texts(sw[key]).map((text) => [key, text] as const));
+
+  it.each<[TextKey, string]>([
+    ['signIn.code', 'Nambari ya uthibitisho'],
+    ['signIn.sendCode', 'Nitumie nambari ya uthibitisho'],
+    ['severity.low', 'Hatari ndogo'],
+    ['severity.moderate', 'Hatari ya wastani'],
+    ['severity.high', 'Hatari kubwa'],
+    ['severity.critical', 'Hatari kubwa sana'],
+    ['severity.extreme', 'Hatari ya kupindukia'],
+    ['dispatch.none', 'Hakuna tukio linalosubiri kutumiwa msaada'],
+    ['assignments.resolve', 'Tumemaliza'],
+    ['assignments.noneHint', 'Kwa sasa hujakabidhiwa jukumu lolote.'],
+    ['dashboard.dispatchesInProgress', 'Majukumu yanayoendelea'],
+    ['incident.timeline', 'Historia ya hali'],
+    ['settings.roles', 'Nafasi'],
+    ['responderCategory.private_security', 'walinzi wa kampuni binafsi'],
+  ])('%s reads "%s"', (key, text) => {
+    expect(sw[key]).toBe(text);
+  });
+
+  it('says what a waiting report has waited, not the hour it waits for', () => {
+    expect(translate('sw', sw, 'waiting.minutes', { count: 5 })).toBe('imesubiri kwa dakika 5');
+    expect(translate('sw', sw, 'waiting.hours', { hours: 3, minutes: 5 })).toBe('imesubiri kwa saa 3 na dakika 5');
+    expect(translate('sw', sw, 'waiting.days', { days: 2, hours: 3 })).toBe('imesubiri kwa siku 2 na saa 3');
+  });
+
+  it('tells the offline banner\'s reader that what they write is sent later, without "send" twice', () => {
+    expect(sw['offline.banner']).toMatch(/ Ripoti utakazoandika zitatumwa mtandao ukirudi\.$/);
+  });
+
+  it('says "nambari" and never "namba"; never "kipindi" for a session', () => {
+    expect(all.filter(([, text]) => /\bnamba\b/i.test(text))).toEqual([]);
+    expect(all.filter(([, text]) => /kipindi|vipindi/i.test(text))).toEqual([]);
+  });
+
+  it('words an ended session as the time of the sign-in being over', () => {
+    for (const key of ['report.savedForSignIn', 'report.sosSavedForSignIn', 'frame.sessionRefused', 'outbox.signInNeeded'] as const) {
+      expect(sw[key]).toMatch(/^Muda wako wa kuingia umekwisha/);
+    }
+  });
+});
+
 describe('translate', () => {
   it('fills placeholders and keeps one it has no value for', () => {
     expect(translate('en', en, 'dashboard.signedInAs', { name: 'Amina', roles: 'citizen' })).toBe('Signed in as Amina · citizen');

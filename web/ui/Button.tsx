@@ -12,12 +12,14 @@ export interface ButtonProps {
   class?: string;
   /** For a button that shows and hides a panel: whether the panel is shown. */
   expanded?: boolean;
+  /** A name that says more than the caption, which it begins with ("Assign VEL-11" for "Assign"). */
+  'aria-label'?: string;
 }
 
-export function Button({ children, onClick, variant = 'primary', disabled = false, type = 'button', class: extra, expanded }: ButtonProps) {
+export function Button({ children, onClick, variant = 'primary', disabled = false, type = 'button', class: extra, expanded, 'aria-label': label }: ButtonProps) {
   const classes = ['button', `button-${variant}`, extra ?? ''].filter(Boolean).join(' ');
   return (
-    <button type={type} class={classes} disabled={disabled} aria-expanded={expanded} onClick={onClick && !disabled ? () => onClick() : undefined}>
+    <button type={type} class={classes} disabled={disabled} aria-expanded={expanded} aria-label={label} onClick={onClick && !disabled ? () => onClick() : undefined}>
       {children}
     </button>
   );

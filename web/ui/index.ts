@@ -27,5 +27,6 @@ export {
 } from './glyphs';
 export type { Glyph, GlyphProps } from './glyphs';
 export { formatDateTime, formatTimeOfDay } from './formatDateTime';
+export { formatCount } from './formatCount';
 export { useFocusInside } from './focusInside';
 export type { FocusInsideOptions } from './focusInside';

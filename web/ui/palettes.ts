@@ -1,6 +1,4 @@
-import { severityLabel } from '../core/api/severity';
-import { t } from '../i18n/language';
-import type { TextKey } from '../i18n/texts';
+import { codeLabel } from '../i18n/codeLabels';
 import type { BadgeTone } from './Badge';
 
 export interface SeverityEntry {
@@ -21,31 +19,29 @@ const SEVERITIES: Record<string, Omit<SeverityEntry, 'label'>> = {
   critical: { tone: 'danger-solid', color: '#DC2626' },
 };
 
-// The tables hold the key of each label; the label is looked up in the current language when asked for.
-type Keyed<T extends { label: string }> = Omit<T, 'label'> & { label: TextKey };
-
-// One table serves incident statuses, timeline steps and assignment statuses alike.
-const STATUSES: Record<string, Keyed<ToneEntry>> = {
-  received: { label: 'status.received', tone: 'muted' },
-  pending_verification: { label: 'status.pending_verification', tone: 'info' },
-  verified: { label: 'status.verified', tone: 'info' },
-  assigned: { label: 'status.assigned', tone: 'warning' },
-  accepted: { label: 'status.accepted', tone: 'warning' },
-  en_route: { label: 'status.en_route', tone: 'warning' },
-  arrived: { label: 'status.arrived', tone: 'warning' },
-  assistance_in_progress: { label: 'status.assistance_in_progress', tone: 'warning' },
-  resolved: { label: 'status.resolved', tone: 'success' },
-  closed: { label: 'status.closed', tone: 'muted' },
-  cancelled: { label: 'status.cancelled', tone: 'muted' },
-  escalated: { label: 'status.escalated', tone: 'danger' },
+// One table serves incident statuses, timeline steps and assignment statuses alike. The labels
+// are the catalogue's texts of each code, looked up in the current language when asked for.
+const STATUS_TONES: Record<string, BadgeTone> = {
+  received: 'muted',
+  pending_verification: 'info',
+  verified: 'info',
+  assigned: 'warning',
+  accepted: 'warning',
+  en_route: 'warning',
+  arrived: 'warning',
+  assistance_in_progress: 'warning',
+  resolved: 'success',
+  closed: 'muted',
+  cancelled: 'muted',
+  escalated: 'danger',
 };
 
-const ALERT_SEVERITIES: Record<string, Keyed<ToneEntry>> = {
-  informational: { label: 'alertSeverity.informational', tone: 'info' },
-  advisory: { label: 'alertSeverity.advisory', tone: 'info' },
-  warning: { label: 'alertSeverity.warning', tone: 'warning' },
-  critical: { label: 'alertSeverity.critical', tone: 'danger-solid' },
-  national_emergency: { label: 'alertSeverity.national_emergency', tone: 'danger-solid' },
+const ALERT_SEVERITY_TONES: Record<string, BadgeTone> = {
+  informational: 'info',
+  advisory: 'info',
+  warning: 'warning',
+  critical: 'danger-solid',
+  national_emergency: 'danger-solid',
 };
 
 export const FALLBACK_MAP_COLOR = '#64748B';
@@ -55,18 +51,16 @@ function lookup<T>(table: Record<string, T>, key: string | null | undefined): T 
   return key != null && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 }
 
-// A severity the table lacks is drawn in the muted tone, under its word from the severity module
-// (a value the page does not know at all, as sent); a missing value gives an empty label.
+// A code the tables lack is drawn in the muted tone, under its word (a value the page does not
+// know at all, as sent); a missing value gives an empty label.
 export function SeverityPalette(key: string | null | undefined): SeverityEntry {
-  return { label: severityLabel(key), ...(lookup(SEVERITIES, key) ?? { tone: 'muted', color: FALLBACK_MAP_COLOR }) };
+  return { label: codeLabel('severity', key), ...(lookup(SEVERITIES, key) ?? { tone: 'muted', color: FALLBACK_MAP_COLOR }) };
 }
 
 export function StatusPalette(key: string | null | undefined): ToneEntry {
-  const entry = lookup(STATUSES, key);
-  return entry ? { ...entry, label: t(entry.label) } : { label: key ?? '', tone: 'muted' };
+  return { label: codeLabel('status', key), tone: lookup(STATUS_TONES, key) ?? 'muted' };
 }
 
 export function AlertSeverityPalette(key: string | null | undefined): ToneEntry {
-  const entry = lookup(ALERT_SEVERITIES, key);
-  return entry ? { ...entry, label: t(entry.label) } : { label: key ?? '', tone: 'muted' };
+  return { label: codeLabel('alertSeverity', key), tone: lookup(ALERT_SEVERITY_TONES, key) ?? 'muted' };
 }

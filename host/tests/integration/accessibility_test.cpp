@@ -1,5 +1,7 @@
 // The page's content as a screen reader gets it: the executable, started in a
 // session with an accessibility bus, read from outside through AT-SPI.
+#include "atspi_tree.hpp"
+
 #include <atspi/atspi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +12,6 @@
 #include <string>
 #include <thread>
 #include <utility>
-
-// libatspi declares no cleanup function of its own.
-G_DEFINE_AUTOPTR_CLEANUP_FUNC(AtspiAccessible, g_object_unref)
 
 namespace velmora::testing {
 namespace {
@@ -32,18 +31,6 @@ void collect(AtspiAccessible* node, std::set<Named>& found, int depth = 0) {
     g_autoptr(AtspiAccessible) child = atspi_accessible_get_child_at_index(node, i, nullptr);
     collect(child, found, depth + 1);
   }
-}
-
-// The application named `name` on the accessibility bus, or null.
-AtspiAccessible* application_named(const char* name) {
-  g_autoptr(AtspiAccessible) desktop = atspi_get_desktop(0);
-  const gint count = atspi_accessible_get_child_count(desktop, nullptr);
-  for (gint i = 0; i < count; ++i) {
-    g_autoptr(AtspiAccessible) app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-    g_autofree gchar* app_name = app ? atspi_accessible_get_name(app, nullptr) : nullptr;
-    if (g_strcmp0(app_name, name) == 0) return static_cast<AtspiAccessible*>(g_steal_pointer(&app));
-  }
-  return nullptr;
 }
 
 TEST(Accessibility, TheSignInScreenReachesTheDesktopsAccessibilityBus) {

@@ -63,7 +63,7 @@ TEST_F(KiswahiliDesktop, ThePageAndTheHostsDialogsSpeakKiswahili) {
   ASSERT_TRUE(page.ok) << page.error;
   EXPECT_EQ(page.value["languages"][0], "sw-KE") << page.value.dump();
   EXPECT_EQ(page.value["lang"], "sw");
-  EXPECT_EQ(page.value["send"], "Tuma nambari");
+  EXPECT_EQ(page.value["send"], "Nitumie nambari ya uthibitisho");
 
   ScriptResult asked = run("window.confirm('Tuma SOS?'); return true;");
   ASSERT_TRUE(asked.ok) << asked.error;

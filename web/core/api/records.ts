@@ -119,6 +119,8 @@ export interface ItemsPage<T> {
 export interface Category {
   slug: string;
   labelEn: string;
+  /** The Kiswahili name, where the server has one. */
+  labelSw?: string | null;
 }
 
 /** The page reads none of a county's members. */

@@ -1,5 +1,4 @@
-import { t } from '../../i18n/language';
-import type { TextKey } from '../../i18n/texts';
+import { codeLabel } from '../../i18n/codeLabels';
 
 // Everything the page knows about incident severities: their names, their order of urgency and
 // the words shown for them. Colours and tones are the palette's (web/ui/palettes.ts).
@@ -19,14 +18,6 @@ export const SeverityOrder: readonly string[] = ['extreme', 'critical', 'high', 
 /** The severities that need attention first: the dashboard's urgent block, alerts that stay up. */
 export const GraveSeverities: readonly string[] = ['extreme', 'critical'];
 
-const LABELS: Readonly<Record<string, TextKey>> = {
-  extreme: 'severity.extreme',
-  critical: 'severity.critical',
-  high: 'severity.high',
-  moderate: 'severity.moderate',
-  low: 'severity.low',
-};
-
 /** The place of a severity in `SeverityOrder`; unknown values share the last place. */
 export function severityRank(severity: string): number {
   const rank = SeverityOrder.indexOf(severity);
@@ -35,6 +26,5 @@ export function severityRank(severity: string): number {
 
 /** The word shown for a severity, in the current language; one the page does not know is shown as sent. */
 export function severityLabel(severity: string | null | undefined): string {
-  if (severity == null) return '';
-  return Object.hasOwn(LABELS, severity) ? t(LABELS[severity]) : severity;
+  return codeLabel('severity', severity);
 }

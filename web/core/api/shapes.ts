@@ -101,9 +101,12 @@ export const readOtpChallenge: Read<OtpChallenge> = (value) => {
   return { devCode: typeof devCode === 'string' && devCode !== '' ? devCode : null };
 };
 
+// The Kiswahili name only ever stands in for the English one: one that is missing, empty or not
+// text leaves the English name, and never makes the reply unreadable.
 export const readCategory: Read<Category> = (value) => {
   const category = members(value);
-  return { slug: text(category.slug), labelEn: text(category.labelEn) };
+  const labelSw = typeof category.labelSw === 'string' && category.labelSw.trim() !== '' ? category.labelSw : null;
+  return { slug: text(category.slug), labelEn: text(category.labelEn), labelSw };
 };
 
 /** The page reads nothing of a county: any record will do. */

@@ -6,6 +6,7 @@ import { act, renderScreen } from '../../test/render';
 import { DisastersScreen } from './DisastersScreen';
 import { deferred } from '../../test/deferred';
 import { wireMock } from '../../test/wireMock';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { disasters: vi.fn(), disasterDashboard: vi.fn() } }));
 
@@ -45,8 +46,9 @@ describe('disasters screen', () => {
     disasters.mockReset();
     disasterDashboard.mockReset();
   });
+  afterEach(() => chooseLanguage('system'));
 
-  it('asks for both at once and shows the summary above the events, numbers as sent', async () => {
+  it('asks for both at once and shows the summary above the events, counts grouped and known codes in words', async () => {
     disasters.mockResolvedValue([
       event('d1', { areaName: 'Tana River' }),
       event('d2', { type: 'drought', areaName: null, severity: 'critical', status: 'monitoring' }),
@@ -63,22 +65,47 @@ describe('disasters screen', () => {
 
     expect(tiles()).toEqual([
       ['3', 'Active disasters'],
-      ['352000', 'Affected estimate'],
+      ['352,000', 'Affected estimate'],
     ]);
     expect(screen.getByText('By type')).toBeTruthy();
     expect(byTypeRows()).toEqual([
-      ['flood', '2'],
-      ['drought', '1'],
+      ['Flood', '2'],
+      ['Drought', '1'],
     ]);
     expect([...document.querySelectorAll('.disaster-name')].map((n) => n.textContent)).toEqual(['Event d1', 'Event d2', 'Event d3']);
-    expect(cardOf('Event d1').querySelector('.disaster-detail')?.textContent).toBe('flood · Tana River');
-    expect(cardOf('Event d2').querySelector('.disaster-detail')?.textContent).toBe('drought');
-    expect(cardOf('Event d3').querySelector('.disaster-detail')?.textContent).toBe('landslide');
-    // Every disaster severity takes the warning tone as sent, even one the alert palette knows.
+    expect(cardOf('Event d1').querySelector('.disaster-detail')?.textContent).toBe('Flood · Tana River');
+    expect(cardOf('Event d2').querySelector('.disaster-detail')?.textContent).toBe('Drought');
+    expect(cardOf('Event d3').querySelector('.disaster-detail')?.textContent).toBe('Landslide');
+    // Every disaster severity takes the warning tone, even one the alert palette knows; a state the
+    // page does not know is shown as sent.
     expect([...cardOf('Event d2').querySelectorAll('.badge')].map((b) => [b.textContent, b.className])).toEqual([
-      ['critical', 'badge badge-warning'],
+      ['Critical', 'badge badge-warning'],
       ['monitoring', 'badge badge-muted'],
     ]);
+    expect([...cardOf('Event d1').querySelectorAll('.badge')].map((b) => b.textContent)).toEqual(['Severe', 'Active']);
+  });
+
+  it('speaks Kiswahili: the codes it knows in words, the others as sent, counts grouped', async () => {
+    chooseLanguage('sw');
+    disasters.mockResolvedValue([
+      event('d1', { areaName: 'Tana River' }),
+      event('d2', { type: 'volcano', severity: 'critical', status: 'monitoring' }),
+    ]);
+    disasterDashboard.mockResolvedValue({ ...summary, affectedEstimate: 1250000 });
+    renderDisasters();
+    await screen.findByText('Event d1');
+    expect(tiles()).toEqual([
+      ['3', 'Maafa yanayoendelea'],
+      ['1,250,000', 'Makadirio ya walioathirika'],
+    ]);
+    expect(byTypeRows()).toEqual([
+      ['Mafuriko', '2'],
+      ['Ukame', '1'],
+    ]);
+    expect(cardOf('Event d1').querySelector('.disaster-detail')?.textContent).toBe('Mafuriko · Tana River');
+    expect([...cardOf('Event d1').querySelectorAll('.badge')].map((b) => b.textContent)).toEqual(['Hatari kali', 'Yanaendelea']);
+    expect(cardOf('Event d2').querySelector('.disaster-detail')?.textContent).toBe('volcano');
+    expect([...cardOf('Event d2').querySelectorAll('.badge')].map((b) => b.textContent)).toEqual(['Hatari kubwa sana', 'monitoring']);
   });
 
   it('shows the summary with an empty "By type" and "No disaster events" when there are none', async () => {

@@ -1,24 +1,25 @@
 import type { DisasterDashboard, DisasterEvent } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
-import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile } from '../../ui';
+import { Badge, Card, EmptyState, ErrorState, LoadingState, PageHeader, StatTile, formatCount } from '../../ui';
 
 import { useTexts } from '../../i18n/LanguageProvider';
 import './alerts.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { codeLabel } from '../../i18n/codeLabels';
 
 function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
   const t = useTexts();
   return (
     <div class="stat-grid disaster-summary">
-      <StatTile value={summary.activeDisasters} label={t('disasters.active')} />
-      <StatTile value={summary.affectedEstimate} label={t('disasters.affected')} />
+      <StatTile value={formatCount(summary.activeDisasters)} label={t('disasters.active')} />
+      <StatTile value={formatCount(summary.affectedEstimate)} label={t('disasters.affected')} />
       <Card class="disaster-by-type">
         <h2 class="disaster-by-type-heading">{t('disasters.byType')}</h2>
         <div class="disaster-by-type-rows">
           {(summary.byType ?? []).map((entry, index) => (
             <div key={index} class="disaster-by-type-row">
-              <span>{entry.type}</span>
-              <span>{entry.count}</span>
+              <span>{codeLabel('disasterType', entry.type)}</span>
+              <span>{formatCount(entry.count)}</span>
             </div>
           ))}
         </div>
@@ -28,18 +29,19 @@ function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
 }
 
 function DisasterCard({ event }: { event: DisasterEvent }) {
+  const type = codeLabel('disasterType', event.type);
   return (
     <Card class="disaster-card">
       <div class="disaster-card-text">
         <div class="disaster-name">{event.name}</div>
         <div class="disaster-detail">
-          {event.areaName ? `${event.type} · ${event.areaName}` : event.type}
+          {event.areaName ? `${type} · ${event.areaName}` : type}
         </div>
       </div>
       <div class="badge-row disaster-badges">
-        {/* Disaster severities are free text from the server: always the warning tone, shown as sent. */}
-        <Badge tone="warning">{event.severity}</Badge>
-        <Badge tone="muted">{event.status}</Badge>
+        {/* Disaster severities are free text from the server: always the warning tone. */}
+        <Badge tone="warning">{codeLabel('disasterSeverity', event.severity)}</Badge>
+        <Badge tone="muted">{codeLabel('disasterStatus', event.status)}</Badge>
       </div>
     </Card>
   );

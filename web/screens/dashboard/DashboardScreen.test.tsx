@@ -44,7 +44,7 @@ describe('dashboard', () => {
       resolvedToday: 31,
     });
     renderDashboard(profile('David Kiptoo', ['responder', 'government-officer']));
-    expect(greeting()).toBe('Signed in as David Kiptoo · responder, government-officer');
+    expect(greeting()).toBe('Signed in as David Kiptoo · responder, government officer');
     // Nothing but the heading and the greeting while the counters are on their way.
     expect(tileLabels()).toEqual([]);
     await waitFor(() => expect(tileLabels()).toHaveLength(4));
@@ -109,7 +109,7 @@ describe('dashboard', () => {
     ];
     const urgentRefs = () => [...document.querySelectorAll('.urgent-row .incident-ref')].map((ref) => ref.textContent);
     const bars = () =>
-      [...document.querySelectorAll('.severity-chart g')].map((bar) => [bar.getAttribute('data-severity'), bar.querySelector('.severity-chart-count')?.textContent]);
+      [...document.querySelectorAll('.severity-chart-row')].map((bar) => [bar.getAttribute('data-severity'), bar.querySelector('.severity-chart-count')?.textContent]);
 
     it('lists the five newest open critical and extreme incidents as links with their wait, and charts the open ones by severity', async () => {
       commandDashboard.mockResolvedValue({ activeEmergencies: 1, unassignedIncidents: 1, dispatchesInProgress: 1, resolvedToday: 1 });

@@ -2,12 +2,13 @@ import { useAuth } from '../../core/session/auth';
 import type { CommandDashboard } from '../../core/api/records';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
-import { Card, StatTile } from '../../ui';
+import { Card, StatTile, formatCount } from '../../ui';
 import { UrgentIncidents } from './UrgentIncidents';
 import { useTexts } from '../../i18n/LanguageProvider';
 import type { TextKey } from '../../i18n/texts';
 import './dashboard.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { rolesLabel } from '../../i18n/codeLabels';
 
 const COUNTERS: readonly { label: TextKey; field: keyof CommandDashboard }[] = [
   { label: 'dashboard.activeEmergencies', field: 'activeEmergencies' },
@@ -35,13 +36,13 @@ export function DashboardScreen() {
     <div class="screen">
       <h1 class="page-title">{t('dashboard.title')}</h1>
       <p class="dashboard-greeting">
-        {t('dashboard.signedInAs', { name: me?.user.fullName ?? '', roles: roles.length > 0 ? roles.join(', ') : t('common.citizen') })}
+        {t('dashboard.signedInAs', { name: me?.user.fullName ?? '', roles: rolesLabel(roles) })}
       </p>
       <RefreshFailedNotice loaded={refresh} />
       {commandUser && counters && (
         <div class="stat-grid dashboard-counters">
           {COUNTERS.map(({ label, field }) => (
-            <StatTile key={field} value={counters[field]} label={t(label)} />
+            <StatTile key={field} value={formatCount(counters[field])} label={t(label)} />
           ))}
         </div>
       )}

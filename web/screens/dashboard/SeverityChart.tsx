@@ -1,37 +1,27 @@
-import { SeverityPalette } from '../../ui';
+import { SeverityPalette, formatCount } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
 
-const BAR_HEIGHT = 18;
-const GAP = 8;
-const LABEL_WIDTH = 84;
-const WIDTH = 320;
-const COUNT_WIDTH = 36;
-
-// Open incidents by severity as horizontal bars, in plain SVG. Text takes the theme's colours
-// from the stylesheet; each bar takes its severity's colour.
+// Open incidents by severity as horizontal bars. A list laid out as a grid: the label column is as
+// wide as the longest label of the language shown ("Hatari kali sana"), so a label never runs into
+// its bar or its count, and a screen reader reads each row as its words and its number. Each bar
+// takes its severity's colour.
 export function SeverityChart({ rows }: { rows: { severity: string; count: number }[] }) {
   const t = useTexts();
   const most = Math.max(1, ...rows.map((row) => row.count));
-  const barSpace = WIDTH - LABEL_WIDTH - COUNT_WIDTH;
-  const height = rows.length * (BAR_HEIGHT + GAP) - GAP;
   return (
-    <svg class="severity-chart" viewBox={`0 0 ${WIDTH} ${height}`} width={WIDTH} height={height} role="img" aria-label={t('dashboard.bySeverity')}>
-      {rows.map(({ severity, count }, index) => {
-        const y = index * (BAR_HEIGHT + GAP);
+    <ul class="severity-chart" aria-label={t('dashboard.bySeverity')}>
+      {rows.map(({ severity, count }) => {
         const palette = SeverityPalette(severity);
-        const width = Math.round((count / most) * barSpace);
         return (
-          <g key={severity} data-severity={severity}>
-            <text class="severity-chart-label" x={0} y={y + BAR_HEIGHT * 0.72}>
-              {palette.label}
-            </text>
-            <rect x={LABEL_WIDTH} y={y} width={width} height={BAR_HEIGHT} rx={3} fill={palette.color} />
-            <text class="severity-chart-count" x={LABEL_WIDTH + width + 6} y={y + BAR_HEIGHT * 0.72}>
-              {count}
-            </text>
-          </g>
+          <li key={severity} class="severity-chart-row" data-severity={severity}>
+            <span class="severity-chart-label">{palette.label}</span>
+            <span class="severity-chart-track" aria-hidden="true">
+              <span class="severity-chart-bar" style={{ width: `${(count / most) * 100}%`, background: palette.color }} />
+            </span>
+            <span class="severity-chart-count">{formatCount(count)}</span>
+          </li>
         );
       })}
-    </svg>
+    </ul>
   );
 }

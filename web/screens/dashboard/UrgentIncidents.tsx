@@ -38,7 +38,7 @@ export function UrgentIncidents() {
                 <li key={incident.id} class="urgent-row">
                   <a class="urgent-link" href={`#${paths.incident(incident.id)}`}>
                     <span class="incident-ref">{incident.ref}</span>
-                    <Badge tone={severity.tone}>{severity.label}</Badge>
+                    <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
                     <span class="urgent-title">{listHeading(incident)}</span>
                   </a>
                   <span class="urgent-waiting">{waitingText(incident.createdAt, now)}</span>

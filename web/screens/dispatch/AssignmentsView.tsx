@@ -70,8 +70,8 @@ function AssignmentCard({
     <Card class="assignment-card">
       <div class="badge-row dispatch-meta">
         <span class="incident-ref">{incident.ref}</span>
-        <Badge tone={severity.tone}>{severity.label}</Badge>
-        <Badge tone={status.tone}>{status.label}</Badge>
+        <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
+        <Badge tone={status.tone} kind={t('badge.status')}>{status.label}</Badge>
         <Badge tone="muted">{organization.name}</Badge>
       </div>
       <p class="dispatch-title">{detailHeading(incident)}</p>

@@ -34,7 +34,12 @@ const RED_CROSS: Organization = { id: 'org-rc', name: 'Red Cross', type: 'humani
 const AMBULANCE: Organization = { id: 'org-ems', name: 'Medical Services', type: 'ambulance' };
 
 const card = (ref: string) => screen.getByText(ref).closest('.card') as HTMLElement;
-const rowButton = (ref: string, name: 'Assign' | 'Close') => within(card(ref)).getByRole('button', { name });
+// Each row's button is named after its incident, as a sighted user reads it from the row.
+const rowButton = (ref: string, name: 'Assign' | 'Close') => {
+  const button = within(card(ref)).getByRole('button', { name: `${name} ${ref}` });
+  expect(button.textContent).toBe(name);
+  return button;
+};
 const choice = () => screen.getByRole('combobox', { name: 'Organisation' }) as HTMLSelectElement;
 const optionLabels = () => Array.from(choice().options).map((option) => option.textContent);
 const dispatchButton = () => screen.getByRole('button', { name: 'Dispatch' }) as HTMLButtonElement;
@@ -62,9 +67,12 @@ describe('dispatch board', () => {
   it('lists verified incidents with ref, severity badge and title, or the category without one', async () => {
     await renderBoard();
     expect(commandIncidents).toHaveBeenCalledWith({ status: 'verified' });
-    expect(within(card(FIRE.ref)).getByText('Critical').className).toBe('badge badge-danger-solid');
+    // The badge says its kind to assistive technology only.
+    const badge = (ref: string) => card(ref).querySelector('.badge')!;
+    expect([badge(FIRE.ref).textContent, badge(FIRE.ref).className]).toEqual(['Severity: Critical', 'badge badge-danger-solid']);
+    expect(within(card(FIRE.ref)).getByText('Severity:').className).toBe('visually-hidden');
     expect(within(card(FIRE.ref)).getByText('Warehouse fire')).toBeTruthy();
-    expect(within(card(MEDICAL.ref)).getByText('Extreme').className).toBe('badge badge-muted');
+    expect([badge(MEDICAL.ref).textContent, badge(MEDICAL.ref).className]).toEqual(['Severity: Extreme', 'badge badge-muted']);
     expect(within(card(MEDICAL.ref)).getByText('medical')).toBeTruthy();
     expect(screen.queryByRole('combobox')).toBeNull();
   });
@@ -85,7 +93,7 @@ describe('dispatch board', () => {
     await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
     expect(eligibleOrganizations).toHaveBeenCalledWith(FIRE.id);
     expect(rowButton(FIRE.ref, 'Close')).toBeTruthy();
-    expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)', 'Red Cross (humanitarian)']);
+    expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire service)', 'Red Cross (humanitarian)']);
     expect(choice().value).toBe('');
     expect(dispatchButton().disabled).toBe(true);
     pick(RED_CROSS.id);
@@ -104,16 +112,24 @@ describe('dispatch board', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('dispatches the chosen organisation, closes the panel and keeps the incident listed without reloading', async () => {
+  it('dispatches the chosen organisation, says so in a focused line and loads the queue again', async () => {
     await renderBoard();
     await openPanel(FIRE.ref, [FIRE_BRIGADE, RED_CROSS]);
     pick(FIRE_BRIGADE.id);
     assignIncident.mockResolvedValueOnce({});
+    // The server no longer offers the dispatched incident.
+    commandIncidents.mockResolvedValueOnce({ items: [MEDICAL] });
     fireEvent.click(dispatchButton());
-    await waitFor(() => expect(screen.queryByRole('combobox')).toBeNull());
+    await waitFor(() => expect(screen.queryByText(FIRE.ref)).toBeNull());
     expect(assignIncident).toHaveBeenCalledWith(FIRE.id, { organizationId: FIRE_BRIGADE.id });
-    expect(rowButton(FIRE.ref, 'Assign')).toBeTruthy();
-    expect(commandIncidents).toHaveBeenCalledTimes(1);
+    expect(commandIncidents).toHaveBeenCalledTimes(2);
+    const notice = screen.getByRole('status');
+    expect(notice.textContent).toBe('VLM-24-0001 dispatched to City Fire Brigade.');
+    await waitFor(() => expect(document.activeElement).toBe(notice));
+    expect(screen.queryByRole('alert')).toBeNull();
+    // Opening another panel takes the line away.
+    await openPanel(MEDICAL.ref, [AMBULANCE]);
+    expect(screen.getByRole('status').textContent).toBe('');
   });
 
   it.each([
@@ -216,7 +232,7 @@ describe('dispatch board', () => {
       await act(async () => stale.resolve([RED_CROSS]));
       expect(optionLabels()).toEqual(['Select organisation…']);
       await act(async () => fresh.resolve([FIRE_BRIGADE]));
-      expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire_service)']);
+      expect(optionLabels()).toEqual(['Select organisation…', 'City Fire Brigade (fire service)']);
     });
   });
 
@@ -230,7 +246,12 @@ describe('dispatch board', () => {
     await openPanel(MEDICAL.ref, [AMBULANCE]);
     await act(async () => pending.resolve({}));
     expect(rowButton(MEDICAL.ref, 'Close')).toBeTruthy();
-    expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance)']);
+    expect(optionLabels()).toEqual(['Select organisation…', 'Medical Services (ambulance service)']);
+    // Said, without taking the focus away from the panel now open.
+    expect(screen.getByRole('status').textContent).toBe('VLM-24-0001 dispatched to City Fire Brigade.');
+    // Effects run after the next frame.
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    expect(screen.getByRole('status')).not.toBe(document.activeElement);
   });
 
   describe('replies that cannot be read count as failed loads, silently', () => {

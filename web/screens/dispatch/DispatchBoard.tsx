@@ -44,6 +44,13 @@ export function DispatchBoard() {
     }).data ?? [];
   const [chosen, setChosen] = useState('');
   const assign = useAction({ failureText: t('dispatch.assignFailed') });
+  // What the last dispatch did, said in a line that takes the focus (the row it came from leaves
+  // the queue), unless the user has moved on to another panel meanwhile.
+  const [dispatched, setDispatched] = useState<{ text: string; focus: boolean } | null>(null);
+  const notice = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    if (dispatched?.focus) notice.current?.focus();
+  }, [dispatched]);
   // Counts every opening and closing of a panel, so that a dispatch closes only the panel it was sent from.
   const panelGeneration = useRef(0);
 
@@ -51,6 +58,7 @@ export function DispatchBoard() {
     panelGeneration.current += 1;
     setOpenIncident(incidentId);
     setChosen('');
+    setDispatched(null);
     assign.clearError();
   };
 
@@ -72,11 +80,17 @@ export function DispatchBoard() {
   const dispatch = () => {
     if (!openIncident || chosen === '') return;
     const generation = panelGeneration.current;
+    const ref = incidents.find((incident) => incident.id === openIncident)?.ref ?? '';
+    const organisation = organizations.find((organization) => organization.id === chosen)?.name ?? '';
     void assign.run(
       (operations) => operations.assignIncident(openIncident, { organizationId: chosen }),
-      // Only the panel that was dispatched closes; one opened meanwhile stays open.
+      // Only the panel that was dispatched closes; one opened meanwhile stays open. The server
+      // decides what still waits, so the queue is loaded again.
       () => {
-        if (panelGeneration.current === generation) closePanel();
+        const current = panelGeneration.current === generation;
+        if (current) closePanel();
+        setDispatched({ text: t('dispatch.dispatched', { ref, organisation }), focus: current });
+        queue.reload();
       },
     );
   };
@@ -87,6 +101,9 @@ export function DispatchBoard() {
       <LivePausedNotice />
       <RefreshFailedNotice loaded={queue} />
       {assign.error && <ErrorState message={assign.error} />}
+      <p ref={notice} class="dispatch-notice" role="status" tabIndex={-1}>
+        {dispatched?.text}
+      </p>
       {incidents.length === 0 ? (
         <EmptyState title={t('dispatch.none')} />
       ) : (
@@ -162,12 +179,17 @@ function DispatchCard({
           <div class="dispatch-summary">
             <div class="badge-row dispatch-meta">
               <span class="incident-ref">{incident.ref}</span>
-              <Badge tone={severity.tone}>{severity.label}</Badge>
+              <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
               {waiting && <span class="dispatch-waiting">{waiting}</span>}
             </div>
             <p class="dispatch-title">{listHeading(incident)}</p>
           </div>
-          <Button variant="secondary" onClick={onToggle} expanded={isOpen}>
+          <Button
+            variant="secondary"
+            onClick={onToggle}
+            expanded={isOpen}
+            aria-label={t(isOpen ? 'dispatch.closeRef' : 'dispatch.assignRef', { ref: incident.ref })}
+          >
             {isOpen ? t('common.close') : t('dispatch.assign')}
           </Button>
         </div>

@@ -20,7 +20,7 @@ interface IncidentCardProps {
 // must not be redrawn with it.
 export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix, term }: IncidentCardProps) {
   // Its badges are in the current language; a change of language redraws it.
-  useTexts();
+  const t = useTexts();
   const severity = SeverityPalette(incident.severity);
   const status = StatusPalette(incident.status);
   return (
@@ -31,8 +31,8 @@ export const IncidentCard = memo(function IncidentCard({ incident, hrefPrefix, t
             <span class="incident-ref">
               <Highlight text={incident.ref} term={term} />
             </span>
-            <Badge tone={severity.tone}>{severity.label}</Badge>
-            <Badge tone={status.tone}>{status.label}</Badge>
+            <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
+            <Badge tone={status.tone} kind={t('badge.status')}>{status.label}</Badge>
           </div>
           <div class="incident-card-title">
             <Highlight text={listHeading(incident)} term={term} />

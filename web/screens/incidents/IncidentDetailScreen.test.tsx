@@ -10,12 +10,13 @@ import { deferred } from '../../test/deferred';
 import { wireMock } from '../../test/wireMock';
 
 vi.mock('../../core/api/catalogue', () => ({
-  Api: { incident: vi.fn(), incidentEvidence: vi.fn(), uploadEvidence: vi.fn() },
+  Api: { incident: vi.fn(), incidentEvidence: vi.fn(), uploadEvidence: vi.fn(), categories: vi.fn() },
 }));
 
 const getIncident = wireMock(Api.incident);
 const getEvidence = wireMock(Api.incidentEvidence);
 const uploadEvidence = wireMock(Api.uploadEvidence);
+const categories = wireMock(Api.categories);
 
 const DIGEST = '3f9a0c1b2d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8';
 
@@ -83,6 +84,7 @@ describe('incident detail', () => {
     getIncident.mockReset();
     getEvidence.mockReset();
     uploadEvidence.mockReset();
+    categories.mockReset().mockResolvedValue([{ slug: 'fire', labelEn: 'Fire' }]);
   });
 
   it('a reload that succeeds (F5) takes away the message of the load that failed', async () => {
@@ -106,10 +108,11 @@ describe('incident detail', () => {
     expect(getEvidence).toHaveBeenCalledWith('inc-1');
     expect(screen.getByText('VLM-24-0001')).toBeTruthy();
     const badges = [...document.querySelectorAll('.incident-badges .badge')].map((badge) => [badge.textContent, badge.className]);
+    // Each badge says its kind to assistive technology; the category by the label the form offered.
     expect(badges).toEqual([
-      ['Critical', 'badge badge-danger-solid'],
-      ['Assigned', 'badge badge-warning'],
-      ['fire', 'badge badge-muted'],
+      ['Severity: Critical', 'badge badge-danger-solid'],
+      ['Status: Assigned', 'badge badge-warning'],
+      ['Category: Fire', 'badge badge-muted'],
     ]);
     expect(screen.getByText('Smoke over the stalls.')).toBeTruthy();
     expect(screen.getByText('-1.28640, 36.81720')).toBeTruthy();
@@ -121,6 +124,21 @@ describe('incident detail', () => {
     const timeline = [...document.querySelectorAll('.timeline-status')].map((status) => status.textContent);
     expect(timeline).toEqual(['Received', 'En route', 'on_hold']);
     expect(screen.getByText('Report received')).toBeTruthy();
+  });
+
+  it.each([
+    ['a category the list does not have', async () => categories.mockResolvedValue([{ slug: 'flood', labelEn: 'Flood' }])],
+    ['categories that cannot be loaded', async () => categories.mockRejectedValue(new TypeError('Failed to fetch'))],
+  ])('shows the slug as sent for %s, with no message', async (_case, arrange) => {
+    await arrange();
+    getIncident.mockResolvedValue(baseIncident);
+    getEvidence.mockResolvedValue([]);
+    renderDetail();
+    await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
+    await waitFor(() => expect(categories).toHaveBeenCalled());
+    await act(async () => {});
+    expect(document.querySelectorAll('.incident-badges .badge')[2].textContent).toBe('Category: fire');
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('names an untitled incident by its reference and says when there is no evidence or timeline', async () => {

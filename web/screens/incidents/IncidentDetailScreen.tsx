@@ -5,6 +5,7 @@ import { TimelineCard } from './TimelineCard';
 import { coordinatesText, detailHeading } from './incidentFormat';
 import { useEvidenceUpload } from './useEvidenceUpload';
 import { useIncidentDetail } from './useIncidentDetail';
+import { useCategoryLabel } from './useCategoryLabel';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
@@ -17,6 +18,7 @@ export function IncidentDetailScreen() {
   const detail = useIncidentDetail(id);
   const { incident, evidence, error: loadError, reload, clearError } = detail;
   const transfer = useEvidenceUpload(id, reload);
+  const categoryLabel = useCategoryLabel();
   // The next attempt takes away the message shown, whether an upload's or a reload's.
   const upload = { ...transfer, start: (file: File) => (clearError(), transfer.start(file)) };
   const error = upload.error ?? loadError;
@@ -32,9 +34,11 @@ export function IncidentDetailScreen() {
       <RefreshFailedNotice loaded={detail} />
       {error && <ErrorState message={error} />}
       <div class="badge-row incident-badges">
-        <Badge tone={severity.tone}>{severity.label}</Badge>
-        <Badge tone={status.tone}>{status.label}</Badge>
-        <Badge tone="muted">{incident.categorySlug}</Badge>
+        <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
+        <Badge tone={status.tone} kind={t('badge.status')}>{status.label}</Badge>
+        <Badge tone="muted" kind={t('badge.category')}>
+          {categoryLabel(incident.categorySlug)}
+        </Badge>
       </div>
       {incident.description && <p class="incident-description">{incident.description}</p>}
       <div class="incident-panels">

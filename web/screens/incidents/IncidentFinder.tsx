@@ -1,5 +1,5 @@
 import { IncidentStatuses } from '../../core/api/records';
-import { StatusPalette } from '../../ui';
+import { StatusPalette, formatCount } from '../../ui';
 import { SeverityChips, ToggleChips } from '../shared/ToggleChips';
 import type { IncidentQuery } from './incidentQuery';
 import { useTexts } from '../../i18n/LanguageProvider';
@@ -27,7 +27,7 @@ export function IncidentFinder({ query, onChange, shown, loaded }: IncidentFinde
           onInput={(event) => onChange({ ...query, text: event.currentTarget.value })}
         />
         <span class="incident-count" aria-live="polite">
-          {t('incidents.count', { shown, loaded })}
+          {t('incidents.count', { shown: formatCount(shown), loaded: formatCount(loaded) })}
         </span>
       </div>
       <SeverityChips chosen={query.severities} onChange={(severities) => onChange({ ...query, severities })} />

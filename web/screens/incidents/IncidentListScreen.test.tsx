@@ -110,8 +110,8 @@ describe('incident list', () => {
     expect(card.querySelector('.incident-ref')!.textContent).toBe('VLM-24-1');
     const badges = [...card.querySelectorAll('.badge')].map((badge) => [badge.textContent, badge.className]);
     expect(badges).toEqual([
-      ['Extreme', 'badge badge-muted'],
-      ['En route', 'badge badge-warning'],
+      ['Severity: Extreme', 'badge badge-muted'],
+      ['Status: En route', 'badge badge-warning'],
     ]);
     expect(card.querySelector('.incident-card-time')!.textContent).toBe(new Date('2024-05-01T10:00:00Z').toLocaleString());
     expect(screen.getByRole('link', { name: 'Report emergency' }).getAttribute('href')).toBe('/report');

@@ -45,13 +45,19 @@ describe('LocationPicker', () => {
     expect(widget.destroy).toHaveBeenCalledTimes(1);
   });
 
-  it('a click fills both fields with five decimals and moves the pin there', async () => {
+  it('a click fills both fields with five decimals, moves the pin there and says the position', async () => {
     renderScreen(<Form />);
     await waitFor(() => expect(createMap).toHaveBeenCalled());
+    // A named region, whose choice is said in a polite live line (empty until then).
+    const map = screen.getByRole('region', { name: 'Map: click to set the position' });
+    expect(map).toBe(createMap.mock.calls[0][0]);
+    const said = () => document.querySelector('[aria-live="polite"]')!.textContent;
+    expect(said()).toBe('');
     act(() => clickMap(-1.292066123, 36.82194619));
     expect(field('Latitude').value).toBe('-1.29207');
     expect(field('Longitude').value).toBe('36.82195');
     expect(widget.placePin).toHaveBeenLastCalledWith([-1.29207, 36.82195]);
+    expect(said()).toBe('Position set: -1.29207, 36.82195');
   });
 
   it.each<[string, string, string, [number, number] | null]>([

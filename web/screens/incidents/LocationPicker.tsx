@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PickerMap } from './locationPickerMap';
 import { readCoordinate } from './reportForm';
 import { useTexts } from '../../i18n/LanguageProvider';
@@ -24,8 +24,13 @@ export function LocationPicker({ latitude, longitude, onPick }: LocationPickerPr
   const t = useTexts();
   const container = useRef<HTMLDivElement>(null);
   const map = useRef<PickerMap | null>(null);
+  // The position last chosen on the map, said by the live line under it.
+  const [chosen, setChosen] = useState<[string, string] | null>(null);
   const pick = useRef(onPick);
-  pick.current = onPick;
+  pick.current = (lat, lng) => {
+    setChosen([lat, lng]);
+    onPick(lat, lng);
+  };
   const position = pinPosition(latitude, longitude);
   const shown = useRef(position);
   shown.current = position;
@@ -53,8 +58,12 @@ export function LocationPicker({ latitude, longitude, onPick }: LocationPickerPr
 
   return (
     <div class="location-picker">
-      <div ref={container} class="location-picker-map" data-testid="location-picker" />
+      <div ref={container} class="location-picker-map" data-testid="location-picker" role="region" aria-label={t('report.mapLabel')} />
       <p class="text-sm text-muted location-picker-hint">{t('report.mapHint')}</p>
+      {/* Polite, and not a status: the form's own status line says what became of the report. */}
+      <p class="visually-hidden" aria-live="polite">
+        {chosen && t('report.positionChosen', { lat: chosen[0], lng: chosen[1] })}
+      </p>
     </div>
   );
 }

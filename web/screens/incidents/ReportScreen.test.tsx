@@ -12,6 +12,7 @@ import { IncidentListScreen } from './IncidentListScreen';
 import { deferred } from '../../test/deferred';
 import type { ComponentChildren } from 'preact';
 import { useLayoutEffect } from 'preact/hooks';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn(), myIncidents: vi.fn() } }));
 
@@ -25,6 +26,7 @@ const CATEGORIES = [
 const created = { id: 'inc-new' } as Incident;
 const POSITION_MESSAGE = 'Provide a valid location (latitude and longitude).';
 const SOS_QUESTION = 'Send an SOS? This reports a critical emergency at the given location.';
+const SOS_NEEDS = 'To send an SOS, choose a category and give your position.';
 
 async function renderReport() {
   const view = renderScreen(<ReportScreen />, { path: '/report', routePattern: '/report' });
@@ -38,6 +40,12 @@ const choose = (label: string, value: string) => fireEvent.change(field(label), 
 const submitButton = () => screen.getByRole('button', { name: /Submit report|Submitting…/ }) as HTMLButtonElement;
 const sosButton = () => screen.getByRole('button', { name: 'SOS' }) as HTMLButtonElement;
 const errorLine = () => screen.queryByRole('alert')?.textContent ?? null;
+// The labels of the fields marked invalid, each described by the error line.
+const invalidFields = () =>
+  [...document.querySelectorAll('[aria-invalid="true"]')].map((element) => {
+    expect(document.getElementById(element.getAttribute('aria-describedby')!)).toBe(screen.getByRole('alert'));
+    return document.querySelector(`label[for="${element.id}"]`)!.textContent;
+  });
 
 async function fillForm(values: { category?: string; severity?: string; title?: string; description?: string; lat?: string; lng?: string }) {
   if (values.category !== undefined) {
@@ -58,7 +66,10 @@ describe('report form', () => {
     createIncident.mockReset();
     confirm = vi.spyOn(window, 'confirm');
   });
-  afterEach(() => confirm.mockRestore());
+  afterEach(() => {
+    confirm.mockRestore();
+    chooseLanguage('system');
+  });
 
   it("draws the form before the card's shadow, which the engine blurs slowly, and adds the shadow after", async () => {
     // A parent's layout effect runs once the first frame's DOM is in place, before any effect.
@@ -82,11 +93,35 @@ describe('report form', () => {
       ['fire', 'Fire'],
       ['medical', 'Medical emergency'],
     ]);
-    expect(options('Severity').map(([value]) => value)).toEqual(['low', 'moderate', 'high', 'critical']);
+    // Worded as the badges word them.
+    expect(options('Severity')).toEqual([
+      ['low', 'Low'],
+      ['moderate', 'Moderate'],
+      ['high', 'High'],
+      ['critical', 'Critical'],
+    ]);
     expect(field('Severity').value).toBe('moderate');
     expect(field('Latitude').placeholder).toBe('-1.2864');
     expect(field('Longitude').placeholder).toBe('36.8172');
     expect(categories).toHaveBeenCalledWith();
+  });
+
+  it.each([
+    ['en', ['Select category…', 'Fire', 'Medical emergency', 'Crime in progress', 'Flooding']],
+    ['sw', ['Chagua aina…', 'Moto', 'Medical emergency', 'Crime in progress', 'Flooding']],
+  ] as const)('names the categories in %s: the Kiswahili name where there is one, else the English one', async (language, names) => {
+    chooseLanguage(language);
+    categories.mockReset().mockResolvedValue([
+      { slug: 'fire', labelEn: 'Fire', labelSw: 'Moto' },
+      { slug: 'medical', labelEn: 'Medical emergency' },
+      { slug: 'crime', labelEn: 'Crime in progress', labelSw: 42 },
+      { slug: 'flood', labelEn: 'Flooding', labelSw: ' ' },
+    ] as never);
+    await renderReport();
+    const select = document.querySelector('#report-category') as HTMLSelectElement;
+    await waitFor(() => expect(select.options).toHaveLength(5));
+    expect([...select.options].map((option) => option.text)).toEqual(names);
+    expect([...select.options].map((option) => option.value)).toEqual(['', 'fire', 'medical', 'crime', 'flood']);
   });
 
   it('leaves only the placeholder when the categories fail to load, silently', async () => {
@@ -129,6 +164,19 @@ describe('report form', () => {
     fireEvent.click(submitButton());
     expect(errorLine()).toBe(message);
     expect(createIncident).not.toHaveBeenCalled();
+    // The field the message is about is marked, described by it and focused; only that one.
+    const named = message === POSITION_MESSAGE ? ['Latitude', 'Longitude'] : ['Category'];
+    expect(invalidFields()).toEqual(named);
+    expect(document.activeElement).toBe(field(named[0]));
+  });
+
+  it('says which fields are required, and marks none invalid before a check', async () => {
+    await renderReport();
+    const required = ['Category', 'Severity', 'Title (optional)', 'Description', 'Latitude', 'Longitude'].filter(
+      (label) => field(label).getAttribute('aria-required') === 'true',
+    );
+    expect(required).toEqual(['Category', 'Latitude', 'Longitude']);
+    expect(invalidFields()).toEqual([]);
   });
 
   it.each([
@@ -152,6 +200,8 @@ describe('report form', () => {
     fireEvent.click(submitButton());
     await waitFor(() => expect(view.location().pathname).toBe('/incidents/inc-new'));
     expect(view.navigationType()).toBe('PUSH');
+    // The new incident's screen takes the focus at its heading.
+    expect(view.location().state).toEqual({ focusHeading: true });
     expect(createIncident).toHaveBeenCalledWith({
       category: 'medical',
       severity: 'high',
@@ -192,24 +242,28 @@ describe('report form', () => {
   it('sends nothing and changes nothing when the SOS is cancelled', async () => {
     confirm.mockReturnValue(false);
     await renderReport();
-    await fillForm({ lat: '1', lng: '2' });
-    fireEvent.click(submitButton());
-    expect(errorLine()).toBe('Choose an emergency category.');
+    await fillForm({ category: 'fire', lat: '1', lng: '2' });
     fireEvent.click(sosButton());
     await act(async () => {});
     expect(confirm).toHaveBeenCalledWith(SOS_QUESTION);
     expect(createIncident).not.toHaveBeenCalled();
-    expect(errorLine()).toBe('Choose an emergency category.');
+    expect(errorLine()).toBeNull();
+    expect(field('Category').value).toBe('fire');
   });
 
-  it('asks before the checks, so a confirmed SOS can still stop at one', async () => {
+  it.each([
+    ['an empty form', {}, ['Category', 'Latitude', 'Longitude']],
+    ['no position', { category: 'fire', lat: '', lng: '36.8' }, ['Latitude', 'Longitude']],
+    ['no category', { lat: '1', lng: '2' }, ['Category']],
+  ])('checks an SOS before asking: with %s it says what an SOS needs and never asks', async (_case, values, invalid) => {
     confirm.mockReturnValue(true);
     await renderReport();
-    await fillForm({ category: 'fire', lat: '', lng: '36.8' });
+    await fillForm(values);
     fireEvent.click(sosButton());
-    await waitFor(() => expect(errorLine()).toBe(POSITION_MESSAGE));
-    expect(confirm).toHaveBeenCalledOnce();
+    await waitFor(() => expect(errorLine()).toBe(SOS_NEEDS));
+    expect(confirm).not.toHaveBeenCalled();
     expect(createIncident).not.toHaveBeenCalled();
+    expect(invalidFields()).toEqual(invalid);
   });
 
   it.each([
@@ -251,7 +305,10 @@ describe('a report that cannot reach the server', () => {
     createIncident.mockReset();
     vi.spyOn(window, 'confirm').mockReturnValue(true);
   });
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    chooseLanguage('system');
+  });
   const renderReportWithOutbox = () =>
     renderScreen(
       <OutboxProvider>
@@ -264,20 +321,37 @@ describe('a report that cannot reach the server', () => {
     ['no reply at all', new TypeError('Failed to fetch'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a time-out', new ApiError(408, 'http_error', 'Request failed (408)'), false, 'No connection — your report is saved and will be sent automatically.'],
     ['a rate limit', new ApiError(429, 'http_error', 'Request failed (429)'), false, 'No connection — your report is saved and will be sent automatically.'],
-    ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS is saved and will be sent automatically.'],
+    ['an SOS during a server fault', new ApiError(503, 'unavailable', 'Down for maintenance'), true, 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.'],
     ['an ended session', new ApiError(401, 'unauthorized', 'Sign in to continue.'), false, 'Your session has ended — your report is saved and will be sent after you sign in again.'],
-    ['an SOS in an ended session', new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'), true, 'Your session has ended — your SOS is saved and will be sent after you sign in again.'],
+    ['an SOS in an ended session', new ApiError(401, 'invalid_token', 'The access token is not valid or has been revoked.'), true, 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.'],
   ])('%s: the report waits in the outbox for its account and the form says so', async (_case, failure, sos, line) => {
     createIncident.mockRejectedValue(failure);
     renderReportWithOutbox();
     await fillForm({ category: 'fire', title: 'Market fire', description: 'Smoke', lat: '-1.28', lng: '36.81' });
     fireEvent.click(sos ? sosButton() : submitButton());
     expect((await screen.findByRole('status')).textContent).toBe(line);
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('status')));
     expect(errorLine()).toBeNull();
     const [waiting] = OutboxStore.entries(ACCOUNT);
     expect(waiting).toMatchObject({ sos, report: createIncident.mock.calls[0][0] });
     // Emptied, so that pressing again does not keep a second copy.
     expect([field('Category').value, field('Title (optional)').value, field('Latitude').value]).toEqual(['', '', '']);
+  });
+
+  it.each<[string, unknown, string]>([
+    ['no reply at all', new TypeError('Failed to fetch'), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
+    [
+      'an ended session',
+      new ApiError(401, 'unauthorized', 'Sign in to continue.'),
+      'Muda wako wa kuingia umekwisha — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa utakapoingia tena. Ikiwezekana, piga simu 999 au 112.',
+    ],
+  ])('in Kiswahili, an SOS kept after %s says that it has not reached anyone', async (_case, failure, line) => {
+    createIncident.mockRejectedValue(failure);
+    renderReportWithOutbox();
+    await fillForm({ category: 'fire', lat: '-1.28', lng: '36.81' });
+    act(() => chooseLanguage('sw'));
+    fireEvent.click(sosButton());
+    expect((await screen.findByRole('status')).textContent).toBe(line);
   });
 
   it.each<[string, unknown, string]>([

@@ -1,16 +1,18 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { useNavigate } from 'react-router-dom';
 import { askConfirmation } from '../../core/host/askConfirmation';
 import { useOutbox } from '../../core/outbox/outbox';
-import type { IncidentSeverity } from '../../core/api/severity';
+import { severityLabel, type IncidentSeverity } from '../../core/api/severity';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, PageHeader } from '../../ui';
 import { LocationPicker } from './LocationPicker';
 import { UseMyLocation } from './UseMyLocation';
 import { sendReport } from './sendReport';
-import { SEVERITY_CHOICES, checkReport, type ReportFields } from './reportForm';
+import { SEVERITY_CHOICES, checkReport, type CheckedField, type ReportFields } from './reportForm';
+import { categoryName } from './categoryName';
 import { paths } from '../../app/paths';
+import { arrivalState } from '../../app/arrival';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 
@@ -23,14 +25,25 @@ const EMPTY_FORM: ReportFields = {
   longitude: '',
 };
 
+const ERROR_ID = 'report-error';
+
+// The fields a check names, for the focus: the first of them takes it.
+const FIELD_IDS: Record<CheckedField, string> = { category: 'report-category', position: 'report-latitude' };
+
 // Reports an emergency at a typed position (the desktop has no position sensor), or sends a
-// confirmed SOS; on success the user is taken to the new incident.
+// confirmed SOS; on success the user is taken to the new incident, whose heading takes the focus.
 export function ReportScreen() {
   const t = useTexts();
   const navigate = useNavigate();
   const [fields, setFields] = useState<ReportFields>(EMPTY_FORM);
   const { run, busy, error, fail } = useAction({ failureText: t('report.failed') });
   const [saved, setSaved] = useState<string | null>(null);
+  const [invalid, setInvalid] = useState<CheckedField[]>([]);
+  const savedLine = useRef<HTMLParagraphElement>(null);
+  // A report kept to be sent later is the result: its line takes the focus, so that it is heard.
+  useEffect(() => {
+    if (saved) savedLine.current?.focus();
+  }, [saved]);
   const outbox = useOutbox();
   // The engine's software renderer takes about 120 ms to blur the shadow of a card this tall: the
   // form is on screen first, and the shadow follows once it has been painted.
@@ -52,20 +65,23 @@ export function ReportScreen() {
     setFields((form) => ({ ...form, [name]: value }));
   };
 
+  // Checked first, so that an SOS is confirmed only when it can be sent.
   const submit = async (sos: boolean) => {
-    if (sos && !(await askConfirmation(t('report.sosQuestion')))) return;
     const check = checkReport(fields, sos);
     setSaved(null);
+    setInvalid(check.ok ? [] : check.fields);
     if (!check.ok) {
       fail(t(check.error));
+      document.getElementById(FIELD_IDS[check.fields[0]])?.focus();
       return;
     }
+    if (sos && !(await askConfirmation(t('report.sosQuestion')))) return;
     await run(
       (api) => sendReport(api, check.body, sos, outbox.keep),
       (outcome) => {
         if ('stored' in outcome) {
-          if (outcome.stored) navigate(paths.incident(outcome.stored));
-          else navigate(paths.incidents, { state: { notice: t('report.sent') } });
+          if (outcome.stored) navigate(paths.incident(outcome.stored), { state: arrivalState });
+          else navigate(paths.incidents, { state: { ...arrivalState, notice: t('report.sent') } });
           return;
         }
         // Emptied, so that pressing again does not keep a second copy. Said in place of the error
@@ -77,6 +93,12 @@ export function ReportScreen() {
     );
   };
 
+  // Required fields say so; the ones the last check named are invalid and described by its message.
+  const checked = (name: CheckedField) => ({
+    'aria-required': true,
+    ...(invalid.includes(name) && error ? { 'aria-invalid': true, 'aria-describedby': ERROR_ID } : {}),
+  });
+
   return (
     <div class="screen">
       <PageHeader
@@ -87,11 +109,11 @@ export function ReportScreen() {
         <label class="field-label" for="report-category">
           {t('report.category')}
         </label>
-        <select id="report-category" class="field" value={fields.category} onChange={change('category')}>
+        <select id="report-category" class="field" value={fields.category} onChange={change('category')} {...checked('category')}>
           <option value="">{t('report.selectCategory')}</option>
           {categories.map((category) => (
             <option key={category.slug} value={category.slug}>
-              {category.labelEn}
+              {categoryName(category)}
             </option>
           ))}
         </select>
@@ -110,7 +132,7 @@ export function ReportScreen() {
         >
           {SEVERITY_CHOICES.map((key) => (
             <option key={key} value={key}>
-              {t(`report.severity.${key}`)}
+              {severityLabel(key)}
             </option>
           ))}
         </select>
@@ -150,6 +172,7 @@ export function ReportScreen() {
               type="text"
               placeholder="-1.2864"
               value={fields.latitude}
+              {...checked('position')}
               onInput={change('latitude')}
             />
           </div>
@@ -163,6 +186,7 @@ export function ReportScreen() {
               type="text"
               placeholder="36.8172"
               value={fields.longitude}
+              {...checked('position')}
               onInput={change('longitude')}
             />
           </div>
@@ -180,12 +204,12 @@ export function ReportScreen() {
         />
 
         {error && (
-          <p class="report-error" role="alert">
+          <p id={ERROR_ID} class="report-error" role="alert">
             {error}
           </p>
         )}
         {saved && (
-          <p class="report-saved" role="status">
+          <p ref={savedLine} class="report-saved" role="status" tabIndex={-1}>
             {saved}
           </p>
         )}

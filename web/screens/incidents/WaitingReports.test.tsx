@@ -9,6 +9,7 @@ import type { Incident, IncidentReport } from '../../core/api/records';
 import { renderScreen, signedInSession } from '../../test/render';
 import { AppLayout } from '../../app/AppLayout';
 import { IncidentListScreen } from './IncidentListScreen';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { createIncident: vi.fn(), myIncidents: vi.fn(), commandIncidents: vi.fn() } }));
 const createIncident = vi.mocked(Api.createIncident);
@@ -112,6 +113,30 @@ describe('reports waiting to be sent, on the incident list', () => {
     await waitFor(() => expect(screen.getAllByRole('status').map((status) => status.textContent)).toContain(message));
     expect(waitingCards()).toHaveLength(1);
     expect(OutboxStore.entries(ACCOUNT)).toHaveLength(1);
+  });
+});
+
+describe("a waiting SOS's card", () => {
+  afterEach(() => chooseLanguage('system'));
+
+  const SOS: IncidentReport = { ...REPORT, title: 'SOS emergency', severity: 'critical' };
+  it.each([
+    ['en', new TypeError('Failed to fetch'), 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.'],
+    ['sw', new TypeError('Failed to fetch'), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
+    ['en', new ApiError(401, 'unauthorized', 'Sign in to continue.'), 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.'],
+    ['sw', new ApiError(401, 'unauthorized', 'Sign in to continue.'), 'Muda wako wa kuingia umekwisha — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa utakapoingia tena. Ikiwezekana, piga simu 999 au 112.'],
+  ] as const)('in %s, after %s, says that it has not reached anyone; a waiting report does not', async (language, failure, text) => {
+    chooseLanguage(language);
+    createIncident.mockRejectedValue(failure);
+    await OutboxStore.add(ACCOUNT, { ...REPORT, title: 'Plain report' }, false, 0);
+    await OutboxStore.add(ACCOUNT, SOS, true, 0);
+    renderList();
+    await waitFor(() => expect(createIncident).toHaveBeenCalled());
+    await waitFor(() => expect(waitingCards()).toHaveLength(2));
+    const sosCard = waitingCards().find((card) => card.textContent!.includes('SOS emergency'))!;
+    const reportCard = waitingCards().find((card) => card.textContent!.includes('Plain report'))!;
+    await waitFor(() => expect(sosCard.querySelector('.waiting-sos-note')?.textContent).toBe(text));
+    expect(reportCard.querySelector('.waiting-sos-note')).toBeNull();
   });
 });
 

@@ -27,9 +27,11 @@ export function WaitingReports() {
             <div class="incident-card-main">
               <div class="badge-row incident-card-badges">
                 <Badge tone="info">{t('outbox.waiting')}</Badge>
-                <Badge tone={severity.tone}>{severity.label}</Badge>
+                <Badge tone={severity.tone} kind={t('badge.severity')}>{severity.label}</Badge>
               </div>
               <div class="incident-card-title">{reportLabel(entry.report)}</div>
+              {/* Said as on the form: "waiting" must not read as "sent" to a person in danger. */}
+              {entry.sos && <p class="waiting-sos-note">{t(signInNeeded ? 'report.sosSavedForSignIn' : 'report.sosSaved')}</p>}
             </div>
             <div class="waiting-card-end">
               <span class="incident-card-time">{formatDateTime(entry.savedAt)}</span>

@@ -16,7 +16,10 @@ export interface ReportFields {
   longitude: string;
 }
 
-export type ReportCheck = { ok: true; body: IncidentReport } | { ok: false; error: TextKey };
+/** The fields a failed check is about, marked invalid on the form. */
+export type CheckedField = 'category' | 'position';
+
+export type ReportCheck = { ok: true; body: IncidentReport } | { ok: false; error: TextKey; fields: CheckedField[] };
 
 // A blank field is refused rather than read as 0: an emergency must never be reported at 0, 0
 // because a field was left empty. Otherwise the usual text-to-number reading: surrounding blanks
@@ -27,13 +30,19 @@ export function readCoordinate(text: string): number | null {
   return Number.isFinite(value) ? value : null;
 }
 
-// Checks in order (category, then position) and builds the request body. An SOS is always
-// critical, titled "SOS emergency", whatever severity and title were chosen.
+// Checks the category and the position and builds the request body. A report names its first
+// fault (the category, then the position); an SOS names everything it needs at once, since it is
+// checked before its confirmation. An SOS is always critical, titled "SOS emergency", whatever
+// severity and title were chosen.
 export function checkReport(fields: ReportFields, sos: boolean): ReportCheck {
   const lat = readCoordinate(fields.latitude);
   const lng = readCoordinate(fields.longitude);
-  if (!fields.category) return { ok: false, error: 'report.chooseCategory' };
-  if (lat === null || lng === null) return { ok: false, error: 'report.invalidLocation' };
+  const faults: CheckedField[] = [];
+  if (!fields.category) faults.push('category');
+  if (lat === null || lng === null) faults.push('position');
+  if (sos && faults.length > 0) return { ok: false, error: 'report.sosNeeds', fields: faults };
+  if (faults[0] === 'category') return { ok: false, error: 'report.chooseCategory', fields: ['category'] };
+  if (lat === null || lng === null) return { ok: false, error: 'report.invalidLocation', fields: ['position'] };
   const body: IncidentReport = {
     category: fields.category,
     severity: sos ? 'critical' : fields.severity,

@@ -104,6 +104,22 @@ describe('incident map screen', () => {
     expect(commandIncidents).toHaveBeenCalledTimes(1);
   });
 
+  it('lists the incidents the map shows after the map, as links to their details', async () => {
+    commandIncidents.mockResolvedValue(page({ ...incident('A'), severity: 'critical' }, incident('B')));
+    const { container } = renderScreen(<MapScreen />, { path: '/map' });
+    await waitFor(() => expect(drawnRefs()).toEqual(['A', 'B']));
+    const list = () => [...container.querySelectorAll('.map-list a')].map((a) => [a.textContent, a.getAttribute('href')]);
+    // Next after the map in the document's order, so that Tab reaches it from the map.
+    expect(screen.getByTestId('incident-map').nextElementSibling).toBe(container.querySelector('details.map-list'));
+    expect(container.querySelector('.map-list summary')!.textContent).toBe('Incidents on the map (2)');
+    expect(list()).toEqual([
+      ['A Title A · Severity: Critical', '#/incidents/A'],
+      ['B Title B · Severity: High', '#/incidents/B'],
+    ]);
+    fireEvent.click(screen.getByRole('button', { name: 'Critical' }));
+    expect(list()).toEqual([['A Title A · Severity: Critical', '#/incidents/A']]);
+  });
+
   it('destroys the map when the screen is left, and starts a new one when it is shown again', async () => {
     commandIncidents.mockResolvedValue(page(incident('A')));
     const first = renderScreen(<MapScreen />, { path: '/map' });

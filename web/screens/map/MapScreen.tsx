@@ -6,6 +6,7 @@ import { buildIncidentMarkers, type IncidentMarker } from './incidentMarkers';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './map.css';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { MapIncidentList } from './MapIncidentList';
 
 /** Every incident of the network as a coloured circle on a street map. */
 export function MapScreen() {
@@ -66,6 +67,8 @@ export function MapScreen() {
         <SeverityChips chosen={severities} onChange={setSeverities} />
       </div>
       <div ref={containerRef} class="map-screen" role="region" aria-label={t('map.region')} data-testid="incident-map" />
+      {/* The map's text alternative, next after it in the Tab order. */}
+      <MapIncidentList incidents={shown} />
     </div>
   );
 }

@@ -19,8 +19,12 @@ export function addBaseMap(map: LeafletMap): void {
     const home = code === 'KE';
     new Polygon(polygons, { renderer, pane: PANE, interactive: false, className: home ? 'base-map-land base-map-home' : 'base-map-land' }).addTo(map);
   }
+  // A town's name is drawn by the stylesheet with an empty alternative text: the engine folds the
+  // text of a hidden pane into the map's own text, which a screen reader would read as a run of names.
   for (const town of BASE_MAP_TOWNS) {
-    const icon = new DivIcon({ className: 'base-map-town', html: town.name, iconSize: undefined });
+    const name = document.createElement('span');
+    name.dataset.name = town.name;
+    const icon = new DivIcon({ className: 'base-map-town', html: name, iconSize: undefined });
     new Marker([town.lat, town.lng], { icon, pane: PANE, interactive: false, keyboard: false }).addTo(map);
   }
 }

@@ -1,7 +1,7 @@
-import { CircleMarker, FeatureGroup, Popup, type Layer, type LeafletMouseEvent } from 'leaflet';
+import { CircleMarker, FeatureGroup, type Layer, type LeafletMouseEvent } from 'leaflet';
 import { buildPopupContent, type IncidentMarker } from './incidentMarkers';
 import { SpriteCanvas } from './spriteCanvas';
-import { createStreetMap } from './streetMap';
+import { createStreetMap, openPopup } from './streetMap';
 
 export const CIRCLE_STYLE = { radius: 8, weight: 3, opacity: 1, fillOpacity: 0.7 } as const;
 
@@ -23,7 +23,7 @@ export function createIncidentMap(container: HTMLElement): IncidentMap {
     const { latlng, propagatedFrom } = event as LeafletMouseEvent & { propagatedFrom: Layer };
     const incident = incidentOf.get(propagatedFrom);
     if (!incident) return;
-    new Popup().setLatLng(latlng).setContent(buildPopupContent(incident)).openOn(map);
+    openPopup(map, latlng, buildPopupContent(incident));
   });
 
   return {

@@ -1,18 +1,29 @@
 import type { NotificationItem } from '../../core/api/records';
-import { Badge, Card, formatDateTime } from '../../ui';
+import { Badge, formatDateTime } from '../../ui';
+import { useTexts } from '../../i18n/LanguageProvider';
 import { isRead } from './readState';
 
-// One notification: title and raw status on top, body and time under it; dimmed once read.
+// One notification: its title as a heading, its state in words, its body and its time, each its
+// own part for a screen reader (a card that is one button reads as one run-on string). The title
+// is the card's control for the keyboard; a click anywhere on the card opens it as well.
 export function NotificationCard({ notification, onOpen }: { notification: NotificationItem; onOpen: () => void }) {
+  const t = useTexts();
   const read = isRead(notification);
   return (
-    <Card class={read ? 'notification-card notification-read' : 'notification-card'} onClick={onOpen}>
+    <article class={`card card-clickable notification-card${read ? ' notification-read' : ''}`} onClick={onOpen}>
       <div class="notification-top">
-        <span class="notification-title">{notification.title}</span>
-        <Badge tone={read ? 'muted' : 'accent'}>{notification.status}</Badge>
+        <h2 class="notification-title">
+          {/* Its click reaches the card's handler. */}
+          <button type="button" class="notification-open">
+            {notification.title}
+          </button>
+        </h2>
+        <Badge tone={read ? 'muted' : 'accent'}>{read ? t('notifications.read') : t('notifications.unread')}</Badge>
       </div>
       <p class="text-sm text-muted">{notification.body}</p>
-      <p class="notification-time text-xs text-muted">{formatDateTime(notification.createdAt)}</p>
-    </Card>
+      <p class="notification-time text-xs text-muted">
+        <time dateTime={notification.createdAt}>{formatDateTime(notification.createdAt)}</time>
+      </p>
+    </article>
   );
 }

@@ -6,6 +6,7 @@ import { act, renderScreen } from '../../test/render';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
 import { wireMock } from '../../test/wireMock';
+import { chooseLanguage } from '../../i18n/language';
 
 vi.mock('../../core/api/catalogue', () => ({
   Api: { notifications: vi.fn(), markNotificationRead: vi.fn(), markAllNotificationsRead: vi.fn() },
@@ -40,23 +41,37 @@ describe('notification centre', () => {
     markNotificationRead.mockReset();
     markAllNotificationsRead.mockReset();
   });
+  afterEach(() => chooseLanguage('system'));
 
-  it('lists the first page in reply order: raw status badges, read cards dimmed', async () => {
+  it('lists the first page in reply order: each card a heading, its state in words, read cards dimmed', async () => {
     notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'read'), item('n3', 'sent')));
     renderNotifications();
     expect(loading()).not.toBeNull();
     await screen.findByText('Title n1');
     expect(notifications).toHaveBeenCalledWith();
     expect(screen.getAllByText(/^Title n/).map((el) => el.textContent)).toEqual(['Title n1', 'Title n2', 'Title n3']);
-    expect(badgeOf('Title n1').textContent).toBe('unread');
+    // Each title a heading holding the card's button.
+    const titles = [...document.querySelectorAll('.notification-card h2 > button')].map((button) => button.textContent);
+    expect(titles).toEqual(['Title n1', 'Title n2', 'Title n3']);
+    expect(badgeOf('Title n1').textContent).toBe('Not read');
     expect(badgeOf('Title n1').className).toContain('badge-accent');
+    expect(badgeOf('Title n2').textContent).toBe('Read');
     expect(badgeOf('Title n2').className).toContain('badge-muted');
-    expect(badgeOf('Title n3').textContent).toBe('sent');
+    expect(badgeOf('Title n3').textContent).toBe('Not read');
     expect(badgeOf('Title n3').className).toContain('badge-accent');
     expect(cardOf('Title n2').className).toContain('notification-read');
     expect(cardOf('Title n3').className).not.toContain('notification-read');
     expect(screen.getByText('Body n1')).toBeTruthy();
-    expect(screen.getAllByText(new Date('2024-05-01T08:30:00Z').toLocaleString())).toHaveLength(3);
+    const times = screen.getAllByText(new Date('2024-05-01T08:30:00Z').toLocaleString());
+    expect(times.map((time) => [time.tagName, time.getAttribute('datetime')])).toEqual(Array(3).fill(['TIME', '2024-05-01T08:30:00Z']));
+  });
+
+  it('words the known states in Kiswahili, and an unknown one as sent', async () => {
+    chooseLanguage('sw');
+    notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'read'), item('n3', 'sent')));
+    renderNotifications();
+    await screen.findByText('Title n1');
+    expect(['Title n1', 'Title n2', 'Title n3'].map((title) => badgeOf(title).textContent)).toEqual(['Haijasomwa', 'Imesomwa', 'sent']);
   });
 
   it.each([
@@ -91,12 +106,13 @@ describe('notification centre', () => {
     notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'unread')));
     renderNotifications();
     await screen.findByText('Title n1');
-    fireEvent.click(cardOf('Title n1'));
-    await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('read'));
+    // The title's button, as the keyboard presses it.
+    fireEvent.click(screen.getByRole('button', { name: 'Title n1' }));
+    await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('Read'));
     expect(markNotificationRead).toHaveBeenCalledTimes(1);
     expect(markNotificationRead).toHaveBeenCalledWith('n1');
     expect(cardOf('Title n1').className).toContain('notification-read');
-    expect(badgeOf('Title n2').textContent).toBe('unread');
+    expect(badgeOf('Title n2').textContent).toBe('Not read');
     expect(screen.queryByRole('alert')).toBeNull();
     expect(notifications).toHaveBeenCalledTimes(1);
 
@@ -123,7 +139,7 @@ describe('notification centre', () => {
     renderNotifications();
     await screen.findByText('Title n1');
     fireEvent.click(markAllButton());
-    await waitFor(() => expect(screen.getAllByText('read')).toHaveLength(3));
+    await waitFor(() => expect(screen.getAllByText('Read')).toHaveLength(3));
     expect(document.querySelectorAll('.notification-read')).toHaveLength(3);
     expect(screen.queryByRole('alert')).toBeNull();
     expect(notifications).toHaveBeenCalledTimes(1);
@@ -135,7 +151,7 @@ describe('notification centre', () => {
     const view = renderNotifications();
     await screen.findByText('Title n1');
     fireEvent.click(cardOf('Title n1'));
-    await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('read'));
+    await waitFor(() => expect(badgeOf('Title n1').textContent).toBe('Read'));
     const card = cardOf('Title n1');
 
     const reply = deferred<ItemsPage<NotificationItem>>();
@@ -144,10 +160,10 @@ describe('notification centre', () => {
     expect(notifications).toHaveBeenCalledTimes(2);
     // The list stays usable while the reload runs: a busy shift reloads it many times a minute.
     expect(loading()).toBeNull();
-    expect(badgeOf('Title n1').textContent).toBe('read');
+    expect(badgeOf('Title n1').textContent).toBe('Read');
     await act(async () => reply.resolve(page(item('n0', 'unread'), item('n1', 'unread'))));
     expect(loading()).toBeNull();
-    expect(badgeOf('Title n1').textContent).toBe('unread');
+    expect(badgeOf('Title n1').textContent).toBe('Not read');
     expect(screen.getByText('Title n0')).toBeTruthy();
     // The card is updated in place, not drawn anew.
     expect(cardOf('Title n1')).toBe(card);
@@ -182,7 +198,7 @@ describe('notification centre', () => {
     // Read marks reach the older cards too.
     markAllNotificationsRead.mockResolvedValue(undefined);
     fireEvent.click(markAllButton());
-    await waitFor(() => expect(badgeOf('Title n4').textContent).toBe('read'));
+    await waitFor(() => expect(badgeOf('Title n4').textContent).toBe('Read'));
 
     fireEvent.click(showOlder());
     await waitFor(() => expect(notifications).toHaveBeenLastCalledWith(4));

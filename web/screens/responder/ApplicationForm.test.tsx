@@ -50,7 +50,7 @@ describe('responder application form', () => {
     expect(labels(organisationList())).toEqual([
       'Select organisation…',
       'Kenya Red Cross (humanitarian)',
-      'Emergency Medical Services (ambulance)',
+      'Emergency Medical Services (ambulance service)',
     ]);
     expect(labels(categoryList())).toEqual([
       'Select category…', 'police officer', 'firefighter', 'paramedic', 'ambulance crew', 'doctor', 'nurse', 'red cross',
@@ -94,8 +94,8 @@ describe('responder application form', () => {
     submit();
     expect((await screen.findByRole('status')).textContent).toBe('Application submitted for review.');
     expect(submitResponderApplication).toHaveBeenCalledWith({ organizationId: EMS.id, category: 'ambulance_crew' });
-    await screen.findByText('Emergency Medical Services · ambulance_crew');
-    expect(screen.getByText('submitted').className).toBe('badge badge-muted');
+    await screen.findByText('Emergency Medical Services · ambulance crew');
+    expect(screen.getByText('Submitted').className).toBe('badge badge-muted');
     expect(myResponderApplications).toHaveBeenCalledTimes(2);
     expect(organisationList().value).toBe(EMS.id);
     expect(categoryList().value).toBe('ambulance_crew');

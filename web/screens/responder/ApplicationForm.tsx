@@ -3,10 +3,10 @@ import { ResponderCategories, type ResponderCategory } from '../../core/api/reco
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card } from '../../ui';
-import { categoryLabel } from './categoryLabel';
 import { useTexts } from '../../i18n/LanguageProvider';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 import { OrganizationSelect } from '../shared/OrganizationSelect';
+import { codeLabel } from '../../i18n/codeLabels';
 
 
 const isResponderCategory = (value: string): value is ResponderCategory =>
@@ -73,7 +73,7 @@ export function ApplicationForm() {
           <option value="">{t('responder.selectCategory')}</option>
           {ResponderCategories.map((value) => (
             <option key={value} value={value}>
-              {categoryLabel(value)}
+              {codeLabel('responderCategory', value)}
             </option>
           ))}
         </select>
@@ -99,9 +99,9 @@ export function ApplicationForm() {
             {applications.map((application) => (
               <li key={application.id} class="responder-application">
                 <span class="text-sm">
-                  {application.organizationName} · {application.category}
+                  {application.organizationName} · {codeLabel('responderCategory', application.category)}
                 </span>
-                <Badge tone="muted">{application.state}</Badge>
+                <Badge tone="muted">{codeLabel('applicationState', application.state)}</Badge>
               </li>
             ))}
           </ul>

@@ -44,19 +44,20 @@ describe('responder application review', () => {
     expect(screen.getByText('Loading…')).toBeTruthy();
     await act(async () => pending.resolve({ items: [application('app-1', 'submitted')] }));
     expect(listResponderApplications).toHaveBeenCalledWith();
-    expect(within(cardOf('Halima Abdi')).getByText('Kenya Red Cross · community_volunteer')).toBeTruthy();
+    expect(within(cardOf('Halima Abdi')).getByText('Kenya Red Cross · community volunteer')).toBeTruthy();
   });
 
   it.each([
-    ['submitted', ['Approve', 'Reject']],
-    ['under_review', ['Approve', 'Reject']],
-    ['approved', []],
-    ['rejected', []],
-    ['Submitted', []],
-  ])('an application in state %s offers %j', async (state, expected) => {
+    ['submitted', 'Submitted', ['Approve', 'Reject']],
+    ['under_review', 'Under review', ['Approve', 'Reject']],
+    ['approved', 'Approved', []],
+    ['rejected', 'Rejected', []],
+    ['Submitted', 'Submitted', []],
+    ['withdrawn', 'withdrawn', []],
+  ])('an application in state %s shows "%s" and offers %j', async (state, badge, expected) => {
     await renderReview([application('app-1', state)]);
     const card = cardOf('Halima Abdi');
-    expect(within(card).getByText(state).className).toBe('badge badge-muted');
+    expect(within(card).getByText(badge).className).toBe('badge badge-muted');
     expect(within(card).queryAllByRole('button').map((button) => button.textContent)).toEqual(expected);
   });
 
@@ -116,11 +117,11 @@ describe('responder application review', () => {
     listResponderApplications.mockRejectedValueOnce(new ApiError(503, 'unavailable', 'Down'));
     fireEvent.click(within(cardOf('Halima Abdi')).getByText('Approve'));
     await screen.findByText(refreshFailed);
-    expect(within(cardOf('Halima Abdi')).getByText('submitted')).toBeTruthy();
+    expect(within(cardOf('Halima Abdi')).getByText('Submitted')).toBeTruthy();
 
     listResponderApplications.mockResolvedValueOnce({ items: [application('app-1', 'approved')] });
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     await waitFor(() => expect(screen.queryByText(refreshFailed)).toBeNull());
-    expect(within(cardOf('Halima Abdi')).getByText('approved')).toBeTruthy();
+    expect(within(cardOf('Halima Abdi')).getByText('Approved')).toBeTruthy();
   });
 });

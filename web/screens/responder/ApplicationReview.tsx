@@ -4,6 +4,7 @@ import { useLoad } from '../../core/load/useLoad';
 import { Badge, Button, Card, EmptyState, LoadingState } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
+import { codeLabel } from '../../i18n/codeLabels';
 
 // Every application the server lists to a reviewer, with a decision on those still open. States are
 // never changed here: the list is reloaded after each decision, whatever its outcome.
@@ -34,11 +35,11 @@ export function ApplicationReview() {
             <div>
               <p class="review-applicant">{application.applicant?.fullName}</p>
               <p class="text-sm text-muted">
-                {application.organizationName} · {application.category}
+                {application.organizationName} · {codeLabel('responderCategory', application.category)}
               </p>
             </div>
             <div class="review-actions">
-              <Badge tone="muted">{application.state}</Badge>
+              <Badge tone="muted">{codeLabel('applicationState', application.state)}</Badge>
               {PendingApplicationStates.includes(application.state) && (
               <>
                   <Button onClick={() => decide(application.id, 'approve')}>{t('responder.approve')}</Button>

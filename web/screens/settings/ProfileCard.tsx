@@ -2,6 +2,7 @@ import type { ComponentChildren } from 'preact';
 import type { User } from '../../core/api/records';
 import { Badge, Card } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { codeLabel } from '../../i18n/codeLabels';
 
 const ABSENT = '—';
 
@@ -32,7 +33,7 @@ export function ProfileCard({ user }: { user: User | null }) {
           <span class="badge-row profile-roles">
             {roles.map((role, index) => (
               <Badge key={`${index}-${role}`} tone="muted">
-                {role}
+                {codeLabel('role', role)}
               </Badge>
             ))}
           </span>

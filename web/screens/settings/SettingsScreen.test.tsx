@@ -55,7 +55,7 @@ describe('account page', () => {
     expect(valueOf('Name').textContent).toBe('Brian Otieno');
     expect(valueOf('Phone').textContent).toBe('+254700100002');
     expect(valueOf('Email').textContent).toBe('—');
-    expect([...valueOf('Roles').querySelectorAll('.badge-muted')].map((b) => b.textContent)).toEqual(['dispatcher', 'agency-admin']);
+    expect([...valueOf('Roles').querySelectorAll('.badge-muted')].map((b) => b.textContent)).toEqual(['dispatcher', 'agency administrator']);
 
     await screen.findByText('Mozilla/5.0 VELMORA');
     expect(screen.queryByText('Loading…')).toBeNull();

@@ -1,5 +1,6 @@
 import type { Organization } from '../../core/api/records';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { codeLabel } from '../../i18n/codeLabels';
 
 interface OrganizationSelectProps {
   organizations: Organization[];
@@ -19,7 +20,7 @@ export function OrganizationSelect({ organizations, value, onChange, ...attribut
       <option value="">{t('dispatch.selectOrganisation')}</option>
       {organizations.map((organization) => (
         <option key={organization.id} value={organization.id}>
-          {t('dispatch.organisationChoice', { name: organization.name, type: organization.type })}
+          {t('dispatch.organisationChoice', { name: organization.name, type: codeLabel('organisationType', organization.type) })}
         </option>
       ))}
     </select>

@@ -21,6 +21,13 @@ const identifierField = () => screen.getByLabelText(/Phone number|Email address/
 const codeField = () => screen.queryByLabelText('One-time code') as HTMLInputElement | null;
 const type = (field: HTMLInputElement, text: string) => fireEvent.input(field, { target: { value: text } });
 
+// The field of the failed step is marked invalid and described by the message; every field is required.
+function expectInvalid(field: HTMLInputElement) {
+  expect(field.getAttribute('aria-invalid')).toBe('true');
+  expect(document.getElementById(field.getAttribute('aria-describedby')!)).toBe(screen.getByRole('alert'));
+  for (const each of document.querySelectorAll('input')) expect(each.getAttribute('aria-required')).toBe('true');
+}
+
 async function reachVerifyStep(identifier = '+254700000001', devCode: string | null = '482913') {
   requestOtp.mockResolvedValueOnce({ devCode });
   type(identifierField(), identifier);
@@ -89,6 +96,7 @@ describe('sign-in screen', () => {
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(message));
     expect(codeField()).toBeNull();
     expect(mainButton().textContent).toBe('Send code');
+    expectInvalid(identifierField());
   });
 
   it.each([
@@ -103,6 +111,7 @@ describe('sign-in screen', () => {
     await waitFor(() => expect(screen.getByRole('alert').textContent).toBe(message));
     expect(codeField()!.value).toBe('000000');
     expect(mainButton().textContent).toBe('Verify & sign in');
+    expectInvalid(codeField()!);
   });
 
   it('signs in by phone and leaves for the dashboard, replacing the sign-in entry', async () => {

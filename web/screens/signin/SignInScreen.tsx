@@ -1,10 +1,11 @@
-import { useState } from 'preact/hooks';
-import { useNavigate } from 'react-router-dom';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLocation, useNavigate } from 'react-router-dom';
 import { Api } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
 import { failureMessage } from '../../core/load/failure';
 import { ShieldGlyph } from '../../ui';
 import { paths } from '../../app/paths';
+import { arrivalState, signInTarget } from '../../app/arrival';
 import { useTexts } from '../../i18n/LanguageProvider';
 import { LanguageChoice } from '../shared/LanguageChoice';
 import './signin.css';
@@ -13,6 +14,7 @@ type Mode = 'phone' | 'email';
 type Step = 'request' | 'verify';
 
 const PURPOSE = 'login';
+const ERROR_ID = 'signin-error';
 
 const MODE_TEXTS = {
   phone: { label: 'signIn.phoneLabel', placeholder: 'signIn.phonePlaceholder', name: 'signIn.phone' },
@@ -20,11 +22,14 @@ const MODE_TEXTS = {
 } as const;
 
 // Two steps: ask for a one-time code, then type it. The identifier and the code go out exactly as
-// typed. The fields are not a form, so Enter does nothing; only the buttons act.
+// typed. Enter in a field acts as the step's main button. Signing in leads where the guard turned
+// the user away from (the report form of "Report an emergency"), else to the dashboard.
 export function SignInScreen() {
   const t = useTexts();
   const { loginWithOtp, loginWithEmailOtp } = useAuth();
   const navigate = useNavigate();
+  const target = signInTarget(useLocation().state);
+  const codeField = useRef<HTMLInputElement>(null);
   const [mode, setMode] = useState<Mode>('phone');
   const [identifier, setIdentifier] = useState('');
   const [code, setCode] = useState('');
@@ -59,7 +64,7 @@ export function SignInScreen() {
     try {
       if (mode === 'phone') await loginWithOtp(identifier, code, PURPOSE);
       else await loginWithEmailOtp(identifier, code, PURPOSE);
-      navigate(paths.dashboard, { replace: true });
+      navigate(target ?? paths.dashboard, { replace: true, state: arrivalState });
     } catch (failure) {
       setError(failureMessage(failure, t('signIn.verificationFailed')));
     } finally {
@@ -71,9 +76,23 @@ export function SignInScreen() {
   const disabled = busy || identifier === '' || (verifying && code === '');
   const caption = busy ? t('signIn.wait') : verifying ? t('signIn.verify') : t('signIn.sendCode');
 
+  // Typing the code is the next step: the field takes the focus, so that a screen reader says so.
+  useEffect(() => {
+    if (verifying) codeField.current?.focus();
+  }, [verifying]);
+
+  const submit = (event: Event) => {
+    event.preventDefault();
+    if (!disabled) void (verifying ? verify() : sendCode());
+  };
+
+  // A failure belongs to the field of the current step.
+  const fieldState = (current: boolean) => (current && error ? { 'aria-invalid': true, 'aria-describedby': ERROR_ID } : {});
+
   return (
     <main class="signin">
-      <div class="signin-card">
+      {/* A form, so that Enter in a field sends; the checks are the screen's own. */}
+      <form class="signin-card" noValidate onSubmit={submit}>
         <div class="signin-header">
           <span class="signin-mark">
             <ShieldGlyph size={22} />
@@ -110,6 +129,8 @@ export function SignInScreen() {
           placeholder={t(MODE_TEXTS[mode].placeholder)}
           value={identifier}
           disabled={verifying}
+          aria-required="true"
+          {...fieldState(!verifying)}
           onInput={(event) => setIdentifier(event.currentTarget.value)}
         />
 
@@ -119,12 +140,15 @@ export function SignInScreen() {
               {t('signIn.code')}
             </label>
             <input
+              ref={codeField}
               id="signin-code"
               class="field"
               inputMode="numeric"
               autoComplete="one-time-code"
               placeholder="123456"
               value={code}
+              aria-required="true"
+              {...fieldState(verifying)}
               onInput={(event) => setCode(event.currentTarget.value)}
             />
             {devCode && <p class="signin-devcode">{t('signIn.sandboxCode', { code: devCode })}</p>}
@@ -132,12 +156,12 @@ export function SignInScreen() {
         )}
 
         {error && (
-          <p class="signin-error" role="alert">
+          <p id={ERROR_ID} class="signin-error" role="alert">
             {error}
           </p>
         )}
 
-        <button type="button" class="signin-submit" disabled={disabled} onClick={() => void (verifying ? verify() : sendCode())}>
+        <button type="submit" class="signin-submit" disabled={disabled}>
           {caption}
         </button>
 
@@ -150,7 +174,7 @@ export function SignInScreen() {
         <div class="signin-language">
           <LanguageChoice id="signin-language" />
         </div>
-      </div>
+      </form>
     </main>
   );
 }
