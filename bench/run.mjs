@@ -2,8 +2,9 @@
 // same page build, and the host started on the report form the way the launcher starts it, printed
 // as one table, then the page's own benchmarks. Run inside scripts/desktop-session.sh (an X server,
 // a session bus that can start the host from its service file, and an unlocked keyring):
-//   node bench/run.mjs BUILD_DIR [RUNS] [--desktop-only] [--no-soak]
+//   node bench/run.mjs BUILD_DIR [RUNS] [--desktop-only] [--no-soak] [--no-background]
 // The soak's length and pace: SOAK_EVENTS (default 20000) and SOAK_EVENTS_PER_SECOND (default 20).
+// Background mode's: BACKGROUND_MINUTES of alerts (default 30) after BACKGROUND_SETTLE_S (default 120).
 // Prints figures; never fails on time.
 import { spawnSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
@@ -12,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startApiServer } from './desktop/api-server.mjs';
+import { measureBackground as measureBackgroundMode } from './desktop/background.mjs';
 import { calibrate } from './desktop/calibrate.mjs';
 import { CHROMIUM_ARGS } from '../e2e/harness.mjs';
 import { contenders } from './desktop/contenders.mjs';
@@ -93,6 +95,14 @@ async function compareDesktop(workDir, distDir, notes) {
   return samples;
 }
 
+async function measureBackground(distDir) {
+  if (!(await portIsFree(API_ORIGIN))) {
+    console.log(`background mode not measured: ${API_ORIGIN} is in use by another program`);
+    return;
+  }
+  await measureBackgroundMode({ buildDir, distDir });
+}
+
 function runPageBenchmarks() {
   const names = readdirSync(join(REPO, 'bench')).filter((name) => PAGE_BENCHMARKS.test(name)).sort();
   for (const name of names) {
@@ -131,6 +141,10 @@ try {
     } else {
       console.log(`soak not run: ${API_ORIGIN} is in use by another program`);
     }
+  }
+  if (!process.argv.includes('--no-background')) {
+    console.log();
+    await measureBackground(distDir);
   }
   if (!process.argv.includes('--desktop-only')) runPageBenchmarks();
 } finally {

@@ -124,8 +124,11 @@ describe('accessibility audit', { timeout: 300_000 }, () => {
     try {
       await page.goto(harness.pageUrl);
       await signIn(page, Accounts.citizen);
-      await page.locator('.app-content').click({ position: { x: 5, y: 5 } });
-      await page.evaluate(() => document.activeElement.blur());
+      // A fresh document, as at the window's start, without the sign-in's arrival at the heading:
+      // the tab order starts at the top (the dashboard's own controls follow its heading).
+      await page.evaluate(() => history.replaceState(null, '', '#/'));
+      await page.reload();
+      await page.locator('.app-frame').waitFor();
 
       // The first Tab reaches "Skip to content", drawn with the ring; Enter moves on to the content.
       await page.keyboard.press('Tab');

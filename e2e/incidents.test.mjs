@@ -37,7 +37,7 @@ describe('dashboard and incidents', { timeout: 240_000 }, () => {
     try {
       await page.goto(harness.pageUrl);
       await signIn(page, Accounts.citizen);
-      await page.getByText('Citizen workspace ready. Incident reporting, history, and alerts will appear here.').waitFor();
+      await page.getByRole('link', { name: 'Report an emergency' }).waitFor();
       assert.equal(await page.getByText(/^Signed in as /).textContent(), `Signed in as ${Accounts.citizen.name} · citizen`);
       assert.equal(await page.locator('.stat-tile').count(), 0);
       await screenshot(page, 'dashboard-citizen');

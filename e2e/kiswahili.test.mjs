@@ -157,7 +157,7 @@ describe('Kiswahili', () => {
       await waitingCard
         .getByText('Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.')
         .waitFor();
-      await waitingCard.getByText('Hatari kubwa sana', { exact: true }).waitFor();
+      await waitingCard.locator('.badge', { hasText: 'Hatari kubwa sana' }).waitFor();
       await assertKiswahili(page, 'waiting SOS');
       await screenshot(page, 'kiswahili-sos-waiting');
       assert.equal(sos().length, 0);

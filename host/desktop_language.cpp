@@ -26,7 +26,24 @@ void apply_desktop_languages(WebKitWebContext* context) {
   webkit_web_context_set_preferred_languages(context, list.data());
 }
 
+namespace {
+// The app's language as its page last said it; the host has one window, so one page says it.
+std::optional<Language> app_language;
+}  // namespace
+
+void register_language_command(CommandRouter& router) {
+  app_language.reset();
+  router.add(commands::kSetLanguage, [](const nlohmann::json& args, const Reply& reply) {
+    LanguageArgument language = language_argument(args, commands::kSetLanguage.name);
+    if (!language.value) return reply(CommandOutcome::failure(language.error));
+    app_language = language.value;
+    reply(CommandOutcome::success());
+  });
+}
+
 // Read each time a text is needed (a dialog, the crash panel): cheap, and never stale.
-const HostTexts& host_texts() { return host_texts_for(desktop_language_tags()); }
+const HostTexts& host_texts() {
+  return app_language ? host_texts_in(*app_language) : host_texts_for(desktop_language_tags());
+}
 
 }  // namespace velmora

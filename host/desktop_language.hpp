@@ -1,8 +1,9 @@
-// The desktop's language for the web engine and for the host's own texts.
+// The desktop's language for the web engine; the app's, once its page has said it, for the host's own texts.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
+#include "core/bridge.hpp"
 #include "core/host_language.hpp"
 
 namespace velmora {
@@ -10,7 +11,11 @@ namespace velmora {
 // Hands the desktop's languages to the engine, which gives them to the page as navigator.languages.
 void apply_desktop_languages(WebKitWebContext* context);
 
-// The host's texts in the desktop's language.
+// Registers "set_language", by which the page says the language it speaks. A new host's texts
+// follow the desktop's language until its page has said one.
+void register_language_command(CommandRouter& router);
+
+// The host's texts in the language the page last said, or the desktop's before it has said one.
 const HostTexts& host_texts();
 
 }  // namespace velmora

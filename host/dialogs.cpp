@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/config.hpp"
+#include "core/dialog_request.hpp"
 #include "core/ordered_queue.hpp"
 #include "desktop_language.hpp"
 
@@ -14,10 +15,28 @@ namespace velmora {
 namespace {
 
 struct MessageRequest {
-  std::string message;
-  GtkButtonsType buttons;
+  DialogRequest dialog;
   Reply reply;
 };
+
+// A message dialog worded as the page asked: its title and the buttons named after what they do,
+// or else the product's name and the host's own OK and Cancel, in the app's language (the
+// toolkit's own labels are English only).
+GtkWidget* dialog_new(GtkWindow* parent, const DialogRequest& request) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      request.ask ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  auto label = [](const std::string& asked, const char* own) { return asked.empty() ? own : button_label_of(asked); };
+  if (request.ask) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), label(request.cancel_label, host_texts().cancel).c_str(), GTK_RESPONSE_CANCEL);
+  }
+  gtk_dialog_add_button(GTK_DIALOG(dialog), label(request.ok_label, host_texts().ok).c_str(), GTK_RESPONSE_OK);
+  const std::string title = request.title.empty() ? std::string(kHostConfig.product_name) : request.title;
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  // The toolkit names a message dialog after its kind ("Information"); a screen reader says its title.
+  atk_object_set_name(gtk_widget_get_accessible(dialog), title.c_str());
+  return dialog;
+}
 
 // Shows the page's message dialogs one at a time, in the order they were
 // asked for: a flood of alerts opens one dialog after another, never a pile.
@@ -45,14 +64,7 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
       requests_.done();
       return;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(
-        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_INFO,
-        GTK_BUTTONS_NONE, "%s", current_->message.c_str());
-    // The toolkit's own labels are in English only; the buttons speak the desktop's language.
-    if (current_->buttons == GTK_BUTTONS_OK_CANCEL)
-      gtk_dialog_add_button(GTK_DIALOG(dialog), host_texts().cancel, GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), host_texts().ok, GTK_RESPONSE_OK);
-    gtk_window_set_title(GTK_WINDOW(dialog), std::string(kHostConfig.product_name).c_str());
+    GtkWidget* dialog = dialog_new(parent, current_->dialog);
     // The answer is sent when the user closes the dialog; the main loop keeps serving meanwhile.
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
     shown_ = dialog;
@@ -100,22 +112,12 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
 std::function<void()> register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
   auto queue = std::make_shared<DialogQueue>(std::move(parent));
   router.add(commands::kDialogMessage, [queue](const nlohmann::json& args, const Reply& reply) {
-    StringArgument message = string_argument(args, "message", "message");
-    if (!message.value) {
-      reply(CommandOutcome::failure(message.error));
+    DecodedDialogRequest request = decode_dialog_request(args);
+    if (!request.value) {
+      reply(CommandOutcome::failure(request.error));
       return;
     }
-    GtkButtonsType buttons = GTK_BUTTONS_OK;
-    auto kind = args.find("buttons");
-    if (kind != args.end() && !kind->is_null()) {
-      if (*kind == "OkCancel") {
-        buttons = GTK_BUTTONS_OK_CANCEL;
-      } else if (*kind != "Ok") {
-        reply(CommandOutcome::failure("invalid args `buttons` for command `message`: expected \"OkCancel\" or \"Ok\""));
-        return;
-      }
-    }
-    queue->submit({std::move(*message.value), buttons, reply});
+    queue->submit({std::move(*request.value), reply});
   });
   return [queue] { queue->end_document(); };
 }

@@ -7,12 +7,13 @@
 
 #include "app_folders.hpp"
 #include "application.hpp"
+#include "core/background_settings.hpp"
 #include "engine_renderer.hpp"
 #include "refusal_message.hpp"
 #include "startup_log.hpp"
 #include "web_sandbox.hpp"
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   // Never a silently unsandboxed web process: where the sandbox cannot be made, stop here. Nor
   // an engine that ends the program on folders it cannot use.
   std::optional<velmora::StartRefusal> refusal = velmora::prepare_web_sandbox();
@@ -23,7 +24,8 @@ int main(int, char** argv) {
   }
   velmora::startup_mark("sandbox-checked");
   velmora::choose_engine_renderer();
-  // The host takes no arguments: the toolkit sees only the program name.
+  // The one argument is the autostart entry's --background; the toolkit sees only the program name.
+  const bool background = argc == 2 && argv[1] == velmora::kBackgroundArgument;
   int toolkit_argc = 1;
   char* toolkit_args[] = {argv[0], nullptr};
   char** toolkit_argv = toolkit_args;
@@ -40,5 +42,5 @@ int main(int, char** argv) {
     std::fprintf(stderr, "Failed to run the application: %s\n", error->message);
     return velmora::kStartupFailure;
   }
-  return application.run(argv[0]);
+  return application.run(argv[0], background);
 }

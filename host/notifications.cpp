@@ -57,8 +57,8 @@ GVariant* notify_parameters(const PendingNotification& notification, const std::
   // The executable's fixed name, also the icon's: the running file may be gone, replaced by an upgrade.
   const std::string app(kHostConfig.package_name);
   const std::string desktop_entry(kHostConfig.identifier);
-  // A click on the notification itself is the "default" action.
-  const gchar* actions[] = {"default", "Open", nullptr};
+  // A click on the notification itself is the "default" action; its button speaks the app's language.
+  const gchar* actions[] = {"default", host_texts().open, nullptr};
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry.c_str()));

@@ -42,12 +42,13 @@ GdkPixbuf* window_icon() {
                                    kWindowIconSize * 4);
 }
 
-// Keyboard and wheel zoom are off: the page lays itself out for the window.
+// Keyboard and wheel zoom are off: the page lays itself out for the window. Only the keys that
+// zoom are taken; Ctrl+0 would reset a zoom that never changes, and the page's shortcuts use it.
 gboolean block_zoom_keys(GtkWidget*, GdkEventKey* event, gpointer) {
   if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
   switch (event->keyval) {
-    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_0:
-    case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus:
+    case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract:
       return TRUE;
     default:
       return FALSE;
@@ -109,6 +110,14 @@ gboolean on_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, We
     g_message("blocked navigation to %s", uri ? uri : "(none)");
   }
   return TRUE;
+}
+
+// The window is named as the page names its document, after the screen it shows ("Dispatch —
+// VELMORA"); the view's title is its top document's, and only the app's own document may give it.
+void on_title_changed(GtkWindow* window, GParamSpec*, WebKitWebView* view) {
+  const char* title = webkit_web_view_get_title(view);
+  const bool usable = title != nullptr && *title != '\0' && is_own_page_uri(webkit_web_view_get_uri(view));
+  gtk_window_set_title(window, usable ? title : std::string(kHostConfig.window.title).c_str());
 }
 
 // What the window remembers besides its widgets: built in init, ended in finalize.
@@ -234,6 +243,7 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   g_signal_connect_swapped(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
   g_signal_connect_swapped(self->view, "load-changed", G_CALLBACK(on_load_changed), self);
   g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_permission_request), self);
+  g_signal_connect_swapped(self->view, "notify::title", G_CALLBACK(on_title_changed), self);
   g_signal_connect(self->view, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(self->view, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
 
@@ -245,9 +255,9 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   gtk_stack_add_named(self->content, crash_panel_new(G_CALLBACK(on_try_again), self), "crashed");
   gtk_container_add(GTK_CONTAINER(self), GTK_WIDGET(self->content));
   webkit_web_view_load_uri(self->view, page_document_uri().c_str());
-  gtk_widget_show_all(GTK_WIDGET(self));
+  // The window itself is shown by its owner: a start in the background never shows it.
+  gtk_widget_show_all(GTK_WIDGET(self->content));
   gtk_stack_set_visible_child_name(self->content, "page");
-  gtk_window_present(window);
 }
 
 }  // namespace

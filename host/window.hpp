@@ -23,7 +23,7 @@ G_END_DECLS
 // document or ended with its web process; what it asked for and has not had answered never will be.
 
 // Builds the window and its web view, opens the bridge's channel to `router`
-// and starts loading the document.
+// and starts loading the document; the window is not shown yet.
 VelmoraMainWindow* velmora_main_window_new(const velmora::CommandRouter& router, const velmora::PageScripts& scripts,
                                            const velmora::EmbeddedBundle& bundle,
                                            const velmora::ContentSecurityPolicy& policy);

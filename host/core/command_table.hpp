@@ -38,6 +38,14 @@ inline constexpr CommandEntry kNotificationIsPermissionGranted{"plugin:notificat
 inline constexpr CommandEntry kNotificationRequestPermission{"plugin:notification|request_permission", kMainWindow};
 inline constexpr CommandEntry kNotificationNotify{"plugin:notification|notify", kMainWindow};
 inline constexpr CommandEntry kDialogMessage{"plugin:dialog|message", kMainWindow};
+// The language the page speaks, for the host's own texts (dialog buttons, notification action, crash panel).
+inline constexpr CommandEntry kSetLanguage{"set_language", kMainWindow};
+// Background mode: the two choices about a closed window, whether the page runs without its
+// window now, and how many reports wait in the page's outbox (the host keeps them from a close).
+inline constexpr CommandEntry kBackgroundSettings{"background_settings", kMainWindow};
+inline constexpr CommandEntry kSetBackgroundSettings{"set_background_settings", kMainWindow};
+inline constexpr CommandEntry kInBackground{"in_background", kMainWindow};
+inline constexpr CommandEntry kOutboxWaiting{"outbox_waiting", kMainWindow};
 }  // namespace commands
 
 inline constexpr std::array kCommandTable{
@@ -48,6 +56,11 @@ inline constexpr std::array kCommandTable{
     commands::kNotificationRequestPermission,
     commands::kNotificationNotify,
     commands::kDialogMessage,
+    commands::kSetLanguage,
+    commands::kBackgroundSettings,
+    commands::kSetBackgroundSettings,
+    commands::kInBackground,
+    commands::kOutboxWaiting,
 };
 
 // Every entry has a name and a grant, and no name is listed twice.

@@ -1,5 +1,7 @@
 #include "host_language.hpp"
 
+#include "bridge.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -39,6 +41,15 @@ constexpr HostTexts kEnglish{
         {"its cache folder cannot be used",
          "Make it a folder this user can write to, or set XDG_CACHE_HOME to another folder."},
     },
+    "VELMORA is running in the background",
+    "Alerts keep arriving while the window is closed.",
+    "Open",
+    "Quit",
+    "VELMORA is still sending 1 report. It will close when the report is sent.",
+    "VELMORA is still sending {count} reports. It will close when the reports are sent.",
+    "VELMORA could not send every report. Open it to see why.",
+    "1 report has not been sent. Quit anyway? It will be sent the next time VELMORA runs.",
+    "{count} reports have not been sent. Quit anyway? They will be sent the next time VELMORA runs.",
 };
 
 constexpr HostTexts kKiswahili{
@@ -77,6 +88,15 @@ constexpr HostTexts kKiswahili{
          "Ifanye iwe folda ambayo mtumiaji huyu anaweza kuandika ndani yake, au weka XDG_CACHE_HOME kwenye folda "
          "nyingine."},
     },
+    "VELMORA inaendelea kufanya kazi chinichini",
+    "Tahadhari zinaendelea kufika dirisha likiwa limefungwa.",
+    "Fungua",
+    "Funga kabisa",
+    "VELMORA bado inatuma ripoti 1. Itafungwa ripoti ikishatumwa.",
+    "VELMORA bado inatuma ripoti {count}. Itafungwa ripoti zikishatumwa.",
+    "VELMORA haikuweza kutuma kila ripoti. Ifungue uone sababu.",
+    "Ripoti 1 haijatumwa. Ungependa kufunga hata hivyo? Itatumwa VELMORA itakapofunguliwa tena.",
+    "Ripoti {count} hazijatumwa. Ungependa kufunga hata hivyo? Zitatumwa VELMORA itakapofunguliwa tena.",
 };
 
 bool all_of_class(std::string_view text, int (*is_class)(int)) {
@@ -101,21 +121,39 @@ std::vector<std::string> language_tags(const std::vector<std::string_view>& loca
   return tags;
 }
 
-const HostTexts& host_texts_for(const std::vector<std::string>& tags) {
+std::string with_count(const char* one, const char* other, std::size_t count) {
+  std::string text = count == 1 ? one : other;
+  constexpr std::string_view kPlace = "{count}";
+  if (std::size_t at = text.find(kPlace); at != std::string::npos) text.replace(at, kPlace.size(), std::to_string(count));
+  return text;
+}
+
+const HostTexts& host_texts_in(Language language) { return language == Language::Kiswahili ? kKiswahili : kEnglish; }
+
+Language language_for(const std::vector<std::string>& tags) {
   for (const std::string& tag : tags) {
-    const std::string_view language = std::string_view(tag).substr(0, tag.find('-'));
-    if (language == "sw") return kKiswahili;
-    if (language == "en") return kEnglish;
+    if (std::optional<Language> known = known_language(std::string_view(tag).substr(0, tag.find('-')))) return *known;
   }
-  return kEnglish;
+  return Language::English;
+}
+
+const HostTexts& host_texts_for(const std::vector<std::string>& tags) { return host_texts_in(language_for(tags)); }
+
+std::optional<Language> known_language(std::string_view name) {
+  if (name == "sw") return Language::Kiswahili;
+  if (name == "en") return Language::English;
+  return std::nullopt;
+}
+
+LanguageArgument language_argument(const nlohmann::json& args, std::string_view command) {
+  StringArgument name = string_argument(args, "language", command);
+  if (!name.value) return {std::nullopt, name.error};
+  if (std::optional<Language> language = known_language(*name.value)) return {language, {}};
+  return {std::nullopt, "invalid args `language` for command `" + std::string(command) + "`: expected \"en\" or \"sw\""};
 }
 
 std::string more_urgent_alerts(const HostTexts& texts, std::size_t count) {
-  if (count == 1) return texts.one_more_urgent_alert;
-  std::string text = texts.more_urgent_alerts;
-  constexpr std::string_view kCount = "{count}";
-  text.replace(text.find(kCount), kCount.size(), std::to_string(count));
-  return text;
+  return with_count(texts.one_more_urgent_alert, texts.more_urgent_alerts, count);
 }
 
 }  // namespace velmora

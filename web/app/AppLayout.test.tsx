@@ -1,9 +1,10 @@
 import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Route, Routes, useNavigate } from 'react-router-dom';
 import { onReloadRequest } from '../core/load/reloadSignal';
-import { renderScreen, signedInSession, testProfile } from '../test/render';
-import { AppLayout } from './AppLayout';
+import { act, renderScreen, signedInSession, testProfile } from '../test/render';
 import { chooseLanguage } from '../i18n/language';
+import { LanguageProvider } from '../i18n/LanguageProvider';
+import { AppLayout } from './AppLayout';
 
 function Broken(): never {
   throw new Error('Unexpected reply: incidents missing');
@@ -17,7 +18,7 @@ function NavigateHandle() {
 
 function renderFrame(path: string, session = signedInSession()) {
   return renderScreen(
-    <>
+    <LanguageProvider>
       <NavigateHandle />
       <Routes>
         <Route element={<AppLayout />}>
@@ -26,7 +27,7 @@ function renderFrame(path: string, session = signedInSession()) {
           <Route path="*" element={<p>Another screen</p>} />
         </Route>
       </Routes>
-    </>,
+    </LanguageProvider>,
     { path, session },
   );
 }
@@ -138,5 +139,29 @@ describe('the frame', () => {
     press('F5');
     expect(reloads).toHaveBeenCalledTimes(1);
     stop();
+  });
+});
+
+describe("the document's title, which names the desktop window", () => {
+  afterEach(() => chooseLanguage('system'));
+
+  it('names the screen shown in the chosen language, and only the product once the frame is gone', () => {
+    const view = renderFrame('/dispatch');
+    expect(document.title).toBe('Dispatch — VELMORA');
+    act(() => navigateTo('/'));
+    expect(document.title).toBe('Dashboard — VELMORA');
+    act(() => chooseLanguage('sw'));
+    expect(document.title).toBe('Dashibodi — VELMORA');
+    act(() => navigateTo('/settings'));
+    expect(document.title).toBe('Mipangilio — VELMORA');
+    view.unmount();
+    expect(document.title).toBe('VELMORA');
+  });
+
+  it('leaves a screen without a sidebar entry to name itself', () => {
+    renderFrame('/settings');
+    document.title = 'VEL-11 — VELMORA';
+    act(() => navigateTo('/incidents/inc-1'));
+    expect(document.title).toBe('VEL-11 — VELMORA');
   });
 });

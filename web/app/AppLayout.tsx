@@ -3,7 +3,7 @@ import { Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/session/auth';
 import { askConfirmation } from '../core/host/askConfirmation';
 import { signOutQuestion, useOutbox } from '../core/outbox/outbox';
-import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useTheme } from '../ui';
+import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useProductTitleOnLeave, useScreenTitle, useTheme } from '../ui';
 import { requestReload } from '../core/load/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KeyboardShortcuts } from '../screens/keyboard/KeyboardShortcuts';
@@ -12,7 +12,7 @@ import { arrivesAtHeading, focusHeadingWhenShown } from './arrival';
 import { LiveStatusIndicator } from './LiveStatusIndicator';
 import { OfflineBanner } from './OfflineBanner';
 import { RefusedSessionBanner } from './RefusedSessionBanner';
-import { sidebarEntries } from './routes';
+import { screenName, sidebarEntries } from './routes';
 import { useTexts } from '../i18n/LanguageProvider';
 import { rolesLabel } from '../i18n/codeLabels';
 
@@ -38,7 +38,8 @@ function SidebarActions() {
   // pressed again; the failure must not escape as an unhandled rejection. Waiting reports stay
   // for the next sign-in of the same account, but the user is asked first.
   const signOut = async () => {
-    if (waiting.length > 0 && !(await askConfirmation(signOutQuestion(waiting.length)))) return;
+    const texts = { title: t('confirm.signOutTitle'), okLabel: t('confirm.signOut'), cancelLabel: t('confirm.signOutStay') };
+    if (waiting.length > 0 && !(await askConfirmation(signOutQuestion(waiting.length), texts))) return;
     logout().catch(() => {});
   };
   const { theme, toggle } = useTheme();
@@ -74,6 +75,9 @@ export function AppLayout() {
   const { me } = useAuth();
   const content = useRef<HTMLElement>(null);
   const entries = sidebarEntries(me?.user.roles ?? []);
+  // Screens without a sidebar entry (an incident) name themselves.
+  useScreenTitle(screenName(pathname));
+  useProductTitleOnLeave();
   // For the start-up timeline: the frame and its first screen are in the document.
   useLayoutEffect(() => void performance.mark('frame-drawn'), []);
   // A screen reached by signing in or by sending a report says itself through its heading.

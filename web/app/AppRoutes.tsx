@@ -3,6 +3,7 @@ import { useAuth } from '../core/session/auth';
 import { LiveChannel } from '../core/live/liveChannel';
 import { liveAlertHandler } from '../core/live/liveAlert';
 import { OutboxProvider, useOutbox } from '../core/outbox/outbox';
+import { useInBackground } from '../core/host/background';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -35,7 +36,10 @@ export function RouteTable() {
   );
 }
 
-function LiveRoutes() {
+// Without its window (background mode) the page keeps the session, the live channel, its desktop
+// alerts and the outbox's sender, and gives back the memory of its screens: the router and every
+// screen are unmounted until the window shows again, at the address the host moved it to.
+function LiveRoutes({ background }: { background: boolean }) {
   const { tokens, retryProfile } = useAuth();
   const { sendNow } = useOutbox();
   // The channel encloses the router (token: the session's access token or null), so that every
@@ -48,17 +52,20 @@ function LiveRoutes() {
   };
   return (
     <LiveChannel token={tokens?.accessToken ?? null} onEvent={raiseLiveAlert} onConnect={connected}>
-      <HashRouter future={ROUTER_FUTURE}>
-        <RouteTable />
-      </HashRouter>
+      {background ? null : (
+        <HashRouter future={ROUTER_FUTURE}>
+          <RouteTable />
+        </HashRouter>
+      )}
     </LiveChannel>
   );
 }
 
 export function AppRoutes() {
+  const background = useInBackground();
   return (
-    <OutboxProvider>
-      <LiveRoutes />
+    <OutboxProvider background={background}>
+      <LiveRoutes background={background} />
     </OutboxProvider>
   );
 }

@@ -1,4 +1,5 @@
 import type { JSX } from 'preact';
+import { matchPath } from 'react-router-dom';
 import { t } from '../i18n/language';
 import type { TextKey } from '../i18n/texts';
 import {
@@ -62,4 +63,10 @@ export function sidebarEntries(roles: readonly string[]): (Omit<SidebarEntry, 'l
   return screenRoutes.flatMap(({ path, sidebar }) =>
     sidebar && (!sidebar.roles || sidebar.roles.some((role) => roles.includes(role))) ? [{ path, ...sidebar, label: t(sidebar.label) }] : [],
   );
+}
+
+/** The name of the screen at `pathname` in the current language, for screens named by their sidebar entry. */
+export function screenName(pathname: string): string | undefined {
+  const route = screenRoutes.find(({ path, sidebar }) => sidebar && matchPath({ path, end: true }, pathname));
+  return route?.sidebar && t(route.sidebar.label);
 }

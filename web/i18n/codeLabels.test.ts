@@ -7,7 +7,7 @@ describe('codeLabel', () => {
   it.each<[CodeKind, string, string, string]>([
     ['role', 'agency-admin', 'agency administrator', 'msimamizi wa shirika'],
     ['role', 'government-officer', 'government officer', 'afisa wa serikali'],
-    ['notificationStatus', 'unread', 'Unread', 'Haijasomwa'],
+    ['notificationStatus', 'unread', 'Not read', 'Haijasomwa'],
     ['applicationState', 'under_review', 'Under review', 'Inakaguliwa'],
     ['responderCategory', 'private_security', 'private security', 'walinzi wa kampuni binafsi'],
     ['disasterType', 'landslide', 'Landslide', 'Maporomoko ya ardhi'],

@@ -102,7 +102,14 @@ export const en = {
   'dashboard.unassigned': 'Unassigned',
   'dashboard.dispatchesInProgress': 'Dispatches in progress',
   'dashboard.resolvedToday': 'Resolved today',
-  'dashboard.citizenNote': 'Citizen workspace ready. Incident reporting, history, and alerts will appear here.',
+  'dashboard.reportEmergency': 'Report an emergency',
+  'dashboard.callNow': 'In danger now? Call 999 or 112.',
+  'dashboard.alerts': 'Alerts in force',
+  'dashboard.allAlerts': 'All alerts',
+  'dashboard.noAlerts': 'No active alerts.',
+  'dashboard.myReports': 'My reports',
+  'dashboard.allReports': 'All my reports',
+  'dashboard.noReports': 'You have not reported anything yet.',
   'dashboard.newestCritical': 'Newest critical incidents',
   'dashboard.noCritical': 'No open critical or extreme incidents.',
   'dashboard.bySeverity': 'Open incidents by severity',
@@ -266,7 +273,7 @@ export const en = {
   'role.super-admin': 'super administrator',
   'role.responder': 'responder',
   'notificationStatus.read': 'Read',
-  'notificationStatus.unread': 'Unread',
+  'notificationStatus.unread': 'Not read',
   'applicationState.submitted': 'Submitted',
   'applicationState.under_review': 'Under review',
   'applicationState.approved': 'Approved',
@@ -294,8 +301,6 @@ export const en = {
   'notifications.loadFailed': 'Failed to load notifications',
   'notifications.markAll': 'Mark all read',
   'notifications.none': 'No notifications',
-  'notifications.read': 'Read',
-  'notifications.unread': 'Not read',
   'notifications.newUpdate': 'New update: {event}',
 
   // Account
@@ -316,6 +321,10 @@ export const en = {
   'settings.noDevices': 'No registered devices.',
   'settings.lastSeen': 'Last seen {time}',
   'settings.remove': 'Remove',
+  'settings.whenClosed': 'When the window is closed',
+  'settings.keepReceivingAlerts': 'Keep receiving alerts',
+  'settings.startAtLogin': 'Start at login',
+  'settings.backgroundFailed': 'The setting could not be changed.',
 
   // Failures the page itself words
   'failure.unreadableReply': 'The server sent a reply that could not be read.',
@@ -332,4 +341,12 @@ export const en = {
   'live.offline': 'Offline',
   'live.paused': 'Live updates are paused — lists may be out of date.',
   'notifications.showOlder': 'Show older',
+
+  // The host's confirmation dialogs: a title, and buttons that say what they do.
+  'confirm.sosTitle': 'Emergency SOS',
+  'confirm.sosSend': 'Send SOS',
+  'confirm.sosKeep': "Don't send",
+  'confirm.signOutTitle': 'Sign out',
+  'confirm.signOut': 'Sign out',
+  'confirm.signOutStay': 'Stay signed in',
 };

@@ -30,3 +30,4 @@ export { formatDateTime, formatTimeOfDay } from './formatDateTime';
 export { formatCount } from './formatCount';
 export { useFocusInside } from './focusInside';
 export type { FocusInsideOptions } from './focusInside';
+export { useScreenTitle, useProductTitleOnLeave } from './screenTitle';

@@ -7,6 +7,8 @@
 
 #include "core/bridge.hpp"
 #include "core/command_table.hpp"
+#include "core/dialog_request.hpp"
+#include "core/host_language.hpp"
 
 namespace {
 
@@ -21,15 +23,32 @@ void decode_like_keychain_set(const nlohmann::json& args, const Reply& reply) {
   reply(CommandOutcome::success(*user.value + *password.value));
 }
 
+// Decodes the language the page says it speaks, as the host does.
+void decode_language(const nlohmann::json& args, const Reply& reply) {
+  LanguageArgument language = language_argument(args, commands::kSetLanguage.name);
+  if (!language.value) return reply(CommandOutcome::failure(language.error));
+  reply(CommandOutcome::success());
+}
+
+// Decodes a message dialog's request, as the host does before it shows one.
+void decode_dialog(const nlohmann::json& args, const Reply& reply) {
+  DecodedDialogRequest request = decode_dialog_request(args);
+  if (!request.value) return reply(CommandOutcome::failure(request.error));
+  reply(CommandOutcome::success(request.value->title + request.value->ok_label + request.value->cancel_label));
+}
+
 // The host's table, and a command granted to another window than the one that calls.
 constexpr CommandEntry kShellOpen{"plugin:shell|open", "other"};
-constexpr std::array kTable{commands::kKeychainSet, commands::kNotificationNotify, kShellOpen};
+constexpr std::array kTable{commands::kKeychainSet, commands::kNotificationNotify, commands::kDialogMessage,
+                            commands::kSetLanguage, kShellOpen};
 
 const CommandRouter& router() {
   static CommandRouter instance = [] {
     CommandRouter r(kTable);
     r.add(commands::kKeychainSet, decode_like_keychain_set);
     r.add(commands::kNotificationNotify, decode_like_keychain_set);
+    r.add(commands::kDialogMessage, decode_dialog);
+    r.add(commands::kSetLanguage, decode_language);
     r.add(kShellOpen, [](const nlohmann::json&, const Reply&) { std::abort(); });
     return r;
   }();

@@ -142,6 +142,11 @@ TEST(CommandTable, OpensTheCredentialCommandsToThePageAndGrantsTheServicesToWind
                 {"plugin:notification|request_permission", "main"},
                 {"plugin:notification|notify", "main"},
                 {"plugin:dialog|message", "main"},
+                {"set_language", "main"},
+                {"background_settings", "main"},
+                {"set_background_settings", "main"},
+                {"in_background", "main"},
+                {"outbox_waiting", "main"},
             }));
 }
 

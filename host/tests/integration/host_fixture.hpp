@@ -26,6 +26,10 @@ bool is_wayland_display();
 // (button 3: the right-click that opens the engine's menu).
 void click_at(GtkWidget* widget, double x, double y, guint button = 1);
 
+// A key pressed and released as the keyboard sends it, to the toplevel `window`, which dispatches
+// it to its focus like any other.
+void press_key(GtkWindow* window, guint keyval, GdkModifierType state);
+
 struct ScriptResult {
   bool ok = false;
   nlohmann::json value;  // the awaited result when ok

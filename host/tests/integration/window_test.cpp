@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "browser_stub.hpp"
@@ -41,6 +43,74 @@ TEST_F(HostWindow, OpensAt1280By800TitledAndNeverSmallerThan960By640) {
   gtk_window_get_size(window(), &width, &height);
   EXPECT_GE(width, 960);
   EXPECT_GE(height, 640);
+}
+
+TEST_F(HostWindow, IsNamedAsThePageNamesItsDocument) {
+  for (const char* title : {"Dispatch — VELMORA", "VEL-11 — VELMORA", "Utumaji — VELMORA"}) {
+    ScriptResult set = run("document.title = " + json(title).dump() + "; return true;");
+    ASSERT_TRUE(set.ok) << set.error;
+    EXPECT_TRUE(spin_until([&] { return g_strcmp0(gtk_window_get_title(window()), title) == 0; }, 5000))
+        << "the window is titled \"" << gtk_window_get_title(window()) << "\", not \"" << title << "\"";
+  }
+  // A document without a title leaves the product's name.
+  ASSERT_TRUE(run("document.title = ''; return true;").ok);
+  EXPECT_TRUE(spin_until([&] { return g_strcmp0(gtk_window_get_title(window()), "VELMORA") == 0; }, 5000))
+      << gtk_window_get_title(window());
+}
+
+TEST_F(HostWindow, ZoomKeysStopAtTheHostAndCtrl0ReachesThePage) {
+  gtk_window_present(window());
+  gtk_widget_grab_focus(GTK_WIDGET(view()));
+  ScriptResult listening = run(
+      "window.__keys = [];"
+      "document.addEventListener('keydown', (e) => { if (e.ctrlKey) window.__keys.push(e.key); });"
+      "return true;");
+  ASSERT_TRUE(listening.ok) << listening.error;
+  struct Case {
+    guint keyval;
+    const char* key;  // as the page reads it, or null when the host keeps it
+  };
+  const Case cases[] = {
+      {GDK_KEY_0, "0"},  // the page's own shortcut (its last sidebar entry)
+      {GDK_KEY_KP_0, "0"},
+      {GDK_KEY_plus, nullptr},
+      {GDK_KEY_equal, nullptr},
+      {GDK_KEY_minus, nullptr},
+      {GDK_KEY_KP_Add, nullptr},
+      {GDK_KEY_KP_Subtract, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(gdk_keyval_name(c.keyval));
+    run("window.__keys = []; return true;");
+    press_key(window(), c.keyval, GDK_CONTROL_MASK);
+    // A key the page gets arrives within a moment; one it must not get is given the same moment.
+    spin_until([&] { return !run("return window.__keys;").value.empty(); }, c.key ? 5000 : 500);
+    const json keys = run("return window.__keys;").value;
+    EXPECT_EQ(keys, c.key ? json::array({c.key}) : json::array()) << keys.dump();
+    EXPECT_EQ(webkit_web_view_get_zoom_level(view()), 1.0);
+  }
+}
+
+// GNOME's "Large Text" sets the text scaling factor, which reaches the toolkit as gtk-xft-dpi.
+TEST_F(HostWindow, DrawsThePageLargerWithTheDesktopsLargerText) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gint normal_dpi = 0;
+  g_object_get(settings, "gtk-xft-dpi", &normal_dpi, nullptr);
+  ASSERT_EQ(normal_dpi, 96 * 1024) << "the session's text scaling factor is not 1";
+  struct Restore {
+    GtkSettings* settings;
+    gint dpi;
+    ~Restore() { g_object_set(settings, "gtk-xft-dpi", dpi, nullptr); }
+  } restore{settings, normal_dpi};
+  auto css_width = [&] { return run("return innerWidth;").value.get<double>(); };
+  const double normal = css_width();
+  for (double factor : {1.25, 1.5}) {
+    SCOPED_TRACE(factor);
+    g_object_set(settings, "gtk-xft-dpi", static_cast<gint>(96 * 1024 * factor), nullptr);
+    // The same window holds fewer CSS pixels: everything the page draws, text first, is larger.
+    EXPECT_TRUE(spin_until([&] { return std::abs(css_width() * factor - normal) <= 1.5; }, 5000))
+        << css_width() << " CSS pixels wide, " << normal << " at 1";
+  }
 }
 
 TEST_F(HostWindow, ShowsTheEmbeddedDocumentUnderItsOwnOrigin) {
@@ -816,17 +886,18 @@ TEST_F(CrashingWebProcess, TheDialogsOfAnEndedDocumentCloseAnswerCancelAndHoldUp
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> answers;
+    // Shared with the reply: after a failed check the dialog may answer as the test ends.
+    auto answers = std::make_shared<std::vector<std::string>>();
     ASSERT_TRUE(run("window.confirm('Send an SOS?'); window.confirm('behind it'); return null;").ok);
     ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
     ASSERT_EQ(dialog_text(visible_message_dialogs()[0]), "Send an SOS?");
     // One more asked for by that document, whose answer the test can read.
     app_->router().invoke("main", "plugin:dialog|message", {{"message", "third"}, {"buttons", "OkCancel"}},
-                          [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
+                          [answers](CommandOutcome outcome) { answers->push_back(outcome.value.get<std::string>()); });
     loads_.clear();
     c.end();
     ASSERT_TRUE(spin_until([] { return visible_message_dialogs().empty(); }, 3000)) << "the dialog stayed";
-    EXPECT_EQ(answers, std::vector<std::string>({"Cancel"}));
+    EXPECT_EQ(*answers, std::vector<std::string>({"Cancel"}));
     ASSERT_TRUE(spin_until([&] { return !loads_.empty() && page_answers(); }, 10000));
     spin_for(300);
     EXPECT_TRUE(visible_message_dialogs().empty()) << "a dialog of the ended document came back";

@@ -2,6 +2,7 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../session/auth';
 import { DesktopNotifier } from '../host/desktopNotifier';
+import { tellHostOutbox } from '../host/background';
 import { createOutboxSender, retryDelay, type OutboxSender } from './outboxSender';
 import { OUTBOX_KEY, OutboxStore, accountOf, type OutboxEntry } from './outboxStore';
 import type { Incident, IncidentReport } from '../api/records';
@@ -68,7 +69,10 @@ export function signOutQuestion(waitingCount: number): string {
 // Sends the signed-in account's waiting reports: at once when the session is there (restored at
 // start or signed in), when the engine is back online and when asked to (the live channel
 // reconnected), and otherwise after growing delays while they cannot be sent.
-export function OutboxProvider({ children }: { children?: ComponentChildren }) {
+// Inside the host it also tells the host how many reports wait (a close keeps the process until
+// they are sent) and whether one needs the user while the window is hidden (refused, or held for a
+// sign-in).
+export function OutboxProvider({ children, background = false }: { children?: ComponentChildren; background?: boolean }) {
   const { me, tokens, api, status } = useAuth();
   const account = accountOf(me?.user);
   const token = tokens?.accessToken ?? null;
@@ -80,6 +84,12 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
   const [refusals, setRefusals] = useState<Refusal[]>([]);
   const [signInNeeded, setSignInNeeded] = useState(false);
   const [sentCount, setSentCount] = useState(0);
+  const [refusedWhileHidden, setRefusedWhileHidden] = useState(false);
+  const hidden = useRef(background);
+  hidden.current = background;
+  useEffect(() => {
+    if (!background) setRefusedWhileHidden(false);
+  }, [background]);
   const changed = useCallback(() => setChanges((count) => count + 1), []);
 
   const sender = useRef<OutboxSender | null>(null);
@@ -96,6 +106,7 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
         const reason = message || t('outbox.refusedFallback');
         void DesktopNotifier.notify(t('outbox.notSent'), t('outbox.notSentBody', { label, reason }));
         setRefusals((list) => [...list, { id: entry.id, account: entry.account, label, message: reason }]);
+        if (hidden.current) setRefusedWhileHidden(true);
       },
       onSignInNeeded: () => setSignInNeeded(true),
       onChange: changed,
@@ -174,6 +185,9 @@ export function OutboxProvider({ children }: { children?: ComponentChildren }) {
     }),
     [account, changes, refusals, signInNeeded, sentCount, keep, cancel, sendNow],
   );
+
+  const waitingCount = value.waiting.length;
+  useEffect(() => tellHostOutbox(waitingCount, signInNeeded || refusedWhileHidden), [waitingCount, signInNeeded, refusedWhileHidden]);
 
   return <OutboxContext.Provider value={value}>{children}</OutboxContext.Provider>;
 }

@@ -6,7 +6,9 @@ import { renderScreen } from '../../test/render';
 import { DashboardScreen } from './DashboardScreen';
 import { wireMock } from '../../test/wireMock';
 
-vi.mock('../../core/api/catalogue', () => ({ Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn() } }));
+vi.mock('../../core/api/catalogue', () => ({
+  Api: { commandDashboard: vi.fn(), commandIncidents: vi.fn(), activeAlerts: vi.fn(), myIncidents: vi.fn() },
+}));
 
 const commandDashboard = wireMock(Api.commandDashboard);
 const commandIncidents = wireMock(Api.commandIncidents);
@@ -27,11 +29,12 @@ describe('dashboard', () => {
     commandIncidents.mockReset().mockReturnValue(new Promise(() => {}));
   });
 
-  it('greets a citizen, shows the workspace note and asks the server nothing', () => {
+  it('greets a citizen and asks nothing of the command lists', () => {
+    vi.mocked(Api.activeAlerts).mockReturnValue(new Promise(() => {}));
+    vi.mocked(Api.myIncidents).mockReturnValue(new Promise(() => {}));
     renderDashboard(profile('Amina Wanjiru', []));
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Dashboard');
     expect(greeting()).toBe('Signed in as Amina Wanjiru · citizen');
-    expect(screen.getByText(/^Citizen workspace ready\./)).toBeTruthy();
     expect(commandDashboard).not.toHaveBeenCalled();
     expect(commandIncidents).not.toHaveBeenCalled();
   });
@@ -51,7 +54,7 @@ describe('dashboard', () => {
     expect(tileLabels()).toEqual(['Active emergencies', 'Unassigned', 'Dispatches in progress', 'Resolved today']);
     expect(tileValues()).toEqual(['12', '0', '5', '31']);
     expect(commandDashboard).toHaveBeenCalledExactlyOnceWith();
-    expect(screen.queryByText(/^Citizen workspace ready/)).toBeNull();
+    expect(screen.queryByRole('link', { name: 'Report an emergency' })).toBeNull();
   });
 
   it.each([

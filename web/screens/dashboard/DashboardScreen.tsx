@@ -2,7 +2,8 @@ import { useAuth } from '../../core/session/auth';
 import type { CommandDashboard } from '../../core/api/records';
 import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
-import { Card, StatTile, formatCount } from '../../ui';
+import { StatTile, formatCount } from '../../ui';
+import { CitizenDashboard } from './CitizenDashboard';
 import { UrgentIncidents } from './UrgentIncidents';
 import { useTexts } from '../../i18n/LanguageProvider';
 import type { TextKey } from '../../i18n/texts';
@@ -17,7 +18,8 @@ const COUNTERS: readonly { label: TextKey; field: keyof CommandDashboard }[] = [
   { label: 'dashboard.resolvedToday', field: 'resolvedToday' },
 ];
 
-// The landing view: who is signed in, and for command users the command-centre counters. They
+// The landing view: who is signed in; for command users the command-centre counters, for everyone
+// else the way to report, the alerts in force and their own reports. They
 // follow live events, like the block of urgent incidents beside them, so the two always agree.
 export function DashboardScreen() {
   const t = useTexts();
@@ -47,11 +49,7 @@ export function DashboardScreen() {
         </div>
       )}
       {commandUser && <UrgentIncidents />}
-      {!commandUser && (
-        <Card class="dashboard-note">
-          {t('dashboard.citizenNote')}
-        </Card>
-      )}
+      {!commandUser && <CitizenDashboard />}
       {error && (
         <p class="dashboard-error" role="alert">
           {error}

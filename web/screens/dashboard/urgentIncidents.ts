@@ -6,7 +6,8 @@ const FINISHED: readonly string[] = ['resolved', 'closed', 'cancelled'];
 
 export const isOpen = (incident: Incident) => !FINISHED.includes(incident.status);
 
-const reportedAt = (incident: Incident) => {
+/** When an incident was reported; one without a readable time sorts as the oldest. */
+export const reportedAt = (incident: Incident) => {
   const time = Date.parse(incident.createdAt);
   return Number.isFinite(time) ? time : Number.NEGATIVE_INFINITY;
 };

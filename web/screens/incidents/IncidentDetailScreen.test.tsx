@@ -104,6 +104,8 @@ describe('incident detail', () => {
     renderDetail();
     expect(screen.getByText('Loading…')).toBeTruthy();
     await screen.findByRole('heading', { level: 1, name: 'Fire at the market' });
+    // The window is named after the incident, as a dispatcher calls it.
+    await waitFor(() => expect(document.title).toBe('VLM-24-0001 — VELMORA'));
     expect(getIncident).toHaveBeenCalledWith('inc-1');
     expect(getEvidence).toHaveBeenCalledWith('inc-1');
     expect(screen.getByText('VLM-24-0001')).toBeTruthy();

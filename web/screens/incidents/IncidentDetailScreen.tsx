@@ -1,5 +1,5 @@
 import { useParams } from 'react-router-dom';
-import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
+import { Badge, Card, ErrorState, LoadingState, PageHeader, SeverityPalette, StatusPalette, formatDateTime, useScreenTitle } from '../../ui';
 import { EvidenceCard } from './EvidenceCard';
 import { TimelineCard } from './TimelineCard';
 import { coordinatesText, detailHeading } from './incidentFormat';
@@ -22,6 +22,7 @@ export function IncidentDetailScreen() {
   // The next attempt takes away the message shown, whether an upload's or a reload's.
   const upload = { ...transfer, start: (file: File) => (clearError(), transfer.start(file)) };
   const error = upload.error ?? loadError;
+  useScreenTitle(incident?.ref || t('nav.incidents'));
 
   if (!incident) {
     return <div class="screen">{error ? <ErrorState message={error} /> : <LoadingState />}</div>;

@@ -13,6 +13,7 @@ import { deferred } from '../../test/deferred';
 import type { ComponentChildren } from 'preact';
 import { useLayoutEffect } from 'preact/hooks';
 import { chooseLanguage } from '../../i18n/language';
+import { sw } from '../../i18n/sw';
 
 vi.mock('../../core/api/catalogue', () => ({ Api: { categories: vi.fn(), createIncident: vi.fn(), myIncidents: vi.fn() } }));
 
@@ -245,10 +246,27 @@ describe('report form', () => {
     await fillForm({ category: 'fire', lat: '1', lng: '2' });
     fireEvent.click(sosButton());
     await act(async () => {});
-    expect(confirm).toHaveBeenCalledWith(SOS_QUESTION);
+    expect(confirm).toHaveBeenCalledWith(SOS_QUESTION, { title: 'Emergency SOS', okLabel: 'Send SOS', cancelLabel: "Don't send" });
     expect(createIncident).not.toHaveBeenCalled();
     expect(errorLine()).toBeNull();
     expect(field('Category').value).toBe('fire');
+  });
+
+  it.each([
+    ['en', SOS_QUESTION, { title: 'Emergency SOS', okLabel: 'Send SOS', cancelLabel: "Don't send" }],
+    ['sw', sw['report.sosQuestion'], { title: 'SOS ya dharura', okLabel: 'Tuma SOS', cancelLabel: 'Usitume' }],
+  ] as const)("names the SOS dialog and its buttons after what they do, in the chosen language (%s)", async (language, question, texts) => {
+    confirm.mockReturnValue(false);
+    await renderReport();
+    await fillForm({ category: 'fire', lat: '1', lng: '2' });
+    chooseLanguage(language);
+    try {
+      fireEvent.click(sosButton());
+      await waitFor(() => expect(confirm).toHaveBeenCalledWith(question, texts));
+      expect(createIncident).not.toHaveBeenCalled();
+    } finally {
+      chooseLanguage('system');
+    }
   });
 
   it.each([

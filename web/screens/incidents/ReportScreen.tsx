@@ -75,7 +75,8 @@ export function ReportScreen() {
       document.getElementById(FIELD_IDS[check.fields[0]])?.focus();
       return;
     }
-    if (sos && !(await askConfirmation(t('report.sosQuestion')))) return;
+    const sosTexts = { title: t('confirm.sosTitle'), okLabel: t('confirm.sosSend'), cancelLabel: t('confirm.sosKeep') };
+    if (sos && !(await askConfirmation(t('report.sosQuestion'), sosTexts))) return;
     await run(
       (api) => sendReport(api, check.body, sos, outbox.keep),
       (outcome) => {

@@ -160,7 +160,13 @@ describe('sign-out while reports wait', () => {
       { path: '/incidents', session },
     );
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
-    await waitFor(() => expect(confirm).toHaveBeenCalledWith('1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.'));
+    await waitFor(() =>
+      expect(confirm).toHaveBeenCalledWith('1 report is waiting to be sent. Sign out anyway? It will be sent the next time you sign in.', {
+        title: 'Sign out',
+        okLabel: 'Sign out',
+        cancelLabel: 'Stay signed in',
+      }),
+    );
     await waitFor(() => expect(session.logout).toHaveBeenCalledTimes(signOuts));
     expect(OutboxStore.entries(ACCOUNT)).toHaveLength(1);
   });

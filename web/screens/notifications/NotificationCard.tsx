@@ -1,13 +1,12 @@
 import type { NotificationItem } from '../../core/api/records';
 import { Badge, formatDateTime } from '../../ui';
-import { useTexts } from '../../i18n/LanguageProvider';
 import { isRead } from './readState';
+import { codeLabel } from '../../i18n/codeLabels';
 
 // One notification: its title as a heading, its state in words, its body and its time, each its
 // own part for a screen reader (a card that is one button reads as one run-on string). The title
 // is the card's control for the keyboard; a click anywhere on the card opens it as well.
 export function NotificationCard({ notification, onOpen }: { notification: NotificationItem; onOpen: () => void }) {
-  const t = useTexts();
   const read = isRead(notification);
   return (
     <article class={`card card-clickable notification-card${read ? ' notification-read' : ''}`} onClick={onOpen}>
@@ -18,7 +17,7 @@ export function NotificationCard({ notification, onOpen }: { notification: Notif
             {notification.title}
           </button>
         </h2>
-        <Badge tone={read ? 'muted' : 'accent'}>{read ? t('notifications.read') : t('notifications.unread')}</Badge>
+        <Badge tone={read ? 'muted' : 'accent'}>{codeLabel('notificationStatus', notification.status)}</Badge>
       </div>
       <p class="text-sm text-muted">{notification.body}</p>
       <p class="notification-time text-xs text-muted">

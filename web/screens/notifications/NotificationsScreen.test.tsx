@@ -43,7 +43,7 @@ describe('notification centre', () => {
   });
   afterEach(() => chooseLanguage('system'));
 
-  it('lists the first page in reply order: each card a heading, its state in words, read cards dimmed', async () => {
+  it('lists the first page in reply order: each card a heading, its state in words (an unknown one as sent), read cards dimmed', async () => {
     notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'read'), item('n3', 'sent')));
     renderNotifications();
     expect(loading()).not.toBeNull();
@@ -57,7 +57,7 @@ describe('notification centre', () => {
     expect(badgeOf('Title n1').className).toContain('badge-accent');
     expect(badgeOf('Title n2').textContent).toBe('Read');
     expect(badgeOf('Title n2').className).toContain('badge-muted');
-    expect(badgeOf('Title n3').textContent).toBe('Not read');
+    expect(badgeOf('Title n3').textContent).toBe('sent');
     expect(badgeOf('Title n3').className).toContain('badge-accent');
     expect(cardOf('Title n2').className).toContain('notification-read');
     expect(cardOf('Title n3').className).not.toContain('notification-read');

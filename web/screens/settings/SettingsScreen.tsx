@@ -4,6 +4,7 @@ import { useNewestMessage } from '../../core/load/newestMessage';
 import { useAction } from '../../core/load/useAction';
 import { useLoad } from '../../core/load/useLoad';
 import { Button, Card, ErrorState, LoadingState, PageHeader } from '../../ui';
+import { BackgroundCard } from './BackgroundCard';
 import { DevicesCard } from './DevicesCard';
 import { ProfileCard } from './ProfileCard';
 import { SessionsCard } from './SessionsCard';
@@ -54,6 +55,7 @@ export function SettingsScreen() {
       <Card class="language-card">
         <LanguageChoice id="settings-language" class="field language-field" />
       </Card>
+      <BackgroundCard />
       {loaded ? (
         <div class="account-cards">
           <SessionsCard
