@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, screenshot, signIn, startHarness, waitForHash } from './harness.mjs';
+import { Accounts, screenshot, signIn, skipIn, startHarness, waitForHash } from './harness.mjs';
 
 const AXE_SOURCE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const BLOCKING = new Set(['serious', 'critical']);
@@ -119,7 +119,7 @@ describe('accessibility audit', { timeout: 300_000 }, () => {
     });
   }
 
-  it('works from the keyboard: skip link, focus ring, shortcuts, the overlay, and the desktop preferences', async () => {
+  it('works from the keyboard: skip link, focus ring, shortcuts, and the overlay', async () => {
     const { page, pageErrors, close } = await harness.openBrowser();
     try {
       await page.goto(harness.pageUrl);
@@ -196,19 +196,35 @@ describe('accessibility audit', { timeout: 300_000 }, () => {
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
       assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Submit report');
-
-      // The desktop's preferences: no motion, and more contrast for secondary text.
-      const muted = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--muted-foreground').trim());
-      const transition = () => page.locator('.nav-entry').first().evaluate((element) => getComputedStyle(element).transitionDuration);
-      const [mutedBefore, transitionBefore] = [await muted(), await transition()];
-      await page.emulateMedia({ reducedMotion: 'reduce', contrast: 'more' });
-      assert.notEqual(await transition(), transitionBefore);
-      assert.ok(parseFloat(await transition()) < 0.001, 'transitions are cut short');
-      assert.notEqual(await muted(), mutedBefore);
-      assert.deepEqual(await audit(page, 'report, more contrast'), []);
       assert.deepEqual(pageErrors, []);
     } finally {
       await close();
     }
   });
+
+  it(
+    'follows the desktop preferences: no motion, and more contrast for secondary text',
+    { skip: skipIn('webkit', 'WebDriver has no command to change the media features the desktop sets (reduced motion, contrast)') },
+    async () => {
+      const { page, pageErrors, close } = await harness.openBrowser();
+      try {
+        await page.goto(harness.pageUrl);
+        await signIn(page, Accounts.citizen);
+        await page.evaluate(() => (window.location.hash = '#/report'));
+        await page.getByRole('button', { name: 'Submit report' }).waitFor();
+        // The desktop's preferences: no motion, and more contrast for secondary text.
+        const muted = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--muted-foreground').trim());
+        const transition = () => page.locator('.nav-entry').first().evaluate((element) => getComputedStyle(element).transitionDuration);
+        const [mutedBefore, transitionBefore] = [await muted(), await transition()];
+        await page.emulateMedia({ reducedMotion: 'reduce', contrast: 'more' });
+        assert.notEqual(await transition(), transitionBefore);
+        assert.ok(parseFloat(await transition()) < 0.001, 'transitions are cut short');
+        assert.notEqual(await muted(), mutedBefore);
+        assert.deepEqual(await audit(page, 'report, more contrast'), []);
+        assert.deepEqual(pageErrors, []);
+      } finally {
+        await close();
+      }
+    },
+  );
 });

@@ -1,5 +1,7 @@
 // End-to-end harness: the built page served on loopback, the sandbox API on loopback, and a
-// headless Chromium with a fresh profile for each browser. Every server and browser it starts is
+// browser with a fresh profile for each `openBrowser()`: headless Chromium through playwright-core,
+// or with E2E_ENGINE=webkit WebKitGTK's MiniBrowser through WebKitWebDriver (it needs a display),
+// behind the same part of playwright's Page and BrowserContext API (see webkit/browser.mjs). Every server and browser it starts is
 // stopped by `close()`; every wait is bounded.
 //
 //   const harness = await startHarness();            // in before()
@@ -19,9 +21,21 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startSandbox } from '../sandbox/server.mjs';
+import { launchWebKit } from './webkit/browser.mjs';
+
+/** The engine the journeys run in: "chromium" (the default) or "webkit". */
+export const engine = process.env.E2E_ENGINE || 'chromium';
+if (!['chromium', 'webkit'].includes(engine)) throw new Error(`E2E_ENGINE must be chromium or webkit, not ${engine}`);
+
+/**
+ * For a journey that cannot run in one engine: `it(name, { skip: skipIn('webkit', reason) }, ...)`.
+ * The reason says what the engine lacks.
+ */
+export const skipIn = (name, reason) => (engine === name ? `not in ${name}: ${reason}` : false);
 
 const REPO = resolve(fileURLToPath(new URL('..', import.meta.url)));
-export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots');
+// WebKitGTK's screenshots beside Chromium's, not over them.
+export const SCREENSHOT_DIR = join(REPO, 'e2e', 'screenshots', ...(engine === 'webkit' ? ['webkit'] : []));
 
 const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
 // Headless-safe flags for this machine's closed network; the benchmarks launch Chromium with them too.
@@ -138,7 +152,7 @@ async function serveStatic(root) {
 }
 
 /**
- * Starts the sandbox and the page server. `openBrowser()` gives a Chromium with a fresh profile
+ * Starts the sandbox and the page server. `openBrowser()` gives a browser with a fresh profile
  * (no stored session, no stored theme) and one page; `close()` stops everything still running.
  */
 export async function startHarness(sandboxOptions = {}) {
@@ -148,6 +162,20 @@ export async function startHarness(sandboxOptions = {}) {
   const browsers = new Set();
 
   async function openBrowser({ width = 1280, height = 800 } = {}) {
+    if (engine === 'webkit') {
+      const { context, page, pageErrors } = await launchWebKit({ width, height, launchTimeout: LAUNCH_TIMEOUT_MS, stepTimeout: STEP_TIMEOUT_MS });
+      const browser = {
+        context,
+        page,
+        pageErrors,
+        async close() {
+          browsers.delete(browser);
+          await context.close().catch(() => {});
+        },
+      };
+      browsers.add(browser);
+      return browser;
+    }
     const profile = await mkdtemp(join(tmpdir(), 'velmora-chromium-'));
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM,
@@ -186,6 +214,25 @@ export async function startHarness(sandboxOptions = {}) {
     },
   };
 }
+
+/**
+ * Slows the page's uploads to `bytesPerSecond` (null: full speed again), so that an upload can be
+ * seen under way: Chromium's network emulation, or WebKitGTK's proxy reading the body slowly.
+ */
+export async function throttleUploads(page, bytesPerSecond) {
+  if (engine === 'webkit') {
+    page.context()._proxy.throttleUploads(bytesPerSecond);
+    return;
+  }
+  // The emulation lasts as long as its protocol session: one per page, kept.
+  if (!throttles.has(page)) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    throttles.set(page, cdp);
+  }
+  await throttles.get(page).send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: bytesPerSecond ?? -1 });
+}
+const throttles = new WeakMap();
 
 // The hash part of the page's location, "#/login" and the like.
 export function locationHash(page) {
@@ -233,9 +280,11 @@ export function recordDesktopNotifications(page) {
     const Engine = window.Notification;
     window.__shown = [];
     window.__notifications = [];
+    window.__asked = [];
     window.Notification = class extends Engine {
       constructor(title, options) {
         super(title, options);
+        window.__asked.push({ ...options });
         window.__shown.push({ title, body: options?.body });
         window.__notifications.push(this);
       }
@@ -245,10 +294,13 @@ export function recordDesktopNotifications(page) {
 
 export const shownNotifications = (page) => page.evaluate(() => window.__shown);
 
+// WebKit keeps no `requireInteraction` nor `renotify` (its notifications have neither): there the
+// page's own request stands in.
 export const shownOptions = (page, index) =>
   page.evaluate((i) => {
-    const { tag, requireInteraction, renotify } = window.__notifications[i];
-    return { tag, requireInteraction, renotify };
+    const notification = window.__notifications[i];
+    const kept = (name) => (name in Notification.prototype ? notification[name] : (window.__asked[i]?.[name] ?? false));
+    return { tag: notification.tag, requireInteraction: kept('requireInteraction'), renotify: kept('renotify') };
   }, index);
 
 export const clickNotification = (page, index) =>

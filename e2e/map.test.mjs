@@ -92,17 +92,32 @@ async function openMap(harness, account) {
   return { ...browser, tiles, listReplies };
 }
 
-// Waits until some circle has been drawn on the map's canvas.
-async function circlesDrawn(page) {
-  await page.waitForFunction(() => {
-    const canvas = document.querySelector('.leaflet-overlay-pane canvas');
-    if (!canvas) return false;
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return data.some((value, i) => i % 4 === 3 && value > 0);
-  });
+// Whether the map's canvas shows anything, as seen on screen: the map differs with the canvas
+// hidden. (WebKitGTK reads this canvas back empty through one getImageData over all of it, though
+// it shows the circles and reads them back one pixel at a time.)
+async function canvasShows(page) {
+  if ((await page.locator('.leaflet-overlay-pane canvas').count()) === 0) return false;
+  const map = page.locator('.leaflet-container');
+  const canvasShown = (shown) =>
+    page.evaluate((visibility) => (document.querySelector('.leaflet-overlay-pane canvas').style.visibility = visibility), shown ? '' : 'hidden');
+  const withCanvas = await map.screenshot();
+  await canvasShown(false);
+  const without = await map.screenshot();
+  await canvasShown(true);
+  return !withCanvas.equals(without);
 }
 
-describe('incident map', { timeout: 240_000 }, () => {
+// Waits until some circle has been drawn on the map's canvas.
+async function circlesDrawn(page) {
+  const deadline = Date.now() + 10_000;
+  while (!(await canvasShows(page))) {
+    if (Date.now() > deadline) throw new Error('no circle was drawn');
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+// WebKitGTK runs these journeys several times slower than Chromium (its screenshots, one per look).
+describe('incident map', { timeout: 480_000 }, () => {
   let harness;
   let seeded;
   before(async () => {
@@ -162,7 +177,7 @@ describe('incident map', { timeout: 240_000 }, () => {
       const popup = page.locator('.leaflet-popup-content');
       await popup.waitFor();
       assert.equal(await popup.locator('strong').textContent(), 'VLM-E2E-MARKUP');
-      assert.equal(await popup.innerText(), `VLM-E2E-MARKUP\n${EXTRA[0].title}`);
+      assert.equal((await popup.innerText()).trim(), `VLM-E2E-MARKUP\n${EXTRA[0].title}`);
       assert.equal(await popup.locator('img, b').count(), 0);
       assert.equal(await page.evaluate(() => window.__injected), undefined);
       await screenshot(page, 'map-popup');
@@ -172,7 +187,7 @@ describe('incident map', { timeout: 240_000 }, () => {
       const [spot] = await pixelsAt(page, [[untitled.lat, untitled.lng]]);
       await page.mouse.click(spot.client.x, spot.client.y);
       await page.waitForFunction(() => document.querySelector('.leaflet-popup-content strong')?.textContent === 'VLM-24-0028');
-      assert.equal(await popup.innerText(), 'VLM-24-0028\nmedical');
+      assert.equal((await popup.innerText()).trim(), 'VLM-24-0028\nmedical');
       assert.deepEqual(pageErrors, []);
     } finally {
       await close();
@@ -188,8 +203,10 @@ describe('incident map', { timeout: 240_000 }, () => {
         await page.waitForTimeout(300);
       }
       assert.match(await zoomIn.getAttribute('class'), /leaflet-disabled/);
-      const zooms = tiles.map((url) => Number(url.match(TILE_REQUEST)[2]));
-      assert.equal(Math.max(...zooms), 19);
+      // The last level's tiles are asked for once its zoom has settled.
+      const deepest = () => Math.max(...tiles.map((url) => Number(url.match(TILE_REQUEST)[2])));
+      for (let waited = 0; deepest() < 19 && waited < 100; waited += 1) await page.waitForTimeout(100);
+      assert.equal(deepest(), 19);
 
       await page.locator('.nav-entry', { hasText: 'Alerts' }).click();
       await waitForHash(page, '#/alerts');
@@ -224,6 +241,7 @@ describe('incident map', { timeout: 240_000 }, () => {
     const { page, pageErrors, tiles, close } = await openMap(harness, Accounts.dispatcher);
     try {
       await circlesDrawn(page);
+      for (let waited = 0; tiles.length === 0 && waited < 100; waited += 1) await page.waitForTimeout(100);
       assert.ok(tiles.length > 0, 'tiles were asked for, and refused');
       assert.equal(await page.locator('.leaflet-tile-loaded').count(), 0);
       // Six countries as shapes, Kenya's with the firmer border, under the tile pane and the circles.
@@ -271,13 +289,7 @@ describe('incident map', { timeout: 240_000 }, () => {
       assert.deepEqual(listReplies, [403]);
       await page.waitForTimeout(300);
       // Leaflet adds its canvas with the first circle; an empty one would do as well.
-      const drawn = await page.evaluate(() => {
-        const canvas = document.querySelector('.leaflet-overlay-pane canvas');
-        if (!canvas) return false;
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        return data.some((value, i) => i % 4 === 3 && value > 0);
-      });
-      assert.equal(drawn, false);
+      assert.equal(await canvasShows(page), false);
       assert.equal(await page.locator('.leaflet-control-zoom').count(), 1);
       assert.equal(await page.locator('[role="alert"], .error-state').count(), 0);
       await screenshot(page, 'map-citizen');

@@ -12,6 +12,7 @@ import {
   shownNotifications,
   signIn,
   startHarness,
+  throttleUploads,
   waitForHash,
 } from './harness.mjs';
 
@@ -254,7 +255,7 @@ describe('evidence uploads', { timeout: 180_000 }, () => {
   });
 
   it('a 100 MB file shows its progress and can be cancelled, leaving nothing behind; then goes through whole', async () => {
-    const { page, context, pageErrors, close } = await harness.openBrowser();
+    const { page, pageErrors, close } = await harness.openBrowser();
     try {
       const path = join(files, 'scene-video.mp4');
       await writeFile(path, Buffer.alloc(100 * 1024 * 1024, 3));
@@ -269,9 +270,7 @@ describe('evidence uploads', { timeout: 180_000 }, () => {
       await page.getByText('Evidence (0)').waitFor();
 
       // A slow uplink, so that the upload is seen under way.
-      const cdp = await context.newCDPSession(page);
-      await cdp.send('Network.enable');
-      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 10 * 1024 * 1024 });
+      await throttleUploads(page, 10 * 1024 * 1024);
 
       const chooser = page.waitForEvent('filechooser');
       await page.getByRole('button', { name: 'Add file' }).click();
@@ -288,7 +287,7 @@ describe('evidence uploads', { timeout: 180_000 }, () => {
       assert.equal(harness.sandbox.state.evidence.filter((item) => item.incidentId === created.id).length, 0);
       assert.equal(await page.getByRole('alert').count(), 0, 'a cancelled upload is no failure');
 
-      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await throttleUploads(page, null);
       const again = page.waitForEvent('filechooser');
       await page.getByRole('button', { name: 'Add file' }).click();
       await (await again).setFiles(path);

@@ -42,7 +42,8 @@ describe('account page', { timeout: 180_000 }, () => {
       await signIn(page, Accounts.dispatcher);
       await openSettings(page);
       assert.equal(await page.locator('.page-title').textContent(), 'Account & security');
-      const profile = await page.locator('.profile-card dd').allInnerTexts();
+      // Trimmed: WebKit's innerText ends a block's text with a line break where Chromium's does not.
+      const profile = (await page.locator('.profile-card dd').allInnerTexts()).map((text) => text.trim());
       assert.deepEqual(profile, [Accounts.dispatcher.name, Accounts.dispatcher.phone, Accounts.dispatcher.email, 'dispatcher']);
       assert.equal(await page.locator('.profile-card .badge-muted').count(), 1);
 

@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth weston dbus dbus-x11 libglib2.0-bin gnome-keyring libsecret-tools at-spi2-core
-  chromium fonts-dejavu-core
+  chromium webkit2gtk-driver fonts-dejavu-core
   brotli xdotool imagemagick
   desktop-file-utils appstream dpkg-dev file librsvg2-bin icnsutils icoutils lintian
 )

@@ -19,7 +19,9 @@ layer "host tests under AddressSanitizer and UBSan" scripts/sanitize.sh
 layer "fuzz corpus replay" scripts/fuzz.sh --regress
 layer "desktop package" packaging/test-package.sh "$build_dir"
 layer "page unit and component tests" npx vitest run
-layer "end-to-end tests" node --test --test-concurrency=1 e2e/
+layer "end-to-end tests in Chromium" env E2E_ENGINE=chromium node --test --test-concurrency=1 e2e/
+# WebKitGTK's MiniBrowser needs a display, and a session bus of its own.
+layer "end-to-end tests in WebKitGTK" env E2E_ENGINE=webkit scripts/desktop-session.sh node --test --test-concurrency=1 e2e/
 
 if ((${#failed[@]})); then
   echo "Failed layers: ${failed[*]}"
