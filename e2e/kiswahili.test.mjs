@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
-import { Accounts, locationHash, screenshot, skipIn, startHarness, waitForHash } from './harness.mjs';
+import { Accounts, locationHash, screenshot, startHarness, waitForHash } from './harness.mjs';
 
 const AXE_SOURCE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -83,12 +83,9 @@ describe('Kiswahili', () => {
     await harness?.close();
   });
 
-  // WebKitGTK hovers the code step's submit button, which appears under the pointer that pressed
-  // "send code"; the primary buttons' hover (opacity 0.9) then fails axe's contrast check. Until
-  // that hover keeps its contrast, the journey stops there in WebKitGTK.
-  it('takes a citizen from the sign-in screen through a report, an SOS and the alerts in Kiswahili', {
-    skip: skipIn('webkit', 'the primary button\'s hover state fails the contrast check (a fault of the page, to fix)'),
-  }, async () => {
+  // In WebKitGTK the code step's submit button appears hovered under the pointer that pressed "send
+  // code", so the journey's contrast checks also judge the primary button's hover.
+  it('takes a citizen from the sign-in screen through a report, an SOS and the alerts in Kiswahili', async () => {
     const { page, pageErrors, close } = await harness.openBrowser();
     try {
       await page.goto(harness.pageUrl);
