@@ -357,7 +357,7 @@ describe('a report that cannot reach the server', () => {
   });
 
   it.each<[string, unknown, string]>([
-    ['no reply at all', new TypeError('Failed to fetch'), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
+    ['no reply at all', new ConnectionFailure(), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
     [
       'an ended session',
       new ApiError(401, 'unauthorized', 'Sign in to continue.'),

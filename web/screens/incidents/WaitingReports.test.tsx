@@ -121,8 +121,8 @@ describe("a waiting SOS's card", () => {
 
   const SOS: IncidentReport = { ...REPORT, title: 'SOS emergency', severity: 'critical' };
   it.each([
-    ['en', new TypeError('Failed to fetch'), 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.'],
-    ['sw', new TypeError('Failed to fetch'), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
+    ['en', new ConnectionFailure(), 'No connection — your SOS has not reached anyone yet. It is saved and will be sent automatically. If you can, call 999 or 112.'],
+    ['sw', new ConnectionFailure(), 'Hakuna mtandao — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa yenyewe. Ikiwezekana, piga simu 999 au 112.'],
     ['en', new ApiError(401, 'unauthorized', 'Sign in to continue.'), 'Your session has ended — your SOS has not reached anyone yet. It is saved and will be sent after you sign in again. If you can, call 999 or 112.'],
     ['sw', new ApiError(401, 'unauthorized', 'Sign in to continue.'), 'Muda wako wa kuingia umekwisha — SOS yako bado haijamfikia mtu yeyote. Imehifadhiwa na itatumwa utakapoingia tena. Ikiwezekana, piga simu 999 au 112.'],
   ] as const)('in %s, after %s, says that it has not reached anyone; a waiting report does not', async (language, failure, text) => {
