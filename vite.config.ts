@@ -53,7 +53,17 @@ const leafletPureClasses: Plugin = {
     const pure = code
       .replace(/^(var \w+ = )([A-Z][\w.]*\.extend\(|extend\(\{\})/gm, '$1/*#__PURE__*/$2')
       .replace(LEAFLET_NAMESPACE_ONLY, '');
-    return { code: LEAFLET_TOOLTIP_METHODS.reduce(withoutLeafletBlock, pure), map: null };
+    // Parts for engines the page never runs in: VML (old Internet Explorer) and the long press of
+    // mobile Safari.
+    const forThisEngine = [
+      ['if (Browser.vml) {\n\tSVG.include(vmlMixin);\n}', ''],
+      ['var create = Browser.vml ? vmlCreate : svgCreate;', 'var create = svgCreate;'],
+      ["Map.addInitHook('addHandler', 'tapHold', TapHold);", ''],
+    ].reduce((source, [from, to]) => {
+      if (!source.includes(from)) throw new Error(`leaflet: statement not found: ${from.split('\n')[0]}`);
+      return source.replace(from, to);
+    }, pure);
+    return { code: LEAFLET_TOOLTIP_METHODS.reduce(withoutLeafletBlock, forThisEngine), map: null };
   },
 };
 
