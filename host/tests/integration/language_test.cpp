@@ -28,6 +28,8 @@ class KiswahiliDesktop : public HostFixture {
   }
 
   void TearDown() override {
+    // A language chosen in the app is kept in the shared web storage: the tests that follow read English.
+    run("localStorage.removeItem('velmora.language'); return true;");
     HostFixture::TearDown();
     for (std::size_t i = 0; i < kVariables.size(); ++i) {
       if (saved_[i]) g_setenv(kVariables[i], saved_[i]->c_str(), TRUE);
