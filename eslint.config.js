@@ -30,13 +30,7 @@ const directions = [
   { target: core, from: ['./web/screens', './web/app'], message: 'The core knows no screen and not the frame.' },
   { target: './web/i18n', from: ['./web/core', './web/ui', './web/screens', './web/app'], message: 'i18n knows only itself.' },
   { target: './web/ui', from: ['./web/core', './web/screens', './web/app'], message: 'ui knows only i18n.' },
-  // The screens link and navigate by the frame's path table and arrival states, shared on purpose.
-  {
-    target: './web/screens',
-    from: './web/app',
-    except: ['./paths.ts', './arrival.ts'],
-    message: 'A screen knows not the frame, except its paths and arrival states.',
-  },
+  { target: './web/screens', from: './web/app', message: 'A screen knows not the frame.' },
 ];
 
 export default tseslint.config(

@@ -27,10 +27,11 @@ describe('the directions between the folders of the page', () => {
     ['web/core/outbox/probe.ts', '../live/liveChannel', 'web/core/live/liveChannel.tsx'],
     ['web/core/load/probe.ts', '../outbox/outbox', 'web/core/outbox/outbox.tsx'],
     ['web/core/load/probe.ts', '../../screens/map/MapScreen', 'web/screens/map/MapScreen.tsx'],
-    ['web/core/shared/probe.ts', '../../app/paths', 'web/app/paths.ts'],
+    ['web/core/shared/probe.ts', '../../app/routes', 'web/app/routes.tsx'],
     ['web/ui/probe.ts', '../core/session/auth', 'web/core/session/auth.tsx'],
     ['web/i18n/probe.ts', '../ui/Button', 'web/ui/Button.tsx'],
     ['web/screens/map/probe.ts', '../../app/AppLayout', 'web/app/AppLayout.tsx'],
+    ['web/screens/map/probe.ts', '../../app/routes', 'web/app/routes.tsx'],
   ])('%s may not import %s', async (file, from, target) => {
     expect(await brokenRules(file, from, target)).toContain('import-x/no-restricted-paths');
   });
@@ -40,7 +41,8 @@ describe('the directions between the folders of the page', () => {
     ['web/core/outbox/probe.ts', '../session/auth', 'web/core/session/auth.tsx'],
     ['web/core/load/probe.ts', '../live/liveChannel', 'web/core/live/liveChannel.tsx'],
     ['web/ui/probe.ts', '../i18n/language', 'web/i18n/language.ts'],
-    ['web/screens/map/probe.ts', '../../app/paths', 'web/app/paths.ts'],
+    ['web/screens/map/probe.ts', '../shared/paths', 'web/screens/shared/paths.ts'],
+    ['web/app/probe.ts', '../screens/shared/arrival', 'web/screens/shared/arrival.ts'],
     ['web/screens/map/probe.ts', '../../core/outbox/outbox', 'web/core/outbox/outbox.tsx'],
   ])('%s may import %s', async (file, from, target) => {
     expect(await brokenRules(file, from, target)).toEqual([]);
