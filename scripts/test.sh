@@ -18,6 +18,7 @@ layer "host integration tests on Wayland" env VELMORA_DISPLAY=wayland \
 layer "host tests under AddressSanitizer and UBSan" scripts/sanitize.sh
 layer "fuzz corpus replay" scripts/fuzz.sh --regress
 layer "desktop package" packaging/test-package.sh "$build_dir"
+layer "page lint" npx eslint web
 layer "page unit and component tests" npx vitest run
 layer "end-to-end tests in Chromium" env E2E_ENGINE=chromium node --test --test-concurrency=1 e2e/
 # WebKitGTK's MiniBrowser needs a display, and a session bus of its own.

@@ -7,8 +7,8 @@ import { LogOutGlyph, MoonGlyph, ShieldGlyph, SunGlyph, useProductTitleOnLeave, 
 import { requestReload } from '../core/load/reloadSignal';
 import { ErrorBoundary } from './ErrorBoundary';
 import { KeyboardShortcuts } from '../screens/keyboard/KeyboardShortcuts';
-import { paths } from './paths';
-import { arrivesAtHeading, focusHeadingWhenShown } from './arrival';
+import { paths } from '../screens/shared/paths';
+import { arrivesAtHeading, focusHeadingWhenShown } from '../screens/shared/arrival';
 import { LiveStatusIndicator } from './LiveStatusIndicator';
 import { OfflineBanner } from './OfflineBanner';
 import { RefusedSessionBanner } from './RefusedSessionBanner';

@@ -7,7 +7,7 @@ import { useInBackground } from '../core/host/background';
 import { AppLayout } from './AppLayout';
 import { AuthGate } from './AuthGate';
 import { ErrorBoundary } from './ErrorBoundary';
-import { paths } from './paths';
+import { paths } from '../screens/shared/paths';
 import { ROUTER_FUTURE } from './routerFuture';
 import { screenRoutes } from './routes';
 import { SignInScreen } from '../screens/signin/SignInScreen';

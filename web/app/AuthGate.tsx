@@ -1,8 +1,8 @@
 import { useRef } from 'preact/hooks';
 import { Navigate, Outlet, useLocation } from 'react-router-dom';
 import { useAuth } from '../core/session/auth';
-import { turnedAwayState } from './arrival';
-import { paths } from './paths';
+import { turnedAwayState } from '../screens/shared/arrival';
+import { paths } from '../screens/shared/paths';
 import { SplashScreen } from './SplashScreen';
 
 // Chooses between the splash, the sign-in screen and the frame for every guarded location.

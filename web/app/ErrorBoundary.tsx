@@ -2,7 +2,7 @@ import { Component } from 'preact';
 import type { ComponentChildren } from 'preact';
 import { ErrorState } from '../ui';
 import { t } from '../i18n/language';
-import { paths } from './paths';
+import { paths } from '../screens/shared/paths';
 
 interface ErrorBoundaryProps {
   children?: ComponentChildren;

@@ -25,7 +25,7 @@ import { MapScreen } from '../screens/map/MapScreen';
 import { NotificationsScreen } from '../screens/notifications/NotificationsScreen';
 import { ResponderScreen } from '../screens/responder/ResponderScreen';
 import { SettingsScreen } from '../screens/settings/SettingsScreen';
-import { paths } from './paths';
+import { paths } from '../screens/shared/paths';
 
 export interface SidebarEntry {
   label: TextKey;

@@ -3,7 +3,7 @@ import { Link } from 'react-router-dom';
 import { useLoad, type Loaded } from '../../core/load/useLoad';
 import { reportLabel, useOutbox } from '../../core/outbox/outbox';
 import { AlertSeverityPalette, Badge, Card, StatusPalette, formatDateTime } from '../../ui';
-import { paths } from '../../app/paths';
+import { paths } from '../shared/paths';
 import { listHeading } from '../incidents/incidentFormat';
 import { RefreshFailedNotice } from '../shared/RefreshFailedNotice';
 import { useTexts } from '../../i18n/LanguageProvider';

@@ -1,6 +1,6 @@
 import { useLoad } from '../../core/load/useLoad';
 import { Badge, Card, SeverityPalette } from '../../ui';
-import { paths } from '../../app/paths';
+import { paths } from '../shared/paths';
 import { useMinuteClock, waitingText } from '../shared/waiting';
 import { listHeading } from '../incidents/incidentFormat';
 import { SeverityChart } from './SeverityChart';

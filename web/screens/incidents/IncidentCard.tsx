@@ -1,7 +1,7 @@
 import { memo } from 'preact/compat';
 import type { Incident } from '../../core/api/records';
 import { Badge, Card, SeverityPalette, StatusPalette, formatDateTime } from '../../ui';
-import { paths } from '../../app/paths';
+import { paths } from '../shared/paths';
 import { Highlight } from './Highlight';
 import { listHeading } from './incidentFormat';
 import { useTexts } from '../../i18n/LanguageProvider';

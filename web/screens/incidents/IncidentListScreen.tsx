@@ -6,7 +6,7 @@ import { hasCommandRole } from '../../core/session/roles';
 import { useLoad } from '../../core/load/useLoad';
 import { EmptyState, LoadedView, PageHeader } from '../../ui';
 import { LivePausedNotice } from '../shared/LivePausedNotice';
-import { paths } from '../../app/paths';
+import { paths } from '../shared/paths';
 import { IncidentCardList } from './IncidentCardList';
 import { IncidentFinder } from './IncidentFinder';
 import { filterIncidents, readQuery, writeQuery, type IncidentQuery } from './incidentQuery';

@@ -12,8 +12,8 @@ import { UseMyLocation } from './UseMyLocation';
 import { sendReport } from './sendReport';
 import { SEVERITY_CHOICES, checkReport, type CheckedField, type ReportFields } from './reportForm';
 import { categoryName } from './categoryName';
-import { paths } from '../../app/paths';
-import { arrivalState } from '../../app/arrival';
+import { paths } from '../shared/paths';
+import { arrivalState } from '../shared/arrival';
 import { useTexts } from '../../i18n/LanguageProvider';
 import './incidents.css';
 

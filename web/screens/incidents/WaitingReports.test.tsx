@@ -7,6 +7,7 @@ import { OutboxProvider } from '../../core/outbox/outbox';
 import { OutboxStore } from '../../core/outbox/outboxStore';
 import type { Incident, IncidentReport } from '../../core/api/records';
 import { renderScreen, signedInSession } from '../../test/render';
+// eslint-disable-next-line import-x/no-restricted-paths -- signing out with reports waiting goes through the frame's own Sign out.
 import { AppLayout } from '../../app/AppLayout';
 import { IncidentListScreen } from './IncidentListScreen';
 import { chooseLanguage } from '../../i18n/language';

@@ -1,6 +1,6 @@
 import type { Incident } from '../../core/api/records';
 import { SeverityPalette } from '../../ui';
-import { paths } from '../../app/paths';
+import { paths } from '../shared/paths';
 import { listHeading } from '../incidents/incidentFormat';
 import { useTexts } from '../../i18n/LanguageProvider';
 
