@@ -114,11 +114,19 @@ gboolean on_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, We
 
 // The window is named as the page names its document, after the screen it shows ("Dispatch —
 // VELMORA"); the view's title is its top document's, and only the app's own document may give it.
-void on_title_changed(GtkWindow* window, GParamSpec*, WebKitWebView* view) {
+void follow_view_title(GtkWindow* window, WebKitWebView* view) {
   const char* title = webkit_web_view_get_title(view);
   const bool usable = title != nullptr && *title != '\0' && is_own_page_uri(webkit_web_view_get_uri(view));
   gtk_window_set_title(window, usable ? title : std::string(kHostConfig.window.title).c_str());
 }
+
+// A hidden window (a start in the background) takes its title when it is shown: retitling it while
+// hidden let the toolkit show it.
+void on_title_changed(GtkWindow* window, GParamSpec*, WebKitWebView* view) {
+  if (gtk_widget_get_visible(GTK_WIDGET(window))) follow_view_title(window, view);
+}
+
+void on_window_shown(VelmoraMainWindow* self) { follow_view_title(GTK_WINDOW(self), velmora_main_window_get_view(self)); }
 
 // What the window remembers besides its widgets: built in init, ended in finalize.
 struct WindowMemory {
@@ -244,6 +252,7 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   g_signal_connect_swapped(self->view, "load-changed", G_CALLBACK(on_load_changed), self);
   g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect_swapped(self->view, "notify::title", G_CALLBACK(on_title_changed), self);
+  g_signal_connect(self, "show", G_CALLBACK(on_window_shown), nullptr);
   g_signal_connect(self->view, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
   g_signal_connect(self->view, "scroll-event", G_CALLBACK(block_zoom_scroll), nullptr);
 
