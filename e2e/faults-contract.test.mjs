@@ -49,6 +49,8 @@ const API = '/api/v1';
 const content = (page) => page.locator('.app-content');
 const ERROR = '.error-state, [role="alert"], .dashboard-error, .responder-message.text-danger';
 const UNREADABLE_REPLY = 'The server sent a reply that could not be read.';
+// A list that could read only some of its records shows those and says how many it left out.
+const LEFT_OUT = '.left-out-notice';
 
 const optionTexts = (select) => select.locator('option').allInnerTexts();
 
@@ -216,7 +218,8 @@ async function leave(page, screen) {
   await content(page).locator('.page-title').waitFor();
 }
 
-// Any error message, or the screen's silent failure view, whichever comes first.
+// Any error message, the line of a list that left records out, or the screen's silent failure view,
+// whichever comes first.
 async function anyFailureView(page, screen) {
   await page.waitForFunction(
     (selector) => document.querySelector('.app-content')?.querySelector(selector) !== null || document.querySelectorAll('.app-content .loading-state').length === 0,
@@ -229,11 +232,12 @@ async function anyFailureView(page, screen) {
   while (Date.now() < deadline) {
     error = await content(page).locator(ERROR).count();
     if (error > 0) break;
+    if ((await content(page).locator(LEFT_OUT).count()) > 0) return (await content(page).locator(LEFT_OUT).first().innerText()).trim();
     silent = screen.silent ? await screen.silent(page).count() : 0;
     if (silent > 0) break;
     await page.waitForTimeout(50);
   }
-  assert.ok(error > 0 || silent > 0, 'an error message, or the silent failure view, is shown');
+  assert.ok(error > 0 || silent > 0, 'an error message, the left-out line, or the silent failure view, is shown');
   return error > 0 ? (await content(page).locator(ERROR).first().innerText()).trim() : '(failure view)';
 }
 

@@ -195,12 +195,14 @@ describe('API server stops mid-session', { timeout: 300_000 }, () => {
       await applyTab.locator('#responder-category').selectOption({ index: 1 });
 
       await sandbox.pause();
-      // The engine's own wording for a request that finds no server.
-      const message = await page.evaluate(
+      // A request that finds no server is said in the app's own words, never the engine's.
+      const engineWords = await page.evaluate(
         (url) => fetch(url).then(() => 'answered', (error) => error.message),
         `${sandbox.url}/api/v1/me`,
       );
-      assert.notEqual(message, 'answered');
+      assert.notEqual(engineWords, 'answered');
+      const message = 'No connection — check the network and try again.';
+      assert.notEqual(engineWords, message);
 
       // A report sent into the void waits to be sent on its own; other actions report the failure
       // where the user acted.
