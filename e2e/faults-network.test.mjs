@@ -111,11 +111,15 @@ const DISPATCHER_SCREENS = [
     },
   },
   {
-    // The board's list fails into its empty state, without a message.
+    // The board was loaded before the server stopped: its last known queue stays, under the line
+    // that says so.
     name: 'dispatch',
     open: (page) => openSection(page, 'Dispatch', '#/dispatch'),
     title: 'Dispatch',
-    down: async (page) => content(page).getByText('No incidents to dispatch').waitFor(),
+    down: async (page) => {
+      await content(page).getByText(/^Could not refresh — showing what was loaded at /).waitFor();
+      await content(page).locator('.dispatch-card', { hasText: INCIDENT.ref }).waitFor();
+    },
     up: async (page) => content(page).locator('.dispatch-card', { hasText: INCIDENT.ref }).waitFor(),
   },
   {

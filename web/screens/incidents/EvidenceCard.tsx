@@ -5,6 +5,7 @@ import { evidenceSummary } from './incidentFormat';
 import { UploadProgress } from './UploadProgress';
 import type { EvidenceUpload } from './useEvidenceUpload';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 interface EvidenceCardProps {
   evidence: EvidenceItem[];
@@ -53,6 +54,7 @@ export function EvidenceCard({ evidence, upload }: EvidenceCardProps) {
           ))}
         </ul>
       )}
+      <LeftOutNotice list={evidence} text="leftOut.records" />
     </Card>
   );
 }

@@ -2,6 +2,7 @@ import type { DeviceRecord } from '../../core/api/records';
 import { Card, formatDateTime } from '../../ui';
 import { AccountRow } from './AccountRow';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 export function DevicesCard({ devices, onRemove }: { devices: DeviceRecord[]; onRemove: (id: string) => void }) {
   const t = useTexts();
@@ -23,6 +24,7 @@ export function DevicesCard({ devices, onRemove }: { devices: DeviceRecord[]; on
           ))}
         </ul>
       )}
+      <LeftOutNotice list={devices} text="leftOut.records" />
     </Card>
   );
 }

@@ -2,6 +2,7 @@ import type { SessionRecord } from '../../core/api/records';
 import { Card, formatDateTime } from '../../ui';
 import { AccountRow } from './AccountRow';
 import { useTexts } from '../../i18n/LanguageProvider';
+import { LeftOutNotice } from '../shared/LeftOutNotice';
 
 // Every session is offered for revocation, the one in use included.
 export function SessionsCard({ sessions, onRevoke }: { sessions: SessionRecord[]; onRevoke: (id: string) => void }) {
@@ -24,6 +25,7 @@ export function SessionsCard({ sessions, onRevoke }: { sessions: SessionRecord[]
           ))}
         </ul>
       )}
+      <LeftOutNotice list={sessions} text="leftOut.records" />
     </Card>
   );
 }
