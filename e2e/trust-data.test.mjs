@@ -58,7 +58,9 @@ describe('data the page cannot fully trust', { timeout: 240_000 }, () => {
       const organisation = await choice.locator('option').nth(1).getAttribute('value');
       await choice.selectOption(organisation);
       await row(UNTIMED.ref).getByRole('button', { name: 'Dispatch' }).click();
-      await row(UNTIMED.ref).getByRole('button', { name: 'Assign' }).waitFor();
+      // Said, and the queue loaded again: the server no longer offers it.
+      await page.getByText(new RegExp(`^${UNTIMED.ref} dispatched to `)).waitFor();
+      await row(UNTIMED.ref).waitFor({ state: 'detached' });
       assert.equal(await page.getByRole('alert').count(), 0);
       assert.equal(state.assignments.find((assignment) => assignment.incidentId === UNTIMED.id)?.organizationId, organisation);
       assert.deepEqual(dispatcher.pageErrors, []);
