@@ -59,6 +59,9 @@ TEST_F(HostWindow, IsNamedAsThePageNamesItsDocument) {
 }
 
 TEST_F(HostWindow, ZoomKeysStopAtTheHostAndCtrl0ReachesThePage) {
+  // Key events need a keyboard to come from; the headless compositor of the Wayland runs has none.
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  if (seat == nullptr || gdk_seat_get_keyboard(seat) == nullptr) GTEST_SKIP() << "this display has no keyboard";
   gtk_window_present(window());
   gtk_widget_grab_focus(GTK_WIDGET(view()));
   ScriptResult listening = run(
