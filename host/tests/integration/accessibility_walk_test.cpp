@@ -102,6 +102,11 @@ void sign_in(const App& app, const char* phone) {
   ASSERT_TRUE(atspi_component_grab_focus(component, nullptr));
   ASSERT_NE(app.wait_for(focused(role_named(ATSPI_ROLE_ENTRY, "Phone number"))), nullptr);
   type_text(phone);
+  // Keys travel through the accessibility bus on their own time: Enter goes once they have arrived.
+  const auto phone_typed = role_named(ATSPI_ROLE_ENTRY, "Phone number");
+  g_autoptr(AtspiAccessible) phone_arrived =
+      app.wait_for([&](AtspiAccessible* node) { return phone_typed(node) && text_of(node) == phone; });
+  ASSERT_NE(phone_arrived, nullptr) << "the phone number did not arrive in its field";
   press_enter();
 
   g_autoptr(AtspiAccessible) code_field = app.wait_for(focused(role_named(ATSPI_ROLE_ENTRY, "One-time code")));
@@ -111,6 +116,10 @@ void sign_in(const App& app, const char* phone) {
   ASSERT_NE(line, nullptr) << "no sandbox code shown";
   const std::string code = text_of(line).substr(std::string("Sandbox code: ").size());
   type_text(code.c_str());
+  const auto code_typed = role_named(ATSPI_ROLE_ENTRY, "One-time code");
+  g_autoptr(AtspiAccessible) code_arrived =
+      app.wait_for([&](AtspiAccessible* node) { return code_typed(node) && text_of(node) == code; });
+  ASSERT_NE(code_arrived, nullptr) << "the code did not arrive in its field";
   press_enter();
 
   g_autoptr(AtspiAccessible) heading = app.wait_for(focused(role_named(ATSPI_ROLE_HEADING, "Dashboard")), 30);
