@@ -13,6 +13,7 @@ layer() {
 
 layer "host unit tests" ctest --test-dir "$build_dir" -L unit --output-on-failure
 layer "host integration tests" scripts/desktop-session.sh ctest --test-dir "$build_dir" -L integration --output-on-failure
+layer "screen-reader walk of the real window" scripts/desktop-session.sh ctest --test-dir "$build_dir" -L screen_reader --output-on-failure
 layer "host integration tests on Wayland" env VELMORA_DISPLAY=wayland \
   scripts/desktop-session.sh ctest --test-dir "$build_dir" -L wayland --output-on-failure
 layer "host tests under AddressSanitizer and UBSan" scripts/sanitize.sh
