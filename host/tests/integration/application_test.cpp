@@ -169,30 +169,6 @@ TEST_F(CrashedApplication, AReloadWaitingForItsDelayLoadsTheNewestRouteAskedFor)
   for (const std::string& address : seen) EXPECT_NE(address, page_document_uri());
 }
 
-// A key as the keyboard sends it, to the toplevel, which dispatches it like any other.
-void press(GtkWindow* window, guint keyval, GdkModifierType state) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
-  // The press may close the window: no release then.
-  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    if (window == nullptr || gtk_widget_get_window(GTK_WIDGET(window)) == nullptr) break;
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = state;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  if (window != nullptr) g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
-  g_free(keys);
-}
-
 TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
   g_application_activate(app_->application());
   ASSERT_TRUE(spin_until([&] { return main() != nullptr; }));
@@ -216,11 +192,11 @@ TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
   ASSERT_EQ(focused.value, true);
 
   // The premise: keys sent this way reach the focused field.
-  press(GTK_WINDOW(main()), GDK_KEY_7, static_cast<GdkModifierType>(0));
+  press_key(GTK_WINDOW(main()), GDK_KEY_7, static_cast<GdkModifierType>(0));
   ASSERT_TRUE(spin_until([&] { return in_page("return document.getElementById('signin-identifier').value;").value == "7"; }))
       << in_page("return document.getElementById('signin-identifier').value;").value;
 
-  press(GTK_WINDOW(main()), GDK_KEY_q, GDK_CONTROL_MASK);
+  press_key(GTK_WINDOW(main()), GDK_KEY_q, GDK_CONTROL_MASK);
   EXPECT_TRUE(spin_until([&] { return main() == nullptr; }, 5000)) << "the window is still open";
   EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_->application())), nullptr);
 }

@@ -46,7 +46,10 @@ void press_key(GtkWindow* window, guint keyval, GdkModifierType state) {
   GdkKeymapKey* keys = nullptr;
   gint count = 0;
   gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+  // The press may close the window: no release then.
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    if (window == nullptr || gtk_widget_get_window(GTK_WIDGET(window)) == nullptr) break;
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
     event->key.send_event = TRUE;
@@ -58,6 +61,7 @@ void press_key(GtkWindow* window, guint keyval, GdkModifierType state) {
     gtk_main_do_event(event);
     gdk_event_free(event);
   }
+  if (window != nullptr) g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
   g_free(keys);
 }
 
