@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Starts the program, waits for its window titled "VELMORA", asks that window to close
+# Starts the program, waits for its window (titled "VELMORA", or a screen's name before it), asks that window to close
 # (WM_DELETE_WINDOW, as a window manager's close button does) and exits with the
 # program's own exit status. Runs inside a desktop session (scripts/desktop-session.sh).
 #   packaging/start-and-close.sh EXECUTABLE CLOSE_WINDOW_TOOL
 set -uo pipefail
 app=$1 closer=$2
-title='^VELMORA$'
+title='VELMORA$'
 
 "$app" &
 app_pid=$!
 
 win=$(timeout 60 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1)
 if [ -z "$win" ]; then
-  echo "start-and-close: no window titled VELMORA within 60 s" >&2
+  echo "start-and-close: no VELMORA window within 60 s" >&2
   kill "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
   exit 1

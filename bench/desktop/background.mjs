@@ -15,8 +15,9 @@ import { startSandbox } from '../../sandbox/server.mjs';
 import { CHROMIUM_ARGS } from '../../e2e/harness.mjs';
 import { calibrate } from './calibrate.mjs';
 import { startPageServer } from './page-server.mjs';
-import { memoryByRole } from './soak.mjs';
-import { stopTree } from './processes.mjs';
+import { memoryByRole, roleOf } from './soak.mjs';
+import { describeFloor } from './smaps.mjs';
+import { processTree, stopTree } from './processes.mjs';
 import { nameOwnerPid, waitUntilNameReleased } from './session-bus.mjs';
 
 const run = promisify(execFile);
@@ -45,7 +46,7 @@ async function until(what, check, timeoutMs = TIMEOUT_MS) {
 
 async function visibleWindows() {
   try {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^VELMORA$']);
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', 'VELMORA$']);
     return stdout.trim().split('\n').filter(Boolean);
   } catch {
     return [];
@@ -131,6 +132,8 @@ export async function background({ executable, probePath, distDir, minutes, sett
     log(`background mode: the dispatcher's window closed with "Keep receiving alerts" on; memory after ${settleSeconds} s:`);
     await sleep(settleSeconds * 1000);
     printMemory(log, dashboard, memoryByRole(host.pid));
+    log('where it lies in the background, PSS in MB by mapping:');
+    for (const pid of processTree(host.pid)) log(`- ${describeFloor(pid, roleOf(pid) ?? String(pid))}`);
 
     const alerts = Math.max(1, Math.floor((minutes * 60_000) / ALERT_EVERY_MS));
     const sent = new Map();

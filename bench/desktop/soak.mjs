@@ -29,7 +29,7 @@ const TIMEOUT_MS = 30_000;
 const QUIET_MS = 60_000;
 
 // The roles of the tree's processes, by their executable.
-function roleOf(pid) {
+export function roleOf(pid) {
   try {
     const executable = readlinkSync(`/proc/${pid}/exe`);
     const name = executable.slice(executable.lastIndexOf('/') + 1);
@@ -103,7 +103,7 @@ async function startNotificationServer() {
 // the notification centre, as the person would. The session's display holds no other window of
 // that title (the toolkit does not always mark the window with its process).
 async function openNotificationCentre() {
-  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^VELMORA$'], { timeout: TIMEOUT_MS });
+  const { stdout } = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'VELMORA$'], { timeout: TIMEOUT_MS });
   const window = stdout.trim().split('\n').pop();
   await run('xdotool', ['windowactivate', '--sync', window]).catch(() => run('xdotool', ['windowfocus', '--sync', window]));
   await run('xdotool', ['key', '--window', window, 'ctrl+9']);
