@@ -1,8 +1,9 @@
 // Background mode in the real host, sandbox on: a dispatcher with "Keep receiving alerts" on closes
 // the window. Prints the tree's memory on the dashboard and after BACKGROUND_SETTLE_S (default 120)
 // in the background, by process; the live alerts the sandbox sends over BACKGROUND_MINUTES (default
-// 30), one every 10 s, and how many desktop notifications came of them within 2 s; and "Report an
-// emergency" from the background to the report form shown. Run inside scripts/desktop-session.sh:
+// 30), one every 10 s, and how many desktop notifications came of them within 2 s; a notification
+// click to its incident shown; and "Report an emergency" from the background to the report form
+// shown. Run inside scripts/desktop-session.sh:
 //   node bench/desktop/background.mjs BUILD_DIR [DIST_DIR]
 // Prints figures; never fails on time or memory.
 import { execFile, execFileSync, spawn } from 'node:child_process';
@@ -32,9 +33,12 @@ const DASHBOARD_SETTLE_MS = 15_000;
 const ALERT_EVERY_MS = 10_000;
 const ALERT_DEADLINE_MS = 2000;
 const MEMORY_GOAL = 0.75;
+const TIMELINE_EVERY_S = 20;
 const COMING_BACK_GOAL_MS = 150;
 const COLOUR_TOLERANCE = 6;
 const ROLES = ['host', 'web', 'network', 'helpers', 'tree'];
+// A verified incident in the sandbox's fixture that the dispatcher may open.
+const CLICKED_INCIDENT = { id: 'inc-0007', ref: 'VLM-24-0007' };
 
 async function until(what, check, timeoutMs = TIMEOUT_MS) {
   const deadline = Date.now() + timeoutMs;
@@ -105,7 +109,8 @@ export async function background({ executable, probePath, distDir, minutes, sett
   const stateHome = join(workDir, 'state');
   mkdirSync(join(stateHome, APP_ID), { recursive: true });
   writeFileSync(join(stateHome, APP_ID, 'background.json'), JSON.stringify({ keepReceivingAlerts: true, startAtLogin: false }));
-  const sandbox = await startSandbox({ port: 8787, host: '127.0.0.1' });
+  // The sandbox answers where the build sends the page: a build for another loopback port can run beside the tests.
+  const sandbox = await startSandbox({ port: Number(new URL(process.env.VELMORA_API_ORIGIN ?? 'http://127.0.0.1:8787').port), host: '127.0.0.1' });
   const reportPoints = distDir ? await learnReportPoints(distDir, log) : null;
   let notifications = null;
   let host = null;
@@ -130,7 +135,13 @@ export async function background({ executable, probePath, distDir, minutes, sett
     await until('the window to hide', async () => (await visibleWindows()).length === 0);
     if (host.exitCode !== null) throw new Error(`the host ended on close with status ${host.exitCode}`);
     log(`background mode: the dispatcher's window closed with "Keep receiving alerts" on; memory after ${settleSeconds} s:`);
-    await sleep(settleSeconds * 1000);
+    // A timeline of the tree's PSS while it settles: where it levels off is the floor.
+    const timeline = [];
+    for (let waited = 0; waited < settleSeconds; waited += TIMELINE_EVERY_S) {
+      await sleep(Math.min(TIMELINE_EVERY_S, settleSeconds - waited) * 1000);
+      timeline.push(`${Math.min(waited + TIMELINE_EVERY_S, settleSeconds)} s ${memoryByRole(host.pid).pss.tree.toFixed(1)}`);
+    }
+    log(`the tree's PSS in MB after the close: ${timeline.join(', ')}`);
     printMemory(log, dashboard, memoryByRole(host.pid));
     log('where it lies in the background, PSS in MB by mapping:');
     for (const pid of processTree(host.pid)) log(`- ${describeFloor(pid, roleOf(pid) ?? String(pid))}`);
@@ -149,6 +160,8 @@ export async function background({ executable, probePath, distDir, minutes, sett
       `${ALERT_DEADLINE_MS / 1000} s, worst delay ${delays.length ? Math.max(...delays).toFixed(0) : '-'} ms ` +
       `(live channel ${(await sandbox.connectedCount(DISPATCHER)) > 0 ? 'still up' : 'down'} at the end)`);
 
+    await measureNotificationClick({ monitor, sandbox, closeWindow, log });
+
     if (reportPoints) {
       const { corner, centre } = reportPoints;
       const startedAt = process.hrtime.bigint();
@@ -166,6 +179,51 @@ export async function background({ executable, probePath, distDir, minutes, sett
     await sandbox.close();
     rmSync(workDir, { recursive: true, force: true });
   }
+}
+
+// A click on a live alert's notification, from the background, to the window shown at its
+// incident: the screen names the incident's reference in the window's title once it has read it.
+async function measureNotificationClick({ monitor, sandbox, closeWindow, log }) {
+  const title = 'Warehouse fire: crews needed';
+  // The one bubble on the screen is this one: the alerts before it are closed.
+  await run('dunstctl', ['close-all']);
+  await sandbox.push(DISPATCHER, 'incident.updated', { title, body: 'Enterprise Road', incidentId: CLICKED_INCIDENT.id });
+  try {
+    await until('the incident\'s notification', async () => monitor.seen.has(title));
+  } catch {
+    log('notification click to the incident shown: not measured (the notification never came)');
+    return;
+  }
+  // dunst's middle click runs a notification's default action, as a user's click does.
+  const { stdout: bubbles } = await run('xdotool', ['search', '--onlyvisible', '--class', 'Dunst']).catch(() => ({ stdout: '' }));
+  const bubble = bubbles.trim().split('\n').filter(Boolean).pop();
+  if (!bubble) {
+    log('notification click to the incident shown: not measured (no notification bubble on the screen)');
+    return;
+  }
+  await run('xdotool', ['mousemove', '--window', bubble, '20', '10']);
+  const startedAt = process.hrtime.bigint();
+  await run('xdotool', ['click', '2']);
+  // The window first, then the incident's screen: the title names the incident once it is read.
+  let windowAt = null;
+  let incidentAt = null;
+  const deadline = Date.now() + TIMEOUT_MS;
+  while (incidentAt === null && Date.now() < deadline) {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', 'VELMORA$']).catch(() => ({ stdout: '' }));
+    const now = process.hrtime.bigint();
+    for (const id of stdout.trim().split('\n').filter(Boolean)) {
+      windowAt ??= now;
+      const { stdout: name } = await run('xdotool', ['getwindowname', id]).catch(() => ({ stdout: '' }));
+      if (name.startsWith(`${CLICKED_INCIDENT.ref} `)) incidentAt = now;
+    }
+    await sleep(5);
+  }
+  const ms = (at) => (at === null ? 'not seen' : `${(Number(at - startedAt) / 1e6).toFixed(0)} ms`);
+  log(`notification click from the background: the window shown in ${ms(windowAt)}, ` +
+    `the incident's screen with its record in ${ms(incidentAt)}`);
+  // Back to the background for what follows, as a close does.
+  for (const window of await visibleWindows()) await run(closeWindow, [window]);
+  await until('the window to hide again', async () => (await visibleWindows()).length === 0);
 }
 
 // Where the report form shows, learnt from the page build as the start-up runs learn it; the
