@@ -93,6 +93,9 @@ function printMemory(log, dashboard, hidden) {
   }
   const ratio = hidden.pss.tree / dashboard.pss.tree;
   log(`the tree in the background: ${ratio.toFixed(2)}× the dashboard's (goal ≤ ${MEMORY_GOAL}×: ${ratio <= MEMORY_GOAL ? 'met' : 'missed'})`);
+  // The libraries' share of PSS moves with every other process on the machine that maps them;
+  // the anonymous part is the tree's own.
+  log(`its anonymous part: ${(hidden.anon.tree / dashboard.anon.tree).toFixed(2)}× the dashboard's`);
 }
 
 export async function background({ executable, probePath, distDir, minutes, settleSeconds, log = console.log }) {
