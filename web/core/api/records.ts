@@ -96,6 +96,19 @@ export interface TokenPair {
   [member: string]: unknown;
 }
 
+/**
+ * What is read of a live event's payload, any JSON value or none: each member is text or absent,
+ * and a payload that is no record reads as one with every member absent.
+ */
+export interface LiveEvent {
+  title: string | null;
+  body: string | null;
+  message: string | null;
+  /** The incident the event is about; blank text names none. */
+  incidentId: string | null;
+  severity: string | null;
+}
+
 export interface OtpChallenge {
   devCode?: string | null;
 }
