@@ -150,7 +150,7 @@ export interface Incident {
   lat: number | null;
   lng: number | null;
   createdAt: string | null;
-  updates?: IncidentUpdate[] | null;
+  updates: IncidentUpdate[];
 }
 
 /** What is read of `createIncident`'s reply: either member may be missing. */

@@ -151,6 +151,12 @@ describe('what a record requires', () => {
     ['zero', { lat: 0, lng: '0' }, { lat: 0, lng: 0 }],
     ['no coordinates', { lat: undefined, lng: null }, { lat: null, lng: null }],
     ['coordinates that are no numbers', { lat: 'north', lng: { deg: 1 } }, { lat: null, lng: null }],
+    ['numeric text with blanks and an exponent', { lat: ' 1e-1 ', lng: '+36.' }, { lat: 0.1, lng: 36 }],
+    ['blank coordinates, which are no position (never 0, 0)', { lat: '', lng: '  ' }, { lat: null, lng: null }],
+    ['a number followed by text', { lat: '-1.28 S', lng: '36.8' }, { lat: null, lng: 36.8 }],
+    ['hexadecimal and infinite text', { lat: '0x1', lng: 'Infinity' }, { lat: null, lng: null }],
+    ['numbers that are no position', { lat: Number.NaN, lng: Number.POSITIVE_INFINITY }, { lat: null, lng: null }],
+    ['booleans', { lat: true, lng: false }, { lat: null, lng: null }],
     ['a severity it does not know', { severity: 'extreme' }, { severity: 'extreme' }],
     ['a timeline entry without its status', { updates: [{ id: 'u1', createdAt: '2024-05-01T08:30:00Z' }] }, { updates: [{ id: 'u1', toStatus: null }] }],
   ])('an incident with %s is read', (_, changes, expected) => {
