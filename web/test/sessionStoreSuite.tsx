@@ -8,6 +8,7 @@ import { deferred } from './deferred';
 import { LastKnown } from '../core/shared/lastKnown';
 import { rememberProfile } from '../core/session/knownSession';
 import { en } from '../i18n/en';
+import type { Profile } from '../core/api/records';
 
 const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
@@ -316,6 +317,17 @@ export function sessionStoreSuite(storage: StorageDriver) {
 
     it('without a last known profile for this pair, stays signed out as before', async () => {
       await rememberProfile(KNOWN, 'another-token');
+      storage.seed(JSON.stringify(PAIR));
+      api.me.mockRejectedValue(new ConnectionFailure());
+      await start();
+      expect(current.status).toBe('unauthenticated');
+    });
+
+    it.each<[string, unknown]>([
+      ['roles that are no list', { user: { id: 'usr-amina', roles: 'dispatcher' } }],
+      ['a role that is not text', { user: { id: 'usr-amina', roles: ['dispatcher', 3] } }],
+    ])('a kept profile with %s is none: stays signed out', async (_name, kept) => {
+      await rememberProfile(kept as Profile, 'at-1');
       storage.seed(JSON.stringify(PAIR));
       api.me.mockRejectedValue(new ConnectionFailure());
       await start();

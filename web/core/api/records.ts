@@ -96,6 +96,19 @@ export interface TokenPair {
   [member: string]: unknown;
 }
 
+/**
+ * What is read of a live event's payload, any JSON value or none: each member is text or absent,
+ * and a payload that is no record reads as one with every member absent.
+ */
+export interface LiveEvent {
+  title: string | null;
+  body: string | null;
+  message: string | null;
+  /** The incident the event is about; blank text names none. */
+  incidentId: string | null;
+  severity: string | null;
+}
+
 export interface OtpChallenge {
   devCode?: string | null;
 }
@@ -137,7 +150,7 @@ export interface Incident {
   lat: number | null;
   lng: number | null;
   createdAt: string | null;
-  updates?: IncidentUpdate[] | null;
+  updates: IncidentUpdate[];
 }
 
 /** What is read of `createIncident`'s reply: either member may be missing. */

@@ -5,11 +5,14 @@ import {
   pageOf,
   readDisasterDashboard,
   readIncident,
+  readLiveEvent,
   readOtpChallenge,
   readProfile,
   readResponderApplication,
+  readTokenPair,
 } from './shapes';
 import { en } from '../../i18n/en';
+import type { LiveEvent } from './records';
 
 const UNREADABLE_REPLY = en['failure.unreadableReply'];
 
@@ -148,6 +151,12 @@ describe('what a record requires', () => {
     ['zero', { lat: 0, lng: '0' }, { lat: 0, lng: 0 }],
     ['no coordinates', { lat: undefined, lng: null }, { lat: null, lng: null }],
     ['coordinates that are no numbers', { lat: 'north', lng: { deg: 1 } }, { lat: null, lng: null }],
+    ['numeric text with blanks and an exponent', { lat: ' 1e-1 ', lng: '+36.' }, { lat: 0.1, lng: 36 }],
+    ['blank coordinates, which are no position (never 0, 0)', { lat: '', lng: '  ' }, { lat: null, lng: null }],
+    ['a number followed by text', { lat: '-1.28 S', lng: '36.8' }, { lat: null, lng: 36.8 }],
+    ['hexadecimal and infinite text', { lat: '0x1', lng: 'Infinity' }, { lat: null, lng: null }],
+    ['numbers that are no position', { lat: Number.NaN, lng: Number.POSITIVE_INFINITY }, { lat: null, lng: null }],
+    ['booleans', { lat: true, lng: false }, { lat: null, lng: null }],
     ['a severity it does not know', { severity: 'extreme' }, { severity: 'extreme' }],
     ['a timeline entry without its status', { updates: [{ id: 'u1', createdAt: '2024-05-01T08:30:00Z' }] }, { updates: [{ id: 'u1', toStatus: null }] }],
   ])('an incident with %s is read', (_, changes, expected) => {
@@ -195,5 +204,32 @@ describe('what a record requires', () => {
     expect(readResponderApplication(application).applicant).toBeNull();
     expect(readResponderApplication({ ...application, applicant: { fullName: 'Amina' } }).applicant).toEqual({ fullName: 'Amina' });
     expect(readResponderApplication({ ...application, applicant: 'Amina' }).applicant).toBeNull();
+  });
+  it.each<[string, unknown]>([
+    ['no record', 'at-1'],
+    ['a list', [{ accessToken: 'at-1' }]],
+    ['no access token', { refreshToken: 'rt-1' }],
+    ['an empty access token', { accessToken: '' }],
+    ['an access token that is not text', { accessToken: 7 }],
+  ])('a token pair with %s cannot be read; a usable one travels whole', (_, pair) => {
+    unreadable(() => readTokenPair(pair));
+    const whole = { accessToken: 'at-1', refreshToken: 'rt-1', expiresIn: 900 };
+    expect(readTokenPair(whole)).toEqual(whole);
+  });
+
+  const NO_MEMBERS: LiveEvent = { title: null, body: null, message: null, incidentId: null, severity: null };
+  it.each<[string, unknown, Partial<LiveEvent>]>([
+    ['every member', { title: 'T', body: 'B', message: 'M', incidentId: 'inc-1', severity: 'critical', extra: 1 }, { title: 'T', body: 'B', message: 'M', incidentId: 'inc-1', severity: 'critical' }],
+    ['no payload', undefined, {}],
+    ['a null payload', null, {}],
+    ['a text payload', 'hello', {}],
+    ['a number payload', 42, {}],
+    ['a list payload', ['title', 'body'], {}],
+    ['members that are not text', { title: 3, body: 7, message: false, incidentId: 42, severity: ['critical'] }, {}],
+    ['null members', { title: null, body: null, message: null }, {}],
+    ['empty texts, kept as sent', { title: '', body: '' }, { title: '', body: '' }],
+    ['a blank incident key, which names none', { incidentId: '  ' }, {}],
+  ])('a live event with %s is read, never refused', (_, payload, members) => {
+    expect(readLiveEvent(payload)).toEqual({ ...NO_MEMBERS, ...members });
   });
 });

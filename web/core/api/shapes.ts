@@ -14,6 +14,7 @@ import type {
   EvidenceItem,
   Incident,
   IncidentUpdate,
+  LiveEvent,
   LoginResult,
   NotificationItem,
   Organization,
@@ -21,6 +22,7 @@ import type {
   Profile,
   ResponderApplication,
   SessionRecord,
+  TokenPair,
 } from './records';
 
 // One reader per wire record, run by the catalogue on every reply, so that a screen only draws.
@@ -124,11 +126,29 @@ export const readProfile: Read<Profile> = (value) => {
   };
 };
 
-/** The token pair travels whole, as the server sent it; only a usable access token is required. */
-export const readLoginResult: Read<LoginResult> = (value) => {
-  const tokens = members(members(value).tokens);
+/**
+ * The token pair travels whole, as the server sent it; only a usable access token is required. The
+ * pair the session stored is read back by the same rule.
+ */
+export const readTokenPair: Read<TokenPair> = (value) => {
+  const tokens = members(value);
   if (typeof tokens.accessToken !== 'string' || tokens.accessToken === '') unreadable();
-  return { tokens: tokens as LoginResult['tokens'] };
+  return tokens as TokenPair;
+};
+
+export const readLoginResult: Read<LoginResult> = (value) => ({ tokens: readTokenPair(members(value).tokens) });
+
+/** Every payload is an event: one that is no record has every member absent. */
+export const readLiveEvent: Read<LiveEvent> = (value) => {
+  const event = isMembers(value) ? value : {};
+  const incidentId = shownText(event.incidentId);
+  return {
+    title: shownText(event.title),
+    body: shownText(event.body),
+    message: shownText(event.message),
+    incidentId: incidentId?.trim() ? incidentId : null,
+    severity: shownText(event.severity),
+  };
 };
 
 export const readOtpChallenge: Read<OtpChallenge> = (value) => {

@@ -1,5 +1,6 @@
 import { GraveSeverities } from '../api/severity';
 import { DesktopNotifier } from '../host/desktopNotifier';
+import type { LiveEvent } from '../api/records';
 import type { LiveEventHandler } from './liveChannel';
 import { t } from '../../i18n/language';
 
@@ -14,24 +15,14 @@ export interface DesktopAlert {
   requireInteraction: boolean;
 }
 
-
-const isText = (value: unknown): value is string => typeof value === 'string';
-
-// "Text" means a string, empty text included: an empty title or body is shown as empty.
-export function alertForEvent(event: string, payload: unknown): DesktopAlert {
-  const fields: Record<string, unknown> = typeof payload === 'object' && payload !== null ? (payload as Record<string, unknown>) : {};
-  const title = isText(fields.title) ? fields.title : 'VELMORA';
-  let body: string;
-  if (isText(fields.body)) body = fields.body;
-  else if (isText(fields.message)) body = fields.message;
-  else body = t('notifications.newUpdate', { event });
-  const incidentId = isText(fields.incidentId) && fields.incidentId.trim() !== '' ? fields.incidentId : null;
+// An empty title or body is shown as empty: only an absent one gives way.
+export function alertForEvent(event: string, { title, body, message, incidentId, severity }: LiveEvent): DesktopAlert {
   return {
-    title,
-    body,
+    title: title ?? 'VELMORA',
+    body: body ?? message ?? t('notifications.newUpdate', { event }),
     incidentId,
     ...(incidentId === null ? {} : { tag: `incident:${incidentId}` }),
-    requireInteraction: isText(fields.severity) && GraveSeverities.includes(fields.severity),
+    requireInteraction: severity !== null && GraveSeverities.includes(severity),
   };
 }
 

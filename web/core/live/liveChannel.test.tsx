@@ -80,9 +80,9 @@ describe('connection', () => {
     await sleep(200);
     expect(server.attempts).toHaveLength(1);
     act(() => {
-      first.emit('probe', { n: 1 });
+      first.emit('probe', { title: 'Probe' });
     });
-    await waitFor(() => expect(later).toHaveBeenCalledWith('probe', { n: 1 }));
+    await waitFor(() => expect(later).toHaveBeenCalledWith('probe', expect.objectContaining({ title: 'Probe' })));
     expect(view.onEvent).not.toHaveBeenCalled();
 
     const gone = new Promise((resolve) => first.on('disconnect', resolve));
@@ -118,18 +118,29 @@ describe('events', () => {
     const view = mount('at-1');
     const socket = await connectedWith('at-1');
     const sent: [string, unknown][] = [
-      ['incident.updated', { title: 'T', body: 'B' }],
+      ['incident.updated', { title: 'T', body: 'B', incidentId: 'inc-1', severity: 'critical', extra: 1 }],
       ['x', 'plain text'],
       ['empty', undefined],
       ['nothing', null],
       ['incident.updated', [1, 2]],
+      ['odd', { title: 7, message: 'M', incidentId: ' ' }],
     ];
     for (const [name, payload] of sent) {
       if (payload === undefined) socket.emit(name);
       else socket.emit(name, payload, 'ignored second argument');
     }
     await waitFor(() => expect(eventCount).toBe(sent.length));
-    expect(view.onEvent.mock.calls).toEqual(sent);
+    // Each payload read as the api reads live events: members that are not text, and payloads that
+    // are no record, are absent.
+    const none = { title: null, body: null, message: null, incidentId: null, severity: null };
+    expect(view.onEvent.mock.calls).toEqual([
+      ['incident.updated', { ...none, title: 'T', body: 'B', incidentId: 'inc-1', severity: 'critical' }],
+      ['x', none],
+      ['empty', none],
+      ['nothing', none],
+      ['incident.updated', none],
+      ['odd', { ...none, message: 'M' }],
+    ]);
   });
 
   it('a burst redraws the screens a few times, not once per event, and counts every event; one after a quiet spell counts at once', async () => {
@@ -158,7 +169,7 @@ describe('events', () => {
     const socket = await connectedWith('at-1');
     const ack = socket.timeout(700).emitWithAck('needs-ack', { title: 'A' });
     await expect(ack).rejects.toThrow();
-    expect(view.onEvent).toHaveBeenCalledWith('needs-ack', { title: 'A' });
+    expect(view.onEvent).toHaveBeenCalledWith('needs-ack', expect.objectContaining({ title: 'A' }));
     expect(eventCount).toBe(1);
   });
 });
@@ -207,7 +218,7 @@ describe('stopping and retrying', () => {
     const back = await server.nextConnection();
     expect(server.attempts.at(-1)).toMatchObject({ auth: { token: 'at-1' }, transport: 'websocket' });
     back.emit('after', { title: 'x' });
-    await waitFor(() => expect(view.onEvent).toHaveBeenCalledWith('after', { title: 'x' }));
+    await waitFor(() => expect(view.onEvent).toHaveBeenCalledWith('after', expect.objectContaining({ title: 'x' })));
     expect(eventCount).toBe(1);
     // Failed attempts are not connections; the one that opened is.
     expect(view.onConnect).toHaveBeenCalledTimes(2);

@@ -1,6 +1,8 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { LIVE_ORIGIN } from '../api/origin';
+import type { LiveEvent } from '../api/records';
+import { readLiveEvent } from '../api/shapes';
 import { openLiveSocket } from './liveSocket';
 import { watchLiveStatus, type LiveStatus } from './liveStatus';
 
@@ -16,7 +18,7 @@ export interface LiveValue {
   downSince: number | null;
 }
 
-export type LiveEventHandler = (event: string, payload: unknown) => void;
+export type LiveEventHandler = (event: string, payload: LiveEvent) => void;
 
 // A busy channel brings tens of events a second: the counter that redraws and reloads the screens
 // moves at once for an event after a quiet spell, and at most this often while events keep coming.
@@ -71,8 +73,9 @@ export function LiveChannel({ token, onEvent, onConnect, origin = LIVE_ORIGIN, c
       if (events > 0) setEventCount((counted) => counted + events);
     };
     socket.onAny((event: string, ...args: unknown[]) => {
-      // The payload is the first argument; an acknowledgement callback is never called.
-      const payload = typeof args[0] === 'function' ? undefined : args[0];
+      // The payload is the first argument, read as every reply is; an acknowledgement callback is
+      // never called.
+      const payload = readLiveEvent(typeof args[0] === 'function' ? undefined : args[0]);
       uncounted += 1;
       if (timer === null) count();
       handler.current?.(event, payload);

@@ -2,6 +2,7 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Api, bindApi, type ApiCatalogue } from '../api/catalogue';
 import { failureKind } from '../api/failure';
+import { readTokenPair } from '../api/shapes';
 import type { LoginResult, OtpPurpose, Profile, TokenPair } from '../api/records';
 import { LastKnown } from '../shared/lastKnown';
 import { retryDelay } from '../shared/retrySchedule';
@@ -42,12 +43,10 @@ type SessionState =
 const LOADING: SessionState = { status: 'loading', me: null, tokens: null };
 const SIGNED_OUT: SessionState = { status: 'unauthenticated', me: null, tokens: null };
 
+// The stored text is JSON of the pair, read by the api's rule for a pair; null where it cannot be.
 function parseStoredPair(text: string): TokenPair | null {
   try {
-    const parsed: unknown = JSON.parse(text);
-    if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) return null;
-    const accessToken = (parsed as { accessToken?: unknown }).accessToken;
-    return typeof accessToken === 'string' && accessToken !== '' ? (parsed as TokenPair) : null;
+    return readTokenPair(JSON.parse(text));
   } catch {
     return null;
   }

@@ -1,4 +1,5 @@
 import type { Profile } from '../api/records';
+import { readProfile } from '../api/shapes';
 import { LastKnown } from '../shared/lastKnown';
 import { accountOf } from '../shared/account';
 
@@ -33,9 +34,12 @@ export async function rememberProfile(me: Profile, accessToken: string): Promise
 export async function knownProfile(accessToken: string): Promise<{ me: Profile; account: string; loadedAt: number } | null> {
   const pair = await digestOf(accessToken);
   if (!pair) return null;
-  const entry = LastKnown.find<KnownProfile>(
-    PROFILE,
-    (data) => typeof data === 'object' && data !== null && (data as KnownProfile).pair === pair && typeof (data as KnownProfile).me?.user === 'object',
-  );
-  return entry && { me: entry.data.me, account: entry.account, loadedAt: entry.loadedAt };
+  const entry = LastKnown.find<KnownProfile>(PROFILE, (data) => typeof data === 'object' && data !== null && (data as KnownProfile).pair === pair);
+  if (!entry) return null;
+  // Read back as the server's reply is read: a kept profile that cannot be read is none.
+  try {
+    return { me: readProfile(entry.data.me), account: entry.account, loadedAt: entry.loadedAt };
+  } catch {
+    return null;
+  }
 }

@@ -17,7 +17,7 @@ function DisasterSummary({ summary }: { summary: DisasterDashboard }) {
       <Card class="disaster-by-type">
         <h2 class="disaster-by-type-heading">{t('disasters.byType')}</h2>
         <div class="disaster-by-type-rows">
-          {(summary.byType ?? []).map((entry, index) => (
+          {summary.byType.map((entry, index) => (
             <div key={index} class="disaster-by-type-row">
               <span>{codeLabel('disasterType', entry.type)}</span>
               <span>{formatCount(entry.count)}</span>

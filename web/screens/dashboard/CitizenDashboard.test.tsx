@@ -34,6 +34,7 @@ const incident = (n: number, minutesAgo: number, title: string | null = `Report 
   lat: 0,
   lng: 0,
   createdAt: new Date(Date.now() - minutesAgo * 60_000).toISOString(),
+  updates: [],
 });
 
 function renderDashboard() {

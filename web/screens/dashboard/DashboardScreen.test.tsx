@@ -97,6 +97,7 @@ describe('dashboard', () => {
       lat: 0,
       lng: 0,
       createdAt: new Date(Date.now() - minutesAgo * 60_000).toISOString(),
+      updates: [],
     });
     const LIST = [
       incident(1, 'critical', 'verified', 50),

@@ -25,6 +25,7 @@ const incident = (id: string, ref: string, title: string | null, severity = 'hig
   lat: -1.28,
   lng: 36.82,
   createdAt: '2024-05-01T10:00:00Z',
+  updates: [],
 });
 
 const FIRE = incident('inc-1', 'VLM-24-0001', 'Warehouse fire', 'critical');

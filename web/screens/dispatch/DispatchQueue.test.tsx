@@ -24,6 +24,7 @@ const incident = (ref: string, severity: string, createdAt: string): Incident =>
   lat: 0,
   lng: 0,
   createdAt,
+  updates: [],
 });
 
 describe('the dispatch queue', () => {

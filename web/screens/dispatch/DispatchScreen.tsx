@@ -7,5 +7,5 @@ import { DispatchBoard } from './DispatchBoard';
 // every render so that a changed profile changes the view at once.
 export function DispatchScreen() {
   const { me } = useAuth();
-  return hasCommandRole(me?.user?.roles) ? <DispatchBoard /> : <AssignmentsView />;
+  return hasCommandRole(me?.user.roles) ? <DispatchBoard /> : <AssignmentsView />;
 }

@@ -64,18 +64,14 @@ describe('incident detail formatting', () => {
     expect(evidenceSummary({ sha256: DIGEST, sizeBytes })).toBe(text);
   });
 
-  it.each([
+  it.each<[number | null, number | null, string]>([
     [-1.2864, 36.8172, '-1.28640, 36.81720'],
-    ['-1.2864', '36.8172', '-1.28640, 36.81720'],
     [0, 0, '0.00000, 0.00000'],
     [4.123456, -0.000004, '4.12346, -0.00000'],
     [null, 36.8, 'Location not given'],
-    [-1.2, undefined, 'Location not given'],
-    ['', '', 'Location not given'],
-    ['  ', '36.8', 'Location not given'],
-    ['north', '36.8', 'Location not given'],
+    [-1.2, null, 'Location not given'],
   ])('a position %s, %s reads %s', (lat, lng, text) => {
-    expect(coordinatesText(lat, lng)).toBe(text);
+    expect(coordinatesText({ lat, lng })).toBe(text);
   });
 });
 

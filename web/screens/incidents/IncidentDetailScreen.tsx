@@ -45,7 +45,7 @@ export function IncidentDetailScreen() {
       <div class="incident-panels">
         <Card class="incident-panel">
           <h2 class="section-heading">{t('incident.location')}</h2>
-          <p class="text-sm text-muted">{coordinatesText(incident.lat, incident.lng)}</p>
+          <p class="text-sm text-muted">{coordinatesText(incident)}</p>
           {formatDateTime(incident.createdAt) && (
             <p class="text-sm text-muted incident-reported">{t('incident.reported', { time: formatDateTime(incident.createdAt) })}</p>
           )}

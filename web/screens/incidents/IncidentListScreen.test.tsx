@@ -23,6 +23,7 @@ const incident = (id: string, changes: Partial<Incident> = {}): Incident => ({
   lat: -1.2864,
   lng: 36.8172,
   createdAt: '2024-05-01T10:00:00Z',
+  updates: [],
   ...changes,
 });
 

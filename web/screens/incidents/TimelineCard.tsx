@@ -3,12 +3,12 @@ import { Card, StatusPalette, formatDateTime } from '../../ui';
 import { useTexts } from '../../i18n/LanguageProvider';
 
 // The incident's status changes in the order the server sent them.
-export function TimelineCard({ updates }: { updates: IncidentUpdate[] | null | undefined }) {
+export function TimelineCard({ updates }: { updates: IncidentUpdate[] }) {
   const t = useTexts();
   return (
     <Card class="incident-panel">
       <h2 class="section-heading">{t('incident.timeline')}</h2>
-      {!updates || updates.length === 0 ? (
+      {updates.length === 0 ? (
         <p class="text-sm text-muted">{t('incident.noUpdates')}</p>
       ) : (
         <ol class="timeline">

@@ -1,4 +1,3 @@
-import { readCoordinate } from '../../core/api/coordinates';
 import type { EvidenceItem, Incident } from '../../core/api/records';
 import { t } from '../../i18n/language';
 
@@ -12,13 +11,10 @@ export function detailHeading(incident: { title?: string | null; ref: string | n
   return incident.title || incident.ref || '';
 }
 
-// Coordinates may arrive as numbers or numeric text; both are written with exactly five decimals.
-// They are read as strictly as the map reads them: a missing or blank one is no position at all.
-export function coordinatesText(lat: unknown, lng: unknown): string {
-  const latitude = readCoordinate(lat);
-  const longitude = readCoordinate(lng);
-  if (!Number.isFinite(latitude) || !Number.isFinite(longitude)) return t('incident.noLocation');
-  return `${latitude.toFixed(5)}, ${longitude.toFixed(5)}`;
+// A position is written with exactly five decimals.
+export function coordinatesText({ lat, lng }: Pick<Incident, 'lat' | 'lng'>): string {
+  if (lat === null || lng === null) return t('incident.noLocation');
+  return `${lat.toFixed(5)}, ${lng.toFixed(5)}`;
 }
 
 // Whole kilobytes, halves rounded up: 511 bytes → 0, 512 → 1, 1536 → 2.

@@ -12,6 +12,7 @@ const incident = (id: string, changes: Partial<Incident>): Incident => ({
   lat: 0,
   lng: 0,
   createdAt: '2024-05-01T10:00:00Z',
+  updates: [],
   ...changes,
 });
 

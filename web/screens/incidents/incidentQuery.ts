@@ -29,7 +29,7 @@ function searchText(incident: Incident): string {
   let text = searchTexts.get(incident);
   if (text === undefined) {
     text = [incident.ref, incident.title, incident.description, incident.categorySlug]
-      .filter((part): part is string => typeof part === 'string')
+      .filter((part) => part != null)
       .join('\n')
       .toLowerCase();
     searchTexts.set(incident, text);

@@ -31,6 +31,7 @@ const incident = (ref: string, lat: number | string = -1.3, lng: number | string
   lat: lat as number,
   lng: lng as number,
   createdAt: '2024-05-01T08:30:00Z',
+  updates: [],
 });
 
 const page = (...items: Incident[]): ItemsPage<Incident> => ({ items });

@@ -16,25 +16,14 @@ const incident = (changes: Partial<Record<keyof Incident, unknown>>): Incident =
   }) as Incident;
 
 describe('incident markers', () => {
-  it.each([
-    ['numbers', { lat: -1.3064, lng: 36.82748 }, { lat: -1.3064, lng: 36.82748 }],
-    ['numeric text', { lat: '-1.2864', lng: '36.8172' }, { lat: -1.2864, lng: 36.8172 }],
-    ['numeric text with blanks and an exponent', { lat: ' 1e-1 ', lng: '+36.' }, { lat: 0.1, lng: 36 }],
-    ['zero is a place like any other', { lat: 0, lng: '0' }, { lat: 0, lng: 0 }],
-    ['absent latitude', { lat: undefined }, null],
-    ['null longitude', { lng: null }, null],
-    ['blank text', { lat: '', lng: '36.8' }, null],
-    ['only spaces', { lat: '  ', lng: '36.8' }, null],
-    ['non-numeric text', { lat: 'north', lng: '36.8' }, null],
-    ['a number followed by text', { lat: '-1.28 S', lng: '36.8' }, null],
-    ['hexadecimal text', { lat: '0x1', lng: '36.8' }, null],
-    ['infinite text', { lat: 'Infinity', lng: '36.8' }, null],
-    ['NaN as a number', { lat: Number.NaN, lng: 36.8 }, null],
-    ['a boolean', { lat: true, lng: 36.8 }, null],
-  ])('%s', (_case, coordinates, expected) => {
-    const markers = buildIncidentMarkers([incident(coordinates)]);
-    if (expected === null) expect(markers).toEqual([]);
-    else expect(markers).toEqual([expect.objectContaining(expected)]);
+  it.each<[string, Pick<Incident, 'lat' | 'lng'>, boolean]>([
+    ['a position', { lat: -1.3064, lng: 36.82748 }, true],
+    ['zero, a place like any other', { lat: 0, lng: 0 }, true],
+    ['no latitude', { lat: null, lng: 36.8 }, false],
+    ['no longitude', { lat: -1.2, lng: null }, false],
+  ])('an incident with %s', (_case, position, drawn) => {
+    const markers = buildIncidentMarkers([incident(position)]);
+    expect(markers).toEqual(drawn ? [expect.objectContaining(position)] : []);
   });
 
   it.each([
@@ -58,11 +47,11 @@ describe('incident markers', () => {
     expect(buildIncidentMarkers([incident(changes)])[0].label).toBe(label);
   });
 
-  it('keeps list order and leaves out only the incidents without coordinates', () => {
+  it('keeps list order and leaves out only the incidents without a position', () => {
     const markers = buildIncidentMarkers([
       incident({ ref: 'A' }),
-      incident({ ref: 'B', lat: 'unknown' }),
-      incident({ ref: 'C', lat: '1.5', lng: '37' }),
+      incident({ ref: 'B', lat: null }),
+      incident({ ref: 'C', lat: 1.5, lng: 37 }),
     ]);
     expect(markers.map((marker) => marker.ref)).toEqual(['A', 'C']);
   });

@@ -1,4 +1,3 @@
-import { readCoordinate } from '../../core/api/coordinates';
 import type { Incident } from '../../core/api/records';
 import { listHeading } from '../incidents/incidentFormat';
 import { SeverityPalette } from '../../ui';
@@ -12,13 +11,12 @@ export interface IncidentMarker {
   label: string;
 }
 
-/** The circles for a list of incidents, in list order; incidents without usable coordinates are left out. */
+/** The circles for a list of incidents, in list order; incidents without a position are left out. */
 export function buildIncidentMarkers(incidents: readonly Incident[]): IncidentMarker[] {
   const markers: IncidentMarker[] = [];
   for (const incident of incidents) {
-    const lat = readCoordinate(incident.lat);
-    const lng = readCoordinate(incident.lng);
-    if (!Number.isFinite(lat) || !Number.isFinite(lng)) continue;
+    const { lat, lng } = incident;
+    if (lat === null || lng === null) continue;
     markers.push({
       lat,
       lng,

@@ -2,7 +2,10 @@ import { fireEvent, screen, waitFor } from '@testing-library/preact';
 import { Api } from '../../core/api/catalogue';
 import { ApiError, ConnectionFailure } from '../../core/api/transport';
 import type { ItemsPage, NotificationItem } from '../../core/api/records';
-import { act, renderScreen } from '../../test/render';
+import { act, renderScreen, signedInSession, testProfile } from '../../test/render';
+import { offlineApi } from '../../core/session/offlineApi';
+import { LastKnown } from '../../core/shared/lastKnown';
+import { accountOf } from '../../core/shared/account';
 import { NotificationsScreen } from './NotificationsScreen';
 import { deferred } from '../../test/deferred';
 import { wireMock } from '../../test/wireMock';
@@ -119,6 +122,41 @@ describe('notification centre', () => {
     fireEvent.click(cardOf('Title n1'));
     await act(async () => {});
     expect(markNotificationRead).toHaveBeenCalledTimes(1);
+  });
+
+  it('two cards opened one after the other both show read, while the first mark is still on its way', async () => {
+    const first = deferred<void>();
+    markNotificationRead.mockReturnValueOnce(first.promise).mockResolvedValueOnce(undefined);
+    notifications.mockResolvedValue(page(item('n1', 'unread'), item('n2', 'unread')));
+    renderNotifications();
+    await screen.findByText('Title n1');
+    fireEvent.click(screen.getByRole('button', { name: 'Title n1' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Title n2' }));
+    await act(async () => first.resolve());
+    expect(['Title n1', 'Title n2'].map((title) => badgeOf(title).textContent)).toEqual(['Read', 'Read']);
+    expect(markNotificationRead.mock.calls).toEqual([['n1'], ['n2']]);
+  });
+
+  it('offline, marks and "Show older" say they need a connection, send nothing and change nothing', async () => {
+    const account = accountOf(testProfile.user)!;
+    LastKnown.write(account, 'notifications', [item('n1', 'unread')], Date.now() - 60_000);
+    const session = { status: 'offline' as const, knownAt: Date.now() - 60_000, api: offlineApi(signedInSession().api) };
+    try {
+      renderScreen(<NotificationsScreen />, { session });
+      await screen.findByText('Title n1');
+      for (const press of [() => fireEvent.click(screen.getByRole('button', { name: 'Title n1' })), () => fireEvent.click(markAllButton())]) {
+        press();
+        await act(async () => {});
+        expect(screen.getByRole('alert').textContent).toBe('This needs a connection.');
+        expect(badgeOf('Title n1').textContent).toBe('Not read');
+      }
+      fireEvent.click(screen.getByRole('button', { name: 'Show older' }));
+      await act(async () => {});
+      expect(screen.getAllByRole('alert').map((line) => line.textContent)).toEqual(['This needs a connection.', 'This needs a connection.']);
+      expect([notifications, markNotificationRead, markAllNotificationsRead].map((operation) => operation.mock.calls.length)).toEqual([0, 0, 0]);
+    } finally {
+      LastKnown.forget(account);
+    }
   });
 
   it('sends nothing for a card that arrived already read', async () => {

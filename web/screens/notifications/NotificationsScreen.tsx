@@ -1,7 +1,9 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useAuth } from '../../core/session/auth';
+import type { ApiCatalogue } from '../../core/api/catalogue';
 import type { NotificationItem } from '../../core/api/records';
 import { useLoad } from '../../core/load/useLoad';
+import { useAction } from '../../core/load/useAction';
 import { Button, EmptyState, ErrorState, LoadedView, PageHeader } from '../../ui';
 import { NotificationCard } from './NotificationCard';
 import { isRead, markAllRead, markRead } from './readState';
@@ -16,14 +18,7 @@ import { LeftOutNotice } from '../shared/LeftOutNotice';
 // local list only; the next load brings the server's state.
 export function NotificationsScreen() {
   const t = useTexts();
-  const { api, status } = useAuth();
-  // Marking as read shows at once and is corrected by the next load; without the server it would
-  // never be, so it is not done then.
-  const [actionError, setActionError] = useState<string | null>(null);
-  const needsConnection = () => {
-    setActionError(status === 'offline' ? t('offline.needsConnection') : null);
-    return status === 'offline';
-  };
+  const { status } = useAuth();
   const { data, loading, error, ...refresh } = useLoad({
     load: (operations) => operations.notifications(),
     remember: 'notifications',
@@ -49,25 +44,22 @@ export function NotificationsScreen() {
     older.changeOlder(change);
   };
 
-  const openCard = async (notification: NotificationItem) => {
-    if (isRead(notification) || needsConnection()) return;
-    try {
-      await api.markNotificationRead(notification.id);
-    } catch {
-      // Shown as read all the same; the next load tells whether the server recorded it.
+  // Marking as read shows at once and is corrected by the next load; without the server it would
+  // never be, so it is not done then. A mark the server did not take is not said either: the next
+  // load shows what it recorded, so the action's own failure text is never shown.
+  const marking = useAction({ failureText: t('offline.needsConnection') });
+  const mark = (send: (operations: ApiCatalogue) => Promise<void>, change: (list: NotificationItem[]) => NotificationItem[]) => {
+    if (status === 'offline') {
+      marking.fail(t('offline.needsConnection'));
+      return;
     }
-    setNotifications((list) => markRead(list, notification.id));
+    setNotifications(change);
+    void marking.run((operations) => send(operations).catch(() => undefined));
   };
-
-  const markAll = async () => {
-    if (needsConnection()) return;
-    try {
-      await api.markAllNotificationsRead();
-    } catch {
-      // As for a single card: the local list shows them read, the next load corrects it.
-    }
-    setNotifications(markAllRead);
+  const openCard = (notification: NotificationItem) => {
+    if (!isRead(notification)) mark((operations) => operations.markNotificationRead(notification.id), (list) => markRead(list, notification.id));
   };
+  const markAll = () => mark((operations) => operations.markAllNotificationsRead(), markAllRead);
 
   return (
     <div class="screen">
@@ -75,14 +67,14 @@ export function NotificationsScreen() {
         title={t('notifications.title')}
         subtitle={t('notifications.subtitle')}
         actions={
-          <Button variant="secondary" onClick={() => void markAll()}>
+          <Button variant="secondary" onClick={markAll}>
             {t('notifications.markAll')}
           </Button>
         }
       />
       <RefreshFailedNotice loaded={refresh} />
       <LeftOutNotice list={data} text="leftOut.notifications" />
-      {actionError && <ErrorState message={actionError} />}
+      {marking.error && <ErrorState message={marking.error} />}
       {/* The placeholder only until the first reply: a reload updates the cards in place. */}
       <LoadedView loading={loading && data === null} error={error} isEmpty={notifications.length === 0} empty={<EmptyState title={t('notifications.none')} />}>
         <div class="notification-list">
@@ -90,14 +82,14 @@ export function NotificationsScreen() {
             <NotificationCard
               key={notification.id}
               notification={notification}
-              onOpen={() => void openCard(notification)}
+              onOpen={() => openCard(notification)}
             />
           ))}
         </div>
         {older.error && <ErrorState message={older.error} />}
         {!older.ended && (
           <div class="notification-more">
-            <Button variant="secondary" disabled={older.loading} onClick={() => void older.showOlder()}>
+            <Button variant="secondary" disabled={older.loading} onClick={older.showOlder}>
               {t('notifications.showOlder')}
             </Button>
           </div>

@@ -1,17 +1,15 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import type { NotificationItem } from '../../core/api/records';
-import { failureText } from '../../core/api/failure';
+import { useLoad } from '../../core/load/useLoad';
 import { useAuth } from '../../core/session/auth';
 import { t } from '../../i18n/language';
 
 interface OlderState {
   items: NotificationItem[];
-  /** The page "Show older" asks for next. */
-  next: number;
+  /** The newest page appended; 1 (the screen's own first page) while none is. */
+  received: number;
   /** A page came back empty: there is nothing older. */
   ended: boolean;
-  loading: boolean;
-  error: string | null;
 }
 
 /**
@@ -20,34 +18,44 @@ interface OlderState {
  * scrolled back to.
  */
 export function useOlderNotifications() {
-  const { api } = useAuth();
-  const [older, setOlder] = useState<OlderState>({ items: [], next: 2, ended: false, loading: false, error: null });
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
-    },
-    [],
-  );
+  const { status } = useAuth();
+  // The page asked for last; the load follows it, and drops a reply that arrives after the screen has gone.
+  const [asked, setAsked] = useState(1);
+  const page = useLoad({
+    load: (operations) => operations.notifications(asked),
+    failureText: t('notifications.loadFailed'),
+    keys: [asked],
+    enabled: asked > 1,
+  });
+  const [older, setOlder] = useState<OlderState>({ items: [], received: 1, ended: false });
+  // Without the server no page can come: a press says so, until the next press.
+  const [offlinePress, setOfflinePress] = useState(false);
 
-  const showOlder = async () => {
-    if (older.loading || older.ended) return;
-    const page = older.next;
-    setOlder((previous) => ({ ...previous, loading: true, error: null }));
-    try {
-      const items = await api.notifications(page);
-      if (!mounted.current) return;
-      setOlder((previous) => ({
-        // A notification that arrived meanwhile shifts the pages by one: skip what is shown already.
-        items: [...previous.items, ...items.filter(({ id }) => !previous.items.some((shown) => shown.id === id))],
-        next: page + 1,
-        ended: items.length === 0,
-        loading: false,
-        error: null,
-      }));
-    } catch (failure) {
-      if (!mounted.current) return;
-      setOlder((previous) => ({ ...previous, loading: false, error: failureText(failure, t('notifications.loadFailed')) }));
+  // Before the browser paints, as the first page's cards are drawn.
+  useLayoutEffect(() => {
+    const items = page.data;
+    if (!items) return;
+    setOlder((previous) => ({
+      // A notification that arrived meanwhile shifts the pages by one: skip what is shown already.
+      items: [...previous.items, ...items.filter(({ id }) => !previous.items.some((shown) => shown.id === id))],
+      received: asked,
+      ended: items.length === 0,
+    }));
+  }, [page.data]);
+
+  // From the press until the page or its failure is in.
+  const loading = asked > older.received && page.error === null;
+
+  const showOlder = () => {
+    if (loading || older.ended) return;
+    setOfflinePress(status === 'offline');
+    if (status === 'offline') return;
+    // A page that failed is asked for again, without its message meanwhile.
+    if (page.error !== null) {
+      page.clearError();
+      page.reload();
+    } else {
+      setAsked(older.received + 1);
     }
   };
 
@@ -57,7 +65,7 @@ export function useOlderNotifications() {
    */
   const keepPushedOff = (previousFirst: NotificationItem[], first: NotificationItem[]) =>
     setOlder((previous) => {
-      if (previous.next === 2) return previous;
+      if (previous.received === 1) return previous;
       const stays = new Set([...first, ...previous.items].map(({ id }) => id));
       const pushedOff = previousFirst.filter(({ id }) => !stays.has(id));
       return pushedOff.length === 0 ? previous : { ...previous, items: [...pushedOff, ...previous.items] };
@@ -67,5 +75,6 @@ export function useOlderNotifications() {
   const changeOlder = (change: (list: NotificationItem[]) => NotificationItem[]) =>
     setOlder((previous) => ({ ...previous, items: change(previous.items) }));
 
-  return { ...older, showOlder, keepPushedOff, changeOlder };
+  const error = offlinePress ? t('offline.needsConnection') : page.error;
+  return { items: older.items, ended: older.ended, loading, error, showOlder, keepPushedOff, changeOlder };
 }

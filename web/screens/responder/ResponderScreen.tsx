@@ -11,7 +11,7 @@ import './responder.css';
 export function ResponderScreen() {
   const t = useTexts();
   const { me } = useAuth();
-  const reviewer = hasReviewerRole(me?.user?.roles);
+  const reviewer = hasReviewerRole(me?.user.roles);
   return (
     <div class="screen">
       <PageHeader title={t('responder.title')} subtitle={reviewer ? t('responder.reviewSubtitle') : t('responder.onboardingSubtitle')} />

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { Api } from '../../core/api/catalogue';
 import { useAuth } from '../../core/session/auth';
-import { failureText } from '../../core/api/failure';
+import { useAction } from '../../core/load/useAction';
 import { ShieldGlyph } from '../../ui';
 import { paths } from '../shared/paths';
 import { arrivalState, signInTarget } from '../shared/arrival';
@@ -34,8 +34,10 @@ export function SignInScreen() {
   const [identifier, setIdentifier] = useState('');
   const [code, setCode] = useState('');
   const [step, setStep] = useState<Step>('request');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const verifying = step === 'verify';
+  // Both steps are one action: a step's start takes away the other's message. Its text for a
+  // failure without a message of its own is the step's.
+  const { run, busy, error } = useAction({ failureText: verifying ? t('signIn.verificationFailed') : t('signIn.requestFailed') });
   const [devCode, setDevCode] = useState<string | null>(null);
 
   const chooseMode = (next: Mode) => {
@@ -44,35 +46,22 @@ export function SignInScreen() {
     setCode('');
   };
 
-  const sendCode = async () => {
-    setBusy(true);
-    setError(null);
-    try {
-      const challenge = mode === 'phone' ? await Api.requestOtp(identifier, PURPOSE) : await Api.requestEmailOtp(identifier, PURPOSE);
-      setDevCode(challenge?.devCode ?? null);
-      setStep('verify');
-    } catch (failure) {
-      setError(failureText(failure, t('signIn.requestFailed')));
-    } finally {
-      setBusy(false);
-    }
-  };
+  // The code is asked for outside any session, with the catalogue's own operations.
+  const sendCode = () =>
+    run(
+      () => (mode === 'phone' ? Api.requestOtp(identifier, PURPOSE) : Api.requestEmailOtp(identifier, PURPOSE)),
+      (challenge) => {
+        setDevCode(challenge.devCode ?? null);
+        setStep('verify');
+      },
+    );
 
-  const verify = async () => {
-    setBusy(true);
-    setError(null);
-    try {
-      if (mode === 'phone') await loginWithOtp(identifier, code, PURPOSE);
-      else await loginWithEmailOtp(identifier, code, PURPOSE);
-      navigate(target ?? paths.dashboard, { replace: true, state: arrivalState });
-    } catch (failure) {
-      setError(failureText(failure, t('signIn.verificationFailed')));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const verify = () =>
+    run(
+      () => (mode === 'phone' ? loginWithOtp(identifier, code, PURPOSE) : loginWithEmailOtp(identifier, code, PURPOSE)),
+      () => navigate(target ?? paths.dashboard, { replace: true, state: arrivalState }),
+    );
 
-  const verifying = step === 'verify';
   const disabled = busy || identifier === '' || (verifying && code === '');
   const caption = busy ? t('signIn.wait') : verifying ? t('signIn.verify') : t('signIn.sendCode');
 
