@@ -56,7 +56,8 @@ struct ProcessParts {
 };
 
 // The application's C++ side, built in place in `init` and ended in `finalize`, as the window's
-// memory is: one allocation with the object, and the members say for themselves when they live.
+// memory is. Simpler than a pointer to it: the state lives exactly as long as the object, so
+// nothing checks it for null; what lives shorter (the parts, the notice) says so in its own member.
 struct ApplicationState {
   std::unique_ptr<ProcessParts> parts;       // from `startup` to `shutdown`
   std::unique_ptr<BackgroundNotice> notice;  // the same, in the lifecycle only
