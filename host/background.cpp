@@ -46,14 +46,18 @@ json to_json(const BackgroundSettings& settings) {
 
 }  // namespace
 
-Background::Background(CommandRouter& router, std::function<bool()> in_background, std::function<void()> on_outbox) {
+Background::Background(std::function<bool()> in_background, std::function<void()> on_outbox)
+    : in_background_(std::move(in_background)), on_outbox_(std::move(on_outbox)) {
   // The state folder's file is small; the window state's reader refuses anything else there.
   if (std::optional<std::string> text = read_window_state_file(background_settings_file())) {
     settings_ = parse_background_settings(*text);
   }
-  router.add(commands::kBackgroundSettings,
-             [this](const json&, const Reply& reply) { reply(CommandOutcome::success(to_json(settings_))); });
-  router.add(commands::kSetBackgroundSettings, [this](const json& args, const Reply& reply) {
+}
+
+Background::Commands Background::commands() {
+  Commands made;
+  made.settings = [this](const json&, const Reply& reply) { reply(CommandOutcome::success(to_json(settings_))); };
+  made.change_settings = [this](const json& args, const Reply& reply) {
     auto keep = args.find("keepReceivingAlerts"), start = args.find("startAtLogin");
     if (!args.is_object() || keep == args.end() || start == args.end() || !keep->is_boolean() || !start->is_boolean()) {
       reply(CommandOutcome::failure("set_background_settings takes keepReceivingAlerts and startAtLogin, both booleans"));
@@ -65,11 +69,9 @@ Background::Background(CommandRouter& router, std::function<bool()> in_backgroun
       return;
     }
     reply(CommandOutcome::success(to_json(settings_)));
-  });
-  router.add(commands::kInBackground, [in_background = std::move(in_background)](const json&, const Reply& reply) {
-    reply(CommandOutcome::success(in_background()));
-  });
-  router.add(commands::kOutboxWaiting, [this, on_outbox = std::move(on_outbox)](const json& args, const Reply& reply) {
+  };
+  made.in_background = [this](const json&, const Reply& reply) { reply(CommandOutcome::success(in_background_())); };
+  made.outbox_waiting = [this](const json& args, const Reply& reply) {
     auto waiting = args.find("waiting"), attention = args.find("attention");
     if (!args.is_object() || waiting == args.end() || attention == args.end() || !waiting->is_number_unsigned() ||
         !attention->is_boolean()) {
@@ -79,8 +81,9 @@ Background::Background(CommandRouter& router, std::function<bool()> in_backgroun
     waiting_ = waiting->get<std::size_t>();
     attention_ = attention->get<bool>();
     reply(CommandOutcome::success());
-    on_outbox();
-  });
+    on_outbox_();
+  };
+  return made;
 }
 
 bool Background::change(BackgroundSettings wanted, std::string& error) {

@@ -15,9 +15,19 @@ namespace velmora {
 
 class Background {
  public:
-  // Reads the kept choices and registers the commands. `in_background` says whether the page runs
-  // without its window now; `on_outbox` is called after the page's outbox changed.
-  Background(CommandRouter& router, std::function<bool()> in_background, std::function<void()> on_outbox);
+  // The handlers of "background_settings", "set_background_settings", "in_background" and
+  // "outbox_waiting"; they need the Background they come from.
+  struct Commands {
+    CommandHandler settings, change_settings, in_background, outbox_waiting;
+  };
+
+  // Reads the kept choices. `in_background` says whether the page runs without its window now;
+  // `on_outbox` is called after the page's outbox changed.
+  Background(std::function<bool()> in_background, std::function<void()> on_outbox);
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  Commands commands();
 
   const BackgroundSettings& settings() const { return settings_; }
   // The reports waiting in the page's outbox, as the page last said.
@@ -30,6 +40,8 @@ class Background {
   bool change(BackgroundSettings wanted, std::string& error);
 
  private:
+  std::function<bool()> in_background_;
+  std::function<void()> on_outbox_;
   BackgroundSettings settings_;
   std::size_t waiting_ = 0;
   bool attention_ = false;

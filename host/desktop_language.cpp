@@ -1,5 +1,7 @@
 #include "desktop_language.hpp"
 
+#include "core/command_table.hpp"
+
 namespace velmora {
 
 namespace {
@@ -31,14 +33,14 @@ namespace {
 std::optional<Language> app_language;
 }  // namespace
 
-void register_language_command(CommandRouter& router) {
+CommandHandler language_command() {
   app_language.reset();
-  router.add(commands::kSetLanguage, [](const nlohmann::json& args, const Reply& reply) {
+  return [](const nlohmann::json& args, const Reply& reply) {
     LanguageArgument language = language_argument(args, commands::kSetLanguage.name);
     if (!language.value) return reply(CommandOutcome::failure(language.error));
     app_language = language.value;
     reply(CommandOutcome::success());
-  });
+  };
 }
 
 // Read each time a text is needed (a dialog, the crash panel): cheap, and never stale.

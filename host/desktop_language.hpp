@@ -11,9 +11,9 @@ namespace velmora {
 // Hands the desktop's languages to the engine, which gives them to the page as navigator.languages.
 void apply_desktop_languages(WebKitWebContext* context);
 
-// Registers "set_language", by which the page says the language it speaks. A new host's texts
+// The handler of "set_language", by which the page says the language it speaks. A new host's texts
 // follow the desktop's language until its page has said one.
-void register_language_command(CommandRouter& router);
+CommandHandler language_command();
 
 // The host's texts in the language the page last said, or the desktop's before it has said one.
 const HostTexts& host_texts();

@@ -109,17 +109,17 @@ class DialogQueue : public std::enable_shared_from_this<DialogQueue> {
 
 }  // namespace
 
-std::function<void()> register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent) {
+DialogService dialog_service(std::function<GtkWindow*()> parent) {
   auto queue = std::make_shared<DialogQueue>(std::move(parent));
-  router.add(commands::kDialogMessage, [queue](const nlohmann::json& args, const Reply& reply) {
-    DecodedDialogRequest request = decode_dialog_request(args);
-    if (!request.value) {
-      reply(CommandOutcome::failure(request.error));
-      return;
-    }
-    queue->submit({std::move(*request.value), reply});
-  });
-  return [queue] { queue->end_document(); };
+  return {[queue](const nlohmann::json& args, const Reply& reply) {
+            DecodedDialogRequest request = decode_dialog_request(args);
+            if (!request.value) {
+              reply(CommandOutcome::failure(request.error));
+              return;
+            }
+            queue->submit({std::move(*request.value), reply});
+          },
+          [queue] { queue->end_document(); }};
 }
 
 }  // namespace velmora

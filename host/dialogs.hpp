@@ -9,10 +9,15 @@
 
 namespace velmora {
 
-// Registers "plugin:dialog|message". `parent` gives the window the dialog
-// belongs to at the time it is shown (may be null). The answer is the call
-// that ends the page's current document (a new main document, or its web
-// process ended): its dialogs close and answer "Cancel".
-std::function<void()> register_dialog_service(CommandRouter& router, std::function<GtkWindow*()> parent);
+// The handler of "plugin:dialog|message", and the end of the page's current document (a new main
+// document, or its web process ended): its dialogs close and answer "Cancel".
+struct DialogService {
+  CommandHandler message;
+  std::function<void()> end_document;
+};
+
+// Starts the service. `parent` gives the window the dialog belongs to at the time it is shown
+// (may be null).
+DialogService dialog_service(std::function<GtkWindow*()> parent);
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/command_table.hpp"
 #include "core/config.hpp"
 #include "core/ordered_queue.hpp"
 #include "startup_log.hpp"
@@ -312,16 +313,16 @@ CommandHandler credential_command(std::shared_ptr<CredentialQueue> queue, Action
 
 }  // namespace
 
-void register_keychain_commands(CommandRouter& router) {
+KeychainCommands keychain_commands() {
   // The connection and its session, not any secret, while the window and the web process start:
   // libsecret keeps the service it opened, so the page's first read costs one search.
   secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
     g_autoptr(SecretService) service = secret_service_get_finish(result, nullptr);
   }, nullptr);
   auto queue = std::make_shared<CredentialQueue>();
-  router.add(commands::kKeychainSet, credential_command(queue, Action::Store, commands::kKeychainSet.name));
-  router.add(commands::kKeychainGet, credential_command(queue, Action::Read, commands::kKeychainGet.name));
-  router.add(commands::kKeychainDelete, credential_command(queue, Action::Remove, commands::kKeychainDelete.name));
+  return {credential_command(queue, Action::Store, commands::kKeychainSet.name),
+          credential_command(queue, Action::Read, commands::kKeychainGet.name),
+          credential_command(queue, Action::Remove, commands::kKeychainDelete.name)};
 }
 
 }  // namespace velmora

@@ -7,7 +7,12 @@
 
 namespace velmora {
 
-// Also starts opening the Secret Service connection, so that the first command need not wait for it.
-void register_keychain_commands(CommandRouter& router);
+struct KeychainCommands {
+  CommandHandler set, get, remove;
+};
+
+// The three commands' handlers, answered in order one at a time. Also starts opening the Secret
+// Service connection, so that the first command need not wait for it.
+KeychainCommands keychain_commands();
 
 }  // namespace velmora

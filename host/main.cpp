@@ -36,11 +36,11 @@ int main(int argc, char** argv) {
   }
   velmora::startup_mark("gtk-ready");
 
-  velmora::Application application;
+  g_autoptr(VelmoraApplication) application = velmora_application_new();
   // Registering on the session bus decides whether this is the first instance.
-  if (!g_application_register(application.application(), nullptr, &error)) {
+  if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
     std::fprintf(stderr, "Failed to run the application: %s\n", error->message);
     return velmora::kStartupFailure;
   }
-  return application.run(argv[0], background);
+  return velmora_application_run(application, argv[0], background);
 }

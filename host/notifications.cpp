@@ -313,15 +313,18 @@ std::string text_member(const nlohmann::json& object, const char* name) {
 
 }  // namespace
 
-std::function<void()> register_notification_service(
-    CommandRouter& router, std::function<void(std::optional<PageNotificationRef>, const std::string&)> on_click,
+NotificationService notification_service(
+    std::function<void(std::optional<PageNotificationRef>, const std::string&)> on_click,
     std::function<void(PageNotificationRef)> on_drop) {
   auto sender = std::make_shared<NotificationSender>(std::move(on_click), std::move(on_drop));
-  router.add(commands::kNotificationIsPermissionGranted,
-             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success(true)); });
-  router.add(commands::kNotificationRequestPermission,
-             [](const nlohmann::json&, const Reply& reply) { reply(CommandOutcome::success("granted")); });
-  router.add(commands::kNotificationNotify, [sender](const nlohmann::json& args, const Reply& reply) {
+  NotificationService service;
+  service.is_permission_granted = [](const nlohmann::json&, const Reply& reply) {
+    reply(CommandOutcome::success(true));
+  };
+  service.request_permission = [](const nlohmann::json&, const Reply& reply) {
+    reply(CommandOutcome::success("granted"));
+  };
+  service.notify = [sender](const nlohmann::json& args, const Reply& reply) {
     auto options = args.is_object() ? args.find("options") : args.end();
     if (!args.is_object() || options == args.end() || !options->is_object()) {
       reply(CommandOutcome::failure("invalid args `options` for command `notify`: expected an object with a title"));
@@ -338,8 +341,9 @@ std::function<void()> register_notification_service(
     if (ref != args.end() && ref->is_number_unsigned()) notification.ref = ref->get<PageNotificationRef>();
     sender->send(std::move(notification));
     reply(CommandOutcome::success());
-  });
-  return [sender] { sender->end_document(); };
+  };
+  service.end_document = [sender] { sender->end_document(); };
+  return service;
 }
 
 void deliver_notification_error(WebKitWebView* view, PageNotificationRef ref) {

@@ -18,18 +18,24 @@ namespace velmora {
 // The page's own number for one of its Notification objects.
 using PageNotificationRef = std::uint64_t;
 
-// Registers "plugin:notification|is_permission_granted", "|request_permission"
-// and "|notify" on the router. `notify` answers at once; the notifications
+// The handlers of "plugin:notification|is_permission_granted", "|request_permission"
+// and "|notify", and the end of the page's document.
+struct NotificationService {
+  CommandHandler is_permission_granted, request_permission, notify;
+  std::function<void()> end_document;
+};
+
+// Starts the service. `notify` answers at once; the notifications
 // then go out one call at a time, in order, without blocking the main loop.
 // `on_click` is called when the user clicks (the server's default action) a
 // notification that the host sent, with the activation token the server sent
 // for it (empty without one) and the page's object when it belongs to the
 // current document; `on_drop` when one of the current document's objects is
-// dropped unshown. The answer is the call that ends the current document (a
-// new main document, or its web process ended): the page numbers its objects
-// anew in each document, so the earlier ones are never reached again.
-std::function<void()> register_notification_service(
-    CommandRouter& router, std::function<void(std::optional<PageNotificationRef>, const std::string&)> on_click,
+// dropped unshown. `end_document` ends the current document (a new main
+// document, or its web process ended): the page numbers its objects anew in
+// each document, so the earlier ones are never reached again.
+NotificationService notification_service(
+    std::function<void(std::optional<PageNotificationRef>, const std::string&)> on_click,
     std::function<void(PageNotificationRef)> on_drop);
 
 // Brings the window to the front, with the activation token when there is one,

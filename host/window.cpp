@@ -4,36 +4,17 @@
 #include <new>
 #include <string>
 
-#include "app_folders.hpp"
 #include "core/config.hpp"
 #include "core/crash_policy.hpp"
 #include "core/embedded.hpp"
 #include "core/window_state.hpp"
 #include "crash_panel.hpp"
-#include "desktop_language.hpp"
 #include "engine_limits.hpp"
-#include "scheme.hpp"
-#include "web_sandbox.hpp"
+#include "page_policy.hpp"
 
 namespace {
 
 using namespace velmora;
-
-WebKitWebContext* create_web_context(const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
-  // Persistent, not ephemeral: local storage (theme, tokens outside the host) survives restarts.
-  // The executable has made and checked both folders before the engine started.
-  const std::string data_dir = app_data_folder(), cache_dir = app_cache_folder();
-  g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  apply_web_sandbox(context);
-  apply_desktop_languages(context);
-  refuse_downloads(context);
-  // One document that never navigates away: no page cache or large memory cache needed.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_bundle_scheme(context, bundle, policy);
-  return context;
-}
 
 GdkPixbuf* window_icon() {
   auto pixels = window_icon_rgba();
@@ -57,59 +38,6 @@ gboolean block_zoom_keys(GtkWidget*, GdkEventKey* event, gpointer) {
 
 gboolean block_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
   return (event->state & GDK_CONTROL_MASK) != 0;
-}
-
-void open_in_browser(const char* uri) {
-  g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
-    g_autofree gchar* opened = static_cast<gchar*>(data);
-    g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-      g_message("could not open %s in the browser: %s", opened, error->message);
-    }
-  }, g_strdup(uri));
-}
-
-bool is_browser_uri(const char* uri) {
-  return g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "mailto:");
-}
-
-// The view's handlers take the window first, so that they end with it (see dispose).
-gboolean on_permission_request(VelmoraMainWindow*, WebKitPermissionRequest* request, WebKitWebView* view) {
-  // The report form's "Use my location" is the one thing the page may ask the engine for, and
-  // only as the app's own document; the engine then asks the desktop's location service.
-  const char* document = webkit_web_view_get_uri(view);
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request) && is_own_page_uri(document)) {
-    webkit_permission_request_allow(request);
-  } else {
-    g_message("denied a %s permission request from %s", G_OBJECT_TYPE_NAME(request), document ? document : "(none)");
-    webkit_permission_request_deny(request);
-  }
-  return TRUE;
-}
-
-gboolean on_decide_policy(VelmoraMainWindow*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // What the view cannot show, the engine would save to disk instead: never.
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
-    g_message("refused a response the view cannot show: %s",
-              webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page_uri(uri)) return FALSE;
-  // The view never leaves the app: a place the user chose (a click on a link)
-  // opens in the browser; anything else, a frame's load or a script's redirect, is only blocked.
-  webkit_policy_decision_ignore(decision);
-  if (uri != nullptr && is_browser_uri(uri) && webkit_navigation_action_is_user_gesture(action)) {
-    open_in_browser(uri);
-  } else {
-    g_message("blocked navigation to %s", uri ? uri : "(none)");
-  }
-  return TRUE;
 }
 
 // The window is named as the page names its document, after the screen it shows ("Dispatch —
@@ -214,8 +142,8 @@ void on_web_process_terminated(VelmoraMainWindow* self, WebKitWebProcessTerminat
   reload_after(self, static_cast<guint>(next.delay.count()));
 }
 
-void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScripts& scripts,
-           const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
+void build(VelmoraMainWindow* self, WebKitWebContext* context, const CommandRouter& router,
+           const PageScripts& scripts) {
   const WindowConfig& config = kHostConfig.window;
   GtkWindow* window = GTK_WINDOW(self);
   WindowState& state = self->memory.state;
@@ -232,7 +160,6 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   g_autoptr(GdkPixbuf) icon = window_icon();
   gtk_window_set_icon(window, icon);
 
-  g_autoptr(WebKitWebContext) context = create_web_context(bundle, policy);
   g_autoptr(WebKitUserContentManager) content = page_content_new(scripts);
   // No compositing: the page is flat (lists, forms, a canvas map), and drawing it in software keeps
   // the GL stack's buffers and contexts out of the web process, its largest cost in memory.
@@ -247,10 +174,10 @@ void build(VelmoraMainWindow* self, const CommandRouter& router, const PageScrip
   open_bridge_channel(self->view, router, scripts.bridge_secret, config.label);
 
   limit_context_menu(self->view);
-  g_signal_connect_swapped(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
+  apply_page_policy(self->view);
+  // The window's own handlers take it as their data, so that they end with it (see dispose).
   g_signal_connect_swapped(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
   g_signal_connect_swapped(self->view, "load-changed", G_CALLBACK(on_load_changed), self);
-  g_signal_connect_swapped(self->view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect_swapped(self->view, "notify::title", G_CALLBACK(on_title_changed), self);
   g_signal_connect(self, "show", G_CALLBACK(on_window_shown), nullptr);
   g_signal_connect(self->view, "key-press-event", G_CALLBACK(block_zoom_keys), nullptr);
@@ -315,10 +242,10 @@ static void velmora_main_window_class_init(VelmoraMainWindowClass* klass) {
                                        nullptr, nullptr, G_TYPE_NONE, 0);
 }
 
-VelmoraMainWindow* velmora_main_window_new(const CommandRouter& router, const PageScripts& scripts,
-                                           const EmbeddedBundle& bundle, const ContentSecurityPolicy& policy) {
+VelmoraMainWindow* velmora_main_window_new(WebKitWebContext* context, const CommandRouter& router,
+                                           const PageScripts& scripts) {
   auto* self = VELMORA_MAIN_WINDOW(g_object_new(VELMORA_TYPE_MAIN_WINDOW, nullptr));
-  build(self, router, scripts, bundle, policy);
+  build(self, context, router, scripts);
   return self;
 }
 

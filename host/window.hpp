@@ -1,6 +1,7 @@
 // The window `main`: one toplevel filled by the web view that shows the page,
 // which keeps its size between runs and brings the page back after a crash of
-// its web process. Like every toplevel it belongs to the toolkit until it is
+// its web process (or shows the crash panel). The web context, the navigation
+// and permission rules and the commands are the process's, not the window's. Like every toplevel it belongs to the toolkit until it is
 // destroyed (closed by the user, or by gtk_widget_destroy).
 #pragma once
 
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "bridge_channel.hpp"
-#include "core/bundle.hpp"
 
 G_BEGIN_DECLS
 
@@ -22,11 +22,10 @@ G_END_DECLS
 // Signal "document-ended" (no arguments): the page's document is gone, replaced by a new main
 // document or ended with its web process; what it asked for and has not had answered never will be.
 
-// Builds the window and its web view, opens the bridge's channel to `router`
-// and starts loading the document; the window is not shown yet.
-VelmoraMainWindow* velmora_main_window_new(const velmora::CommandRouter& router, const velmora::PageScripts& scripts,
-                                           const velmora::EmbeddedBundle& bundle,
-                                           const velmora::ContentSecurityPolicy& policy);
+// Builds the window and its web view on the process's `context` (web_context.hpp), opens the
+// bridge's channel to `router` and starts loading the document; the window is not shown yet.
+VelmoraMainWindow* velmora_main_window_new(WebKitWebContext* context, const velmora::CommandRouter& router,
+                                           const velmora::PageScripts& scripts);
 
 // The web view; null once the window is being destroyed.
 WebKitWebView* velmora_main_window_get_view(VelmoraMainWindow* self);

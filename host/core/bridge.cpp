@@ -46,33 +46,22 @@ bool nesting_within(std::string_view text, int limit) {
 
 }  // namespace
 
-CommandRouter::CommandRouter(std::span<const CommandEntry> table) {
-  if (!is_sound_command_table(table)) {
-    throw std::invalid_argument("a command table entry has no name or no grant, or a name is listed twice");
+CommandRouter::CommandRouter(std::vector<Command> commands) {
+  for (Command& command : commands) {
+    const CommandEntry& entry = command.entry;
+    if (entry.name.empty() || entry.granted_to.empty() || !command.handler) {
+      throw std::invalid_argument("a command has no name, no grant or no handler: " + std::string(entry.name));
+    }
+    if (!routes_.emplace(entry.name, Route{entry.granted_to, std::move(command.handler)}).second) {
+      throw std::invalid_argument("the command " + std::string(entry.name) + " is listed twice");
+    }
   }
-  for (const CommandEntry& entry : table) routes_.emplace(entry.name, Route{entry.granted_to, {}});
-}
-
-void CommandRouter::add(const CommandEntry& entry, CommandHandler handler) {
-  auto route = routes_.find(entry.name);
-  if (route == routes_.end() || route->second.granted_to != entry.granted_to) {
-    throw std::invalid_argument("command " + std::string(entry.name) + " is not in the command table as registered");
-  }
-  route->second.handler = std::move(handler);
-}
-
-std::vector<std::string_view> CommandRouter::unhandled() const {
-  std::vector<std::string_view> names;
-  for (const auto& [name, route] : routes_) {
-    if (!route.handler) names.push_back(name);
-  }
-  return names;
 }
 
 void CommandRouter::invoke(std::string_view window, std::string_view command, const nlohmann::json& args,
                            const Reply& reply) const {
   auto route = routes_.find(command);
-  if (route == routes_.end() || !route->second.handler) {
+  if (route == routes_.end()) {
     // The page tells the two kinds of command apart by these texts.
     const bool service = command.starts_with(kServiceCommandPrefix);
     reply(CommandOutcome::failure("Command " + std::string(command) + (service ? " not allowed by ACL" : " not found")));

@@ -1,6 +1,7 @@
-// Routing of the page's `invoke` calls through the command table: a command is
-// answered only when the table lists it, grants it to the calling window and a
-// handler is registered for it; and the decoding of the arguments.
+// Routing of the page's `invoke` calls: a command is answered only when the
+// router was built with it and grants it to the calling window; and the decoding
+// of the arguments. The host's router is built from its command table
+// (command_table.hpp), each entry with its grant and its handler.
 #pragma once
 
 #include <functional>
@@ -12,9 +13,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "command_table.hpp"
-
 namespace velmora {
+
+// The grant of application commands: open to the page of every window of the host.
+inline constexpr std::string_view kEveryWindow = "*";
+
+inline constexpr std::string_view kServiceCommandPrefix = "plugin:";
+
+struct CommandEntry {
+  // As the page invokes it: lower snake case for an application command,
+  // "plugin:" + service + "|" + command for a service command.
+  std::string_view name;
+  // The label of the window whose page may call it, or kEveryWindow.
+  std::string_view granted_to;
+
+  constexpr bool operator==(const CommandEntry&) const = default;
+};
 
 struct CommandOutcome {
   bool ok = true;
@@ -34,19 +48,18 @@ struct CommandOutcome {
 using Reply = std::function<void(CommandOutcome)>;
 using CommandHandler = std::function<void(const nlohmann::json& args, Reply reply)>;
 
+// A command as the router answers it: its name and grant, and the handler that answers it.
+struct Command {
+  CommandEntry entry;
+  CommandHandler handler;
+};
+
 class CommandRouter {
  public:
-  // The host's own table unless a test gives another (whose names must outlive
-  // the router); an entry without a name or a grant, or a name listed twice,
-  // throws std::invalid_argument.
-  explicit CommandRouter(std::span<const CommandEntry> table = kCommandTable);
-
-  // Registers the handler of `entry`, which must be an entry of the table as it
-  // stands there (name and grant); anything else throws std::invalid_argument.
-  void add(const CommandEntry& entry, CommandHandler handler);
-
-  // The names of the table's entries that have no handler yet.
-  std::vector<std::string_view> unhandled() const;
+  // Answers exactly `commands`, whose names must outlive the router. A command without a name, a
+  // grant or a handler, or a name listed twice, throws std::invalid_argument: a router never
+  // holds a command it cannot answer, nor one without its grant.
+  explicit CommandRouter(std::vector<Command> commands);
 
   // `window` is the label of the window whose page called.
   void invoke(std::string_view window, std::string_view command, const nlohmann::json& args,
@@ -58,7 +71,7 @@ class CommandRouter {
  private:
   struct Route {
     std::string_view granted_to;
-    CommandHandler handler;  // empty until registered
+    CommandHandler handler;
   };
   std::map<std::string_view, Route, std::less<>> routes_;
 };

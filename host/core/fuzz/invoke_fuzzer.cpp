@@ -39,19 +39,14 @@ void decode_dialog(const nlohmann::json& args, const Reply& reply) {
 
 // The host's table, and a command granted to another window than the one that calls.
 constexpr CommandEntry kShellOpen{"plugin:shell|open", "other"};
-constexpr std::array kTable{commands::kKeychainSet, commands::kNotificationNotify, commands::kDialogMessage,
-                            commands::kSetLanguage, kShellOpen};
-
 const CommandRouter& router() {
-  static CommandRouter instance = [] {
-    CommandRouter r(kTable);
-    r.add(commands::kKeychainSet, decode_like_keychain_set);
-    r.add(commands::kNotificationNotify, decode_like_keychain_set);
-    r.add(commands::kDialogMessage, decode_dialog);
-    r.add(commands::kSetLanguage, decode_language);
-    r.add(kShellOpen, [](const nlohmann::json&, const Reply&) { std::abort(); });
-    return r;
-  }();
+  static const CommandRouter instance({
+      {commands::kKeychainSet, decode_like_keychain_set},
+      {commands::kNotificationNotify, decode_like_keychain_set},
+      {commands::kDialogMessage, decode_dialog},
+      {commands::kSetLanguage, decode_language},
+      {kShellOpen, [](const nlohmann::json&, const Reply&) { std::abort(); }},
+  });
   return instance;
 }
 

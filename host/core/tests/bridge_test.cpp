@@ -15,7 +15,10 @@ constexpr CommandEntry kEcho{"echo", kEveryWindow};
 constexpr CommandEntry kMainOnly{"main_only", "main"};
 // Provided by a service but granted to another window than the one that calls.
 constexpr CommandEntry kShellOpen{"plugin:shell|open", "other"};
-constexpr std::array kTable{kEcho, kMainOnly, commands::kNotificationNotify, commands::kDialogMessage, kShellOpen};
+
+CommandHandler answering(json value) {
+  return [value](const json&, const Reply& reply) { reply(CommandOutcome::success(value)); };
+}
 
 std::optional<CommandOutcome> call(const CommandRouter& router, std::string_view window, std::string_view command) {
   std::optional<CommandOutcome> outcome;
@@ -25,13 +28,12 @@ std::optional<CommandOutcome> call(const CommandRouter& router, std::string_view
 
 class Router : public ::testing::Test {
  protected:
-  Router() : router(kTable) {
-    router.add(kEcho, [](const json& args, const Reply& reply) { reply(CommandOutcome::success(args)); });
-    router.add(kMainOnly, [](const json&, const Reply& reply) { reply(CommandOutcome::success("main")); });
-    router.add(commands::kNotificationNotify, [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
-    router.add(commands::kDialogMessage, [](const json&, const Reply& reply) { reply(CommandOutcome::success("Ok")); });
-    router.add(kShellOpen, [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
-  }
+  Router()
+      : router({{kEcho, [](const json& args, const Reply& reply) { reply(CommandOutcome::success(args)); }},
+                {kMainOnly, answering("main")},
+                {commands::kNotificationNotify, answering(nullptr)},
+                {commands::kDialogMessage, answering("Ok")},
+                {kShellOpen, answering(nullptr)}}) {}
 
   CommandOutcome send(std::string_view message) {
     std::optional<CommandOutcome> outcome;
@@ -103,37 +105,54 @@ TEST_F(Router, AnswersACommandOnlyForTheWindowsItIsGrantedTo) {
   }
 }
 
-TEST(CommandTable, NoCommandCanBeRegisteredWithoutItsGrant) {
-  // Only an entry can be registered, and an entry is a name with a grant.
-  static_assert(!std::is_invocable_v<decltype(&CommandRouter::add), CommandRouter&, std::string, CommandHandler>);
-  const CommandHandler handler = [](const json&, const Reply& reply) { reply(CommandOutcome::success()); };
-  CommandRouter router(kTable);
-  // Not in the table, or in it under another grant: never registered, never answered.
-  EXPECT_THROW(router.add(commands::kKeychainSet, handler), std::invalid_argument);
-  EXPECT_THROW(router.add(CommandEntry{"plugin:shell|open", "main"}, handler), std::invalid_argument);
-  EXPECT_THROW(router.add(CommandEntry{"plugin:shell|open", kEveryWindow}, handler), std::invalid_argument);
-  EXPECT_EQ(call(router, "main", "keychain_set")->error, "Command keychain_set not found");
-  EXPECT_EQ(call(router, "main", "plugin:shell|open")->error, "Command plugin:shell|open not allowed by ACL");
-  // A table whose entry has no grant, or names a command twice, makes no router.
-  for (std::array<CommandEntry, 2> table : {std::array{kEcho, CommandEntry{"bare", ""}},
-                                            std::array{kEcho, CommandEntry{"", kEveryWindow}},
-                                            std::array{kEcho, CommandEntry{"echo", "main"}}}) {
-    EXPECT_THROW(CommandRouter{table}, std::invalid_argument);
+TEST(CommandTable, NoCommandCanExistWithoutItsGrantOrItsHandler) {
+  // A router is made of entries, each a name with a grant, and handlers; nothing is added later.
+  static_assert(!std::is_constructible_v<CommandRouter, std::vector<std::pair<std::string, CommandHandler>>>);
+  // The host's handlers come as one set, which cannot be made with one left out.
+  static_assert(!std::is_default_constructible_v<CommandHandlers>);
+  static_assert(!std::is_default_constructible_v<RequiredHandler>);
+  // A command without a grant, a name or a handler, or a name listed twice, makes no router.
+  const CommandHandler handler = answering(nullptr);
+  const std::vector<std::vector<Command>> refused{
+      {{kEcho, handler}, {CommandEntry{"bare", ""}, handler}},
+      {{kEcho, handler}, {CommandEntry{"", kEveryWindow}, handler}},
+      {{kEcho, handler}, {CommandEntry{"echo", "main"}, handler}},
+      {{kEcho, handler}, {kMainOnly, CommandHandler()}},
+  };
+  for (const std::vector<Command>& commands : refused) {
+    EXPECT_THROW(CommandRouter{commands}, std::invalid_argument);
   }
 }
 
-TEST(CommandTable, AListedCommandWithoutAHandlerIsNamedAndRefused) {
-  CommandRouter router(kTable);
-  router.add(kEcho, [](const json&, const Reply& reply) { reply(CommandOutcome::success()); });
-  EXPECT_EQ(router.unhandled(),
-            std::vector<std::string_view>({"main_only", "plugin:dialog|message", "plugin:notification|notify",
-                                           "plugin:shell|open"}));
-  EXPECT_EQ(call(router, "main", "main_only")->error, "Command main_only not found");
-  EXPECT_EQ(call(router, "main", "plugin:dialog|message")->error, "Command plugin:dialog|message not allowed by ACL");
+TEST(CommandTable, TheHostsHandlersGoToTheirOwnEntries) {
+  // Each handler of the set answers with its own name: the entry it reaches must be its own.
+  auto named = [](const char* name) { return answering(name); };
+  const CommandRouter router(host_commands({
+      .keychain_set = named("keychain_set"),
+      .keychain_get = named("keychain_get"),
+      .keychain_delete = named("keychain_delete"),
+      .notification_is_permission_granted = named("plugin:notification|is_permission_granted"),
+      .notification_request_permission = named("plugin:notification|request_permission"),
+      .notification_notify = named("plugin:notification|notify"),
+      .dialog_message = named("plugin:dialog|message"),
+      .set_language = named("set_language"),
+      .background_settings = named("background_settings"),
+      .set_background_settings = named("set_background_settings"),
+      .in_background = named("in_background"),
+      .outbox_waiting = named("outbox_waiting"),
+  }));
+  for (const CommandTableEntry& entry : kCommandTable) {
+    SCOPED_TRACE(entry.command.name);
+    std::optional<CommandOutcome> outcome = call(router, "main", entry.command.name);
+    ASSERT_TRUE(outcome && outcome->ok);
+    EXPECT_EQ(outcome->value, entry.command.name);
+  }
 }
 
 TEST(CommandTable, OpensTheCredentialCommandsToThePageAndGrantsTheServicesToWindowMainOnly) {
-  EXPECT_EQ(std::vector<CommandEntry>(kCommandTable.begin(), kCommandTable.end()),
+  std::vector<CommandEntry> table;
+  for (const CommandTableEntry& entry : kCommandTable) table.push_back(entry.command);
+  EXPECT_EQ(table,
             std::vector<CommandEntry>({
                 {"keychain_set", "*"},
                 {"keychain_get", "*"},

@@ -48,7 +48,7 @@ TEST(CommandNames, ThePageCallsExactlyTheCommandTable) {
   }
   ASSERT_GT(files, 10u) << "no page sources under " << root;
   std::set<std::string> table;
-  for (const CommandEntry& entry : kCommandTable) table.insert(std::string(entry.name));
+  for (const CommandTableEntry& entry : kCommandTable) table.insert(std::string(entry.command.name));
   for (const std::string& name : called) EXPECT_TRUE(table.contains(name)) << name << " is not in the command table";
   for (const std::string& name : table) EXPECT_TRUE(called.contains(name)) << name << " is never called by the page";
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/bridge.hpp"
+#include "core/command_table.hpp"
 #include "core/config.hpp"
 
 namespace velmora {
@@ -68,15 +69,14 @@ int copies_in_memory() {
 }
 
 TEST(FreedMemory, ACredentialMessageLeavesNoCopyOfItsSecret) {
-  CommandRouter router;
   // Decodes its arguments the way the credential commands do, then wipes its copy.
-  router.add(commands::kKeychainSet, [](const nlohmann::json& args, const Reply& reply) {
-    StringArgument password = string_argument(args, "password", "keychain_set");
-    ASSERT_TRUE(password.value) << password.error;
-    EXPECT_EQ(password.value->size(), kSecretLength);
-    wipe(*password.value);
-    reply(CommandOutcome::success());
-  });
+  CommandRouter router({{commands::kKeychainSet, [](const nlohmann::json& args, const Reply& reply) {
+                           StringArgument password = string_argument(args, "password", "keychain_set");
+                           ASSERT_TRUE(password.value) << password.error;
+                           EXPECT_EQ(password.value->size(), kSecretLength);
+                           wipe(*password.value);
+                           reply(CommandOutcome::success());
+                         }}});
   ASSERT_EQ(copies_in_memory(), 0) << "the premise: no copy before the message";
 
   std::string message;

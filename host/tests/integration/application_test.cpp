@@ -18,16 +18,16 @@ namespace {
 class RunningApplication : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::make_unique<Application>();
-    g_object_add_weak_pointer(G_OBJECT(app_->application()), reinterpret_cast<gpointer*>(&alive_));
-    alive_ = app_->application();
+    app_.reset(velmora_application_new());
+    g_object_add_weak_pointer(G_OBJECT(G_APPLICATION(app_.get())), reinterpret_cast<gpointer*>(&alive_));
+    alive_ = G_APPLICATION(app_.get());
     g_autoptr(GError) error = nullptr;
-    ASSERT_TRUE(g_application_register(app_->application(), nullptr, &error)) << (error ? error->message : "");
-    ASSERT_FALSE(g_application_get_is_remote(app_->application())) << "another instance owns the name";
-    ASSERT_NE(app_->host(), nullptr) << "startup did not build the host";
+    ASSERT_TRUE(g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) << (error ? error->message : "");
+    ASSERT_FALSE(g_application_get_is_remote(G_APPLICATION(app_.get()))) << "another instance owns the name";
+    ASSERT_NE(velmora_application_get_router(app_.get()), nullptr) << "startup did not build the host";
   }
 
-  VelmoraMainWindow* main() const { return app_->host()->main_window(); }
+  VelmoraMainWindow* main() const { return velmora_application_get_window(app_.get()); }
   WebKitWebView* view() const { return velmora_main_window_get_view(main()); }
 
   // What the launcher does for "Report an emergency": the action, over D-Bus, from another connection.
@@ -56,13 +56,13 @@ class RunningApplication : public ::testing::Test {
 
   void TearDown() override {
     // What g_application_run does as it ends, which this test drives by hand: the toolkit lets go then.
-    if (app_->host() != nullptr) g_signal_emit_by_name(app_->application(), "shutdown");
+    if (velmora_application_get_router(app_.get()) != nullptr) g_signal_emit_by_name(G_APPLICATION(app_.get()), "shutdown");
     app_.reset();
     // The next test registers the same name in this process: this one must be gone from the bus.
     EXPECT_TRUE(spin_until([&] { return alive_ == nullptr; }, 2000)) << "the application outlived its owner";
   }
 
-  std::unique_ptr<Application> app_;
+  ApplicationPtr app_;
   GApplication* alive_ = nullptr;
 };
 
@@ -95,7 +95,7 @@ TEST_F(RunningApplication, TheReportActionOpensTheAppOnTheReportFormAndLaterBrin
   ASSERT_TRUE(spin_until([&] { return !seen.empty(); }));
   EXPECT_EQ(seen[0], page_document_uri() + "#/report");
   EXPECT_EQ(GTK_WINDOW(main()), window) << "a second window";
-  EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(app_->application()))), 1u);
+  EXPECT_EQ(g_list_length(gtk_application_get_windows(GTK_APPLICATION(G_APPLICATION(app_.get())))), 1u);
 }
 
 // The window's web process killed as a crash would, and what the window shows.
@@ -103,7 +103,7 @@ class CrashedApplication : public RunningApplication {
  protected:
   void SetUp() override {
     RunningApplication::SetUp();
-    g_application_activate(app_->application());
+    g_application_activate(G_APPLICATION(app_.get()));
     ASSERT_TRUE(spin_until([&] { return main() != nullptr && page_answers(); }, 20000)) << "the page did not load";
     // The address each document is loaded at, before the page's own router may move on from it
     // (a page without a session goes on to the sign-in screen).
@@ -170,7 +170,7 @@ TEST_F(CrashedApplication, AReloadWaitingForItsDelayLoadsTheNewestRouteAskedFor)
 }
 
 TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
-  g_application_activate(app_->application());
+  g_application_activate(G_APPLICATION(app_.get()));
   ASSERT_TRUE(spin_until([&] { return main() != nullptr; }));
   bool loaded = false;
   g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
@@ -198,7 +198,7 @@ TEST_F(RunningApplication, CtrlQQuitsEvenWhileATextFieldHasFocus) {
 
   press_key(GTK_WINDOW(main()), GDK_KEY_q, GDK_CONTROL_MASK);
   EXPECT_TRUE(spin_until([&] { return main() == nullptr; }, 5000)) << "the window is still open";
-  EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app_->application())), nullptr);
+  EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(G_APPLICATION(app_.get()))), nullptr);
 }
 
 }  // namespace

@@ -40,13 +40,13 @@ class BackgroundApplication : public ::testing::Test {
   }
 
   void make_application() {
-    app_ = std::make_unique<Application>();
-    g_object_add_weak_pointer(G_OBJECT(app_->application()), reinterpret_cast<gpointer*>(&alive_));
-    alive_ = app_->application();
+    app_.reset(velmora_application_new());
+    g_object_add_weak_pointer(G_OBJECT(G_APPLICATION(app_.get())), reinterpret_cast<gpointer*>(&alive_));
+    alive_ = G_APPLICATION(app_.get());
     // As main does before it runs the application.
     g_autoptr(GError) error = nullptr;
-    ASSERT_TRUE(g_application_register(app_->application(), nullptr, &error)) << (error ? error->message : "");
-    ASSERT_FALSE(g_application_get_is_remote(app_->application())) << "another instance owns the name";
+    ASSERT_TRUE(g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) << (error ? error->message : "");
+    ASSERT_FALSE(g_application_get_is_remote(G_APPLICATION(app_.get()))) << "another instance owns the name";
   }
 
   void TearDown() override {
@@ -66,10 +66,11 @@ class BackgroundApplication : public ::testing::Test {
 
   // Deletes the stored token pair and the outbox through a window of its own.
   void forget_sign_in() {
-    HostApp host;
+    ApplicationPtr host(velmora_application_new());
+    velmora_application_build(host.get(), embedded_bundle());
     std::string error;
-    if (!host.create_main_window(error)) return;
-    WebKitWebView* view = velmora_main_window_get_view(host.main_window());
+    if (!velmora_application_open_window(host.get(), error)) return;
+    WebKitWebView* view = velmora_main_window_get_view(velmora_application_get_window(host.get()));
     spin_until([&] { return run_in_view(view, "return !!window.__VELMORA_HOST__;", 2000).value == true; }, 20000);
     run_in_view(view, "localStorage.removeItem('velmora.outbox');"
                       "return await window.__VELMORA_HOST__.invoke('keychain_delete', { user: 'default' });");
@@ -84,7 +85,7 @@ class BackgroundApplication : public ::testing::Test {
       int timeout_ms;
       bool timed_out = false;
       guint timer = 0;
-    } drive{&scenario, app_->application(), timeout_ms};
+    } drive{&scenario, G_APPLICATION(app_.get()), timeout_ms};
     g_idle_add_once(
         [](gpointer data) {
           auto* drive = static_cast<Drive*>(data);
@@ -101,12 +102,12 @@ class BackgroundApplication : public ::testing::Test {
         },
         &drive);
     char name[] = "velmora-desktop";
-    const int status = app_->run(name, background);
+    const int status = velmora_application_run(app_.get(), name, background);
     if (drive.timer != 0) g_source_remove(drive.timer);
     return drive.timed_out ? -1 : status;
   }
 
-  VelmoraMainWindow* main() const { return app_->host() ? app_->host()->main_window() : nullptr; }
+  VelmoraMainWindow* main() const { return velmora_application_get_window(app_.get()); }
   WebKitWebView* view() const { return velmora_main_window_get_view(main()); }
   bool shown() const { return main() != nullptr && gtk_widget_get_visible(GTK_WIDGET(main())); }
   ScriptResult page(const std::string& body, int timeout_ms = 10000) { return run_in_view(view(), body, timeout_ms); }
@@ -145,7 +146,7 @@ class BackgroundApplication : public ::testing::Test {
         "window.dispatchEvent(new StorageEvent('storage', { key: 'velmora.outbox' }));");
     ASSERT_TRUE(kept.ok) << kept.error;
     // The premise: the page counts it as waiting and has told the host.
-    ASSERT_TRUE(spin_until([&] { return app_->host()->background().waiting() == 1; }, 5000))
+    ASSERT_TRUE(spin_until([&] { return velmora_application_get_background(app_.get())->waiting() == 1; }, 5000))
         << "the host was not told of the waiting SOS";
   }
 
@@ -186,7 +187,7 @@ class BackgroundApplication : public ::testing::Test {
   }
 
   std::unique_ptr<Sandbox> sandbox_;
-  std::unique_ptr<Application> app_;
+  ApplicationPtr app_;
   GApplication* alive_ = nullptr;
 };
 
@@ -228,7 +229,7 @@ TEST_F(BackgroundApplication, KeepingAlertsAClosedWindowHidesAndAnAlertsClickSho
     // Closed again, and quit from the launcher's menu: nothing waits, so nothing asks.
     gtk_window_close(GTK_WINDOW(main()));
     ASSERT_TRUE(spin_until([&] { return !shown(); }, 5000));
-    g_action_group_activate_action(G_ACTION_GROUP(app_->application()), "quit", nullptr);
+    g_action_group_activate_action(G_ACTION_GROUP(G_APPLICATION(app_.get())), "quit", nullptr);
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(quit_question(), nullptr) << "it asked with nothing waiting";
@@ -245,7 +246,7 @@ TEST_F(BackgroundApplication, SettingsOffAClosedWindowWithAnSosWaitingKeepsThePr
         gtk_window_close(GTK_WINDOW(main()));
         ASSERT_TRUE(spin_until([&] { return !shown(); }, 5000));
         ASSERT_NE(main(), nullptr) << "the process is ending with the SOS unsent";
-        closed_while_waiting = app_->host()->background().waiting() == 1;
+        closed_while_waiting = velmora_application_get_background(app_.get())->waiting() == 1;
         ASSERT_TRUE(spin_until([&] { return find(notifications, kStillSendingOne) != nullptr; }, 5000))
             << "no word that it is still sending";
         EXPECT_EQ(find(notifications, kStillSendingOne)->actions,
@@ -288,7 +289,7 @@ TEST_F(BackgroundApplication, QuitAsksFirstWhileReportsWaitAndEndsTheProcessFrom
     EXPECT_EQ(quit_question(), nullptr);
 
     // The launcher's "Quit" (the exported action): asked again, and the answer quits.
-    g_action_group_activate_action(G_ACTION_GROUP(app_->application()), "quit", nullptr);
+    g_action_group_activate_action(G_ACTION_GROUP(G_APPLICATION(app_.get())), "quit", nullptr);
     ASSERT_TRUE(spin_until([&] { return quit_question() != nullptr; }, 5000)) << "it quit without asking";
     gtk_dialog_response(GTK_DIALOG(quit_question()), GTK_RESPONSE_ACCEPT);
   });
@@ -322,7 +323,7 @@ TEST_F(BackgroundApplication, StartAtLoginWritesAndRemovesTheAutostartEntry) {
     ScriptResult off = invoke("set_background_settings", {{"keepReceivingAlerts", true}, {"startAtLogin", false}});
     ASSERT_TRUE(off.ok) << off.error;
     EXPECT_FALSE(g_file_test(autostart_entry_file().c_str(), G_FILE_TEST_EXISTS)) << "the entry stayed";
-    g_action_group_activate_action(G_ACTION_GROUP(app_->application()), "quit", nullptr);
+    g_action_group_activate_action(G_ACTION_GROUP(G_APPLICATION(app_.get())), "quit", nullptr);
   });
   EXPECT_EQ(status, 0);
 }
@@ -332,7 +333,7 @@ TEST_F(BackgroundApplication, AStartInTheBackgroundShowsNoWindowAndBringsAlerts)
   ASSERT_EQ(run_with([&] {
               sign_in();
               keep_receiving_alerts(true);
-              g_action_group_activate_action(G_ACTION_GROUP(app_->application()), "quit", nullptr);
+              g_action_group_activate_action(G_ACTION_GROUP(G_APPLICATION(app_.get())), "quit", nullptr);
             }),
             0);
   end_application();
@@ -359,7 +360,7 @@ TEST_F(BackgroundApplication, AStartInTheBackgroundShowsNoWindowAndBringsAlerts)
             << "no desktop notification from the hidden start";
         EXPECT_FALSE(screens_mounted());
         EXPECT_FALSE(ever_shown) << "a window was shown";
-        g_action_group_activate_action(G_ACTION_GROUP(app_->application()), "quit", nullptr);
+        g_action_group_activate_action(G_ACTION_GROUP(G_APPLICATION(app_.get())), "quit", nullptr);
       },
       60000, true);
   EXPECT_EQ(status, 0);

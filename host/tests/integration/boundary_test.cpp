@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_fixture.hpp"
+#include "core/command_table.hpp"
 #include "core/process_tree.hpp"
 #include "web_sandbox.hpp"
 
@@ -22,6 +23,9 @@ namespace velmora::testing {
 namespace {
 
 using nlohmann::json;
+
+// The navigation rule on its signal: it is connected without data of its own (page_policy.cpp).
+constexpr auto kRuleMatch = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
 
 std::vector<std::uint8_t> brotli(const std::string& text) {
   size_t size = BrotliEncoderMaxCompressedSize(text.size());
@@ -196,8 +200,7 @@ TEST_F(ForeignPage, ADocumentOfAnotherOriginCannotReachTheHost) {
   // As if a navigation had got through: with the navigation rule switched off,
   // the view shows a document of another origin.
   const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-  ASSERT_EQ(g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                            decide_policy, 0, nullptr, nullptr, app_->main_window()),
+  ASSERT_EQ(g_signal_handlers_block_matched(view(), kRuleMatch, decide_policy, 0, nullptr, nullptr, nullptr),
             1u);
   const std::string message = R"({"cmd":"plugin:notification|is_permission_granted","args":{}})";
   webkit_web_view_load_html(view(),
@@ -559,19 +562,32 @@ TEST_F(BridgeLimit, ACommandWhoseHandlerThrowsIsAnsweredAsFailedAndTheHostGoesOn
        }},
   };
   const std::vector<std::string> expected{"the host could not run the command", "answered first"};
+  // A window on the host's web context and page scripts, whose router answers with the case's handler.
+  std::function<void(const Reply&)> current;
+  const CommandRouter router({
+      {commands::kNotificationRequestPermission, [&current](const json&, const Reply& reply) { current(reply); }},
+      {commands::kNotificationIsPermissionGranted,
+       [](const json&, const Reply& reply) { reply(CommandOutcome::success(true)); }},
+  });
+  VelmoraMainWindow* window = velmora_main_window_new(velmora_application_get_web_context(app_.get()), router, *velmora_application_get_page_scripts(app_.get()));
+  WebKitWebView* view = velmora_main_window_get_view(window);
+  ASSERT_TRUE(spin_until([&] { return run_in_view(view, "return !!window.__VELMORA_HOST__;", 1000).value == true; },
+                         20000));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].first);
-    app_->router().add(commands::kNotificationRequestPermission,
-                       [body = cases[i].second](const json&, const Reply& reply) { body(reply); });
-    ScriptResult outcome = run(
+    current = cases[i].second;
+    ScriptResult outcome = run_in_view(
+        view,
         "return await window.__VELMORA_HOST__.invoke('plugin:notification|request_permission', {})"
         ".then(v => v, e => String(e));");
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.value, expected[i]);
-    ScriptResult after = invoke("plugin:notification|is_permission_granted", json::object());
+    ScriptResult after = run_in_view(
+        view, "return await window.__VELMORA_HOST__.invoke('plugin:notification|is_permission_granted', {});");
     ASSERT_TRUE(after.ok) << after.error;
     EXPECT_EQ(after.value, true);
   }
+  gtk_widget_destroy(GTK_WIDGET(window));
 }
 
 // Asks the engine for the position; resolves with the outcome's name.
@@ -590,8 +606,8 @@ TEST_F(Geolocation, OnlyTheAppsOwnDocumentIsGrantedTheEnginesPermission) {
 
   // Any other document is denied, as every other kind of request is.
   const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-  g_signal_handlers_block_matched(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                  decide_policy, 0, nullptr, nullptr, app_->main_window());
+  ASSERT_EQ(g_signal_handlers_block_matched(view(), kRuleMatch, decide_policy, 0, nullptr, nullptr, nullptr),
+            1u);
   webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://elsewhere.example/");
   ASSERT_TRUE(spin_until([&] { return run("return location.href;").value == "https://elsewhere.example/"; }));
   ScriptResult foreign = run(kAskForPosition, 15000);

@@ -209,9 +209,10 @@ void HostFixture::SetUp() {
 }
 
 void HostFixture::load(const EmbeddedBundle& bundle) {
-  app_ = std::make_unique<HostApp>();
+  app_.reset(velmora_application_new());
+  velmora_application_build(app_.get(), bundle);
   std::string error;
-  ASSERT_TRUE(app_->create_main_window(error, bundle)) << error;
+  ASSERT_TRUE(velmora_application_open_window(app_.get(), error)) << error;
   bool loaded = false;
   g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
                      if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;

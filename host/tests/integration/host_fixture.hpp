@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application.hpp"
+#include "core/embedded.hpp"
 
 namespace velmora::testing {
 
@@ -84,6 +85,13 @@ class RecordingNotificationServer {
 // Who owns `name` on the session bus, as "pid N (command)", or "nobody".
 std::string name_owner_description(const std::string& name);
 
+struct ApplicationUnref {
+  void operator()(VelmoraApplication* application) const { g_object_unref(application); }
+};
+using ApplicationPtr = std::unique_ptr<VelmoraApplication, ApplicationUnref>;
+
+// The application without its lifecycle: never registered, its parts built by the fixture on the
+// bundle the test gives, its window opened at once.
 class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -96,10 +104,12 @@ class HostFixture : public ::testing::Test {
   // Calls the host bridge object's invoke from the page.
   ScriptResult invoke(const std::string& command, const nlohmann::json& args);
 
-  WebKitWebView* view() const { return velmora_main_window_get_view(app_->main_window()); }
-  GtkWindow* window() const { return GTK_WINDOW(app_->main_window()); }
+  VelmoraMainWindow* main_window() const { return velmora_application_get_window(app_.get()); }
+  WebKitWebView* view() const { return velmora_main_window_get_view(main_window()); }
+  GtkWindow* window() const { return GTK_WINDOW(main_window()); }
+  const CommandRouter& router() const { return *velmora_application_get_router(app_.get()); }
 
-  std::unique_ptr<HostApp> app_;
+  ApplicationPtr app_;
 };
 
 }  // namespace velmora::testing

@@ -198,7 +198,7 @@ TEST_F(HostWindow, RefusedCommandsRejectAndTheHostKeepsAnswering) {
 }
 
 TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
-  VelmoraMainWindow* main = app_->main_window();
+  VelmoraMainWindow* main = main_window();
   // Held past the window's end, as the engine may hold them.
   g_autoptr(WebKitWebView) held_view = WEBKIT_WEB_VIEW(g_object_ref(view()));
   g_autoptr(WebKitUserContentManager) held_messages =
@@ -216,7 +216,7 @@ TEST_F(HostWindow, DestroyingTheWindowDisconnectsItsHandlers) {
   ASSERT_NE(channel_handlers(), 0u);
 
   gtk_widget_destroy(GTK_WIDGET(window()));
-  EXPECT_EQ(app_->main_window(), nullptr);
+  EXPECT_EQ(main_window(), nullptr);
   EXPECT_EQ(handlers_of_window(held_view), 0u);
   EXPECT_EQ(channel_handlers(), 0u);
 }
@@ -664,7 +664,7 @@ TEST_F(HostWindow, DialogsComeOneAtATimeInTheOrderAskedFor) {
 TEST_F(HostWindow, ClosingTheWindowAnswersCancelForEveryDialogOpenOrWaiting) {
   std::vector<std::string> answers;
   for (const char* text : {"open", "waiting"}) {
-    app_->router().invoke("main", "plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
+    router().invoke("main", "plugin:dialog|message", {{"message", text}, {"buttons", "OkCancel"}},
                           [&](CommandOutcome outcome) { answers.push_back(outcome.value.get<std::string>()); });
   }
   ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
@@ -812,7 +812,7 @@ TEST_F(CrashingWebProcess, AClickOnANotificationOfACrashedDocumentOnlyPresentsTh
   // The premise: a move within the document keeps the reference.
   // (Signed out, the page's router then moves on to its sign-in route: another move within the document.)
   const std::string before = webkit_web_view_get_uri(view());
-  velmora_main_window_show_route(app_->main_window(), "#/incidents/7");
+  velmora_main_window_show_route(main_window(), "#/incidents/7");
   ASSERT_TRUE(spin_until([&] { return before != webkit_web_view_get_uri(view()); }));
   spin_for(300);
   ASSERT_EQ(run("return Array.isArray(window.__clicks);").value, true) << "the document was replaced";
@@ -895,7 +895,7 @@ TEST_F(CrashingWebProcess, TheDialogsOfAnEndedDocumentCloseAnswerCancelAndHoldUp
     ASSERT_TRUE(spin_until([] { return visible_message_dialogs().size() == 1; }));
     ASSERT_EQ(dialog_text(visible_message_dialogs()[0]), "Send an SOS?");
     // One more asked for by that document, whose answer the test can read.
-    app_->router().invoke("main", "plugin:dialog|message", {{"message", "third"}, {"buttons", "OkCancel"}},
+    router().invoke("main", "plugin:dialog|message", {{"message", "third"}, {"buttons", "OkCancel"}},
                           [answers](CommandOutcome outcome) { answers->push_back(outcome.value.get<std::string>()); });
     loads_.clear();
     c.end();
