@@ -21,6 +21,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kStillSendingOne = "VELMORA is still sending 1 report. It will close when the report is sent.";
+constexpr const char* kNotAllSent = "VELMORA could not send every report. Open it to see why.";
 constexpr const char* kQuitQuestionOne =
     "1 report has not been sent. Quit anyway? It will be sent the next time VELMORA runs.";
 
@@ -131,7 +132,7 @@ class BackgroundApplication : public ::testing::Test {
   }
 
   // An SOS that could not be sent, as the outbox keeps it for the signed-in account, due `due_ms` from now.
-  void keep_sos_waiting(int due_ms) {
+  void keep_sos_waiting(int due_ms, const std::string& category = "medical") {
     ScriptResult kept = page(
         "const pair = JSON.parse(await window.__VELMORA_HOST__.invoke('keychain_get', { user: 'default' }));"
         "const reply = await fetch('http://127.0.0.1:8787/api/v1/users/me',"
@@ -139,7 +140,7 @@ class BackgroundApplication : public ::testing::Test {
         "const { user } = await reply.json();"
         "const entry = { id: 'sos-1', account: user.id, sos: true, savedAt: new Date().toISOString(), tries: 1,"
         "  retryAt: Date.now() + " + std::to_string(due_ms) + ","
-        "  report: { category: 'medical', severity: 'critical', title: 'SOS emergency', description: '',"
+        "  report: { category: '" + category + "', severity: 'critical', title: 'SOS emergency', description: '',"
         "            lat: -1.2921, lng: 36.8219 } };"
         "localStorage.setItem('velmora.outbox', JSON.stringify([entry]));"
         // As when another window of the profile changed the outbox: the page follows the store.
@@ -256,6 +257,29 @@ TEST_F(BackgroundApplication, SettingsOffAClosedWindowWithAnSosWaitingKeepsThePr
   EXPECT_TRUE(closed_while_waiting) << "the SOS was sent before the window closed: no premise";
   EXPECT_EQ(status, 0) << "the process did not end once the SOS was sent";
   EXPECT_NE(find(notifications, "Report sent"), nullptr) << "it ended without sending the SOS";
+}
+
+TEST_F(BackgroundApplication, SettingsOffAReportRefusedWhileHiddenIsToldAndTheProcessWaitsForTheUser) {
+  RecordingNotificationServer notifications;
+  ASSERT_TRUE(notifications.holds_name());
+  const int status = run_with([&] {
+    sign_in();
+    // The server refuses it when it is sent: no such category.
+    keep_sos_waiting(3000, "no-such-category");
+    gtk_window_close(GTK_WINDOW(main()));
+    ASSERT_TRUE(spin_until([&] { return !shown(); }, 5000));
+    ASSERT_TRUE(spin_until([&] { return find(notifications, kNotAllSent) != nullptr; }, 15000))
+        << "no word that a report was refused";
+    EXPECT_EQ(velmora_application_get_background(app_.get())->waiting(), 0u) << "the refused report still counts as waiting";
+    EXPECT_EQ(find(notifications, kNotAllSent)->actions, (std::vector<std::string>{"default", "Open", "quit", "Quit"}));
+    // The process stays for the user to read why, however long that takes.
+    spin_for(1000);
+    ASSERT_NE(main(), nullptr) << "the process ended with the refusal unread";
+    notifications.invoke_action(find(notifications, kNotAllSent)->id, "default");
+    ASSERT_TRUE(spin_until([&] { return shown(); }, 5000)) << "\"Open\" did not show the window";
+    g_action_group_activate_action(G_ACTION_GROUP(app_.get()), "quit", nullptr);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(BackgroundApplication, SettingsOffAndNothingWaitingClosingEndsWithZero) {
