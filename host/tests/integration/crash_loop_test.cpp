@@ -20,6 +20,7 @@ namespace velmora::testing {
 namespace {
 
 constexpr int kKills = 51;  // seventeen rounds of three: every third shows the message
+constexpr int kWarmUpRounds = 2;
 // Allowed growth between the counts before and after the loop: the engine's and GLib's worker
 // pools start and end threads on their own, and a descriptor or two may be in passing use.
 constexpr int kDescriptorTolerance = 4;
@@ -92,12 +93,13 @@ class CrashLoop : public HostFixture {
 };
 
 TEST_F(CrashLoop, FiftyAbortedWebProcessesLeaveTheHostRunningWithDescriptorsAndThreadsFlat) {
-  // One round first, so that what the first crash and reload set up for good is in the baseline.
-  for (int i = 0; i < 3; ++i) {
+  // Rounds first, so that what the first crashes, reloads and messages set up for good is in the
+  // baseline: on a loaded machine some of it came only after the first round, and read as growth.
+  for (int i = 0; i < kWarmUpRounds * 3; ++i) {
     crash_once();
     try_again_if_shown();
   }
-  ASSERT_EQ(panels_, 1) << "the third crash within a minute did not show the message";
+  ASSERT_EQ(panels_, kWarmUpRounds) << "the third crash within a minute did not show the message";
   ASSERT_TRUE(spin_until([&] { return page_answers(); }, 15000));
   spin_for(1000);
   const int descriptors_before = entries_in("/proc/self/fd");
@@ -112,11 +114,11 @@ TEST_F(CrashLoop, FiftyAbortedWebProcessesLeaveTheHostRunningWithDescriptorsAndT
   spin_for(1000);
   const int descriptors_after = entries_in("/proc/self/fd");
   const int threads_after = entries_in("/proc/self/task");
-  std::printf("crash loop: %d kills after a first round of 3, \"Try again\" pressed %d times; descriptors %d -> %d, "
+  std::printf("crash loop: %d kills after %d rounds of 3, \"Try again\" pressed %d times during the kills; descriptors %d -> %d, "
               "threads %d -> %d\n",
-              kKills, panels_ - 1, descriptors_before, descriptors_after, threads_before, threads_after);
+              kKills, kWarmUpRounds, panels_ - kWarmUpRounds, descriptors_before, descriptors_after, threads_before, threads_after);
 
-  EXPECT_EQ(panels_, 1 + kKills / 3) << "the reload path and the message did not alternate as the policy says";
+  EXPECT_EQ(panels_, kWarmUpRounds + kKills / 3) << "the reload path and the message did not alternate as the policy says";
   EXPECT_TRUE(refusals_.empty()) << refusals_.front();
   EXPECT_LE(descriptors_after, descriptors_before + kDescriptorTolerance);
   EXPECT_LE(threads_after, threads_before + kThreadTolerance);
