@@ -163,8 +163,6 @@ export async function background({ executable, probePath, distDir, minutes, sett
       `${ALERT_DEADLINE_MS / 1000} s, worst delay ${delays.length ? Math.max(...delays).toFixed(0) : '-'} ms ` +
       `(live channel ${(await sandbox.connectedCount(DISPATCHER)) > 0 ? 'still up' : 'down'} at the end)`);
 
-    await measureNotificationClick({ monitor, sandbox, closeWindow, log });
-
     if (reportPoints) {
       const { corner, centre } = reportPoints;
       const startedAt = process.hrtime.bigint();
@@ -175,6 +173,8 @@ export async function background({ executable, probePath, distDir, minutes, sett
       log(`"Report an emergency" from the background to the form shown: ${ms === null ? 'not seen' : `${ms.toFixed(0)} ms`} ` +
         `(goal ≤ ${COMING_BACK_GOAL_MS} ms${ms === null ? '' : `: ${ms <= COMING_BACK_GOAL_MS ? 'met' : 'missed'}`})`);
     }
+
+    await measureNotificationClick({ monitor, sandbox, closeWindow, log });
   } finally {
     monitor.stop();
     if (host) await stopTree(host.pid);
@@ -188,6 +188,9 @@ export async function background({ executable, probePath, distDir, minutes, sett
 // incident: the screen names the incident's reference in the window's title once it has read it.
 async function measureNotificationClick({ monitor, sandbox, closeWindow, log }) {
   const title = 'Warehouse fire: crews needed';
+  // From the background: a window brought back before is closed again.
+  for (const window of await visibleWindows()) await run(closeWindow, [window]);
+  await until('the window to hide', async () => (await visibleWindows()).length === 0);
   // The one bubble on the screen is this one: the alerts before it are closed.
   await run('dunstctl', ['close-all']);
   await sandbox.push(DISPATCHER, 'incident.updated', { title, body: 'Enterprise Road', incidentId: CLICKED_INCIDENT.id });
@@ -224,9 +227,6 @@ async function measureNotificationClick({ monitor, sandbox, closeWindow, log }) 
   const ms = (at) => (at === null ? 'not seen' : `${(Number(at - startedAt) / 1e6).toFixed(0)} ms`);
   log(`notification click from the background: the window shown in ${ms(windowAt)}, ` +
     `the incident's screen with its record in ${ms(incidentAt)}`);
-  // Back to the background for what follows, as a close does.
-  for (const window of await visibleWindows()) await run(closeWindow, [window]);
-  await until('the window to hide again', async () => (await visibleWindows()).length === 0);
 }
 
 // Where the report form shows, learnt from the page build as the start-up runs learn it; the
