@@ -56,11 +56,13 @@ export function SignInScreen() {
       },
     );
 
+  // The move to the target is part of the step, not of its reply: signing in can replace this
+  // screen before the reply's turn comes, and the user must still land where they were going.
   const verify = () =>
-    run(
-      () => (mode === 'phone' ? loginWithOtp(identifier, code, PURPOSE) : loginWithEmailOtp(identifier, code, PURPOSE)),
-      () => navigate(target ?? paths.dashboard, { replace: true, state: arrivalState }),
-    );
+    run(async () => {
+      await (mode === 'phone' ? loginWithOtp(identifier, code, PURPOSE) : loginWithEmailOtp(identifier, code, PURPOSE));
+      navigate(target ?? paths.dashboard, { replace: true, state: arrivalState });
+    });
 
   const disabled = busy || identifier === '' || (verifying && code === '');
   const caption = busy ? t('signIn.wait') : verifying ? t('signIn.verify') : t('signIn.sendCode');
